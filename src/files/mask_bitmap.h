@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+struct Workspace;
+
+// The static layer with every marker figure drawn over it, at the picture's size.
+QImage makeMaskRaster(const Workspace &ws);
+
+// Writes the mask raster as an uncompressed 24-bit BMP. Changes nothing in the workspace.
+void SaveMaskBitmap(const Workspace &ws, const QString &path);
+
+// Reads a BMP and draws its non-white pixels onto the static layer at (0, 0). A zero-byte file
+// draws nothing; after a failure the static layer is unchanged.
+void OpenMaskBitmap(Workspace &ws, const QString &path);

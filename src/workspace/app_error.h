@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+// A failure of a command, carrying the text the user is shown. Every message text of
+// the program is made here, so the wording lives in one place.
+class AppError : public std::runtime_error {
+public:
+    explicit AppError(const QString &message)
+        : std::runtime_error(message.toStdString()), m_message(message) {}
+    const QString &message() const noexcept { return m_message; }
+
+    static AppError cannotOpenFile(const QString &path) { return AppError(QStringLiteral("Cannot open file %1").arg(path)); }
+    static AppError cannotCreateFile(const QString &path) { return AppError(QStringLiteral("Cannot create file %1").arg(path)); }
+    static AppError bitmapNotValid() { return AppError(QStringLiteral("Bitmap image is not valid")); }
+    static AppError streamRead() { return AppError(QStringLiteral("Stream read error")); }
+    static AppError streamWrite() { return AppError(QStringLiteral("Stream write error")); }
+    static AppError jpegError(int code) { return AppError(QStringLiteral("JPEG error #%1").arg(code)); }
+    static AppError outOfMemory() { return AppError(QStringLiteral("Out of memory")); }
+    static AppError fileNotFound() { return AppError(QStringLiteral("File not found")); }
+    static AppError invalidFilename() { return AppError(QStringLiteral("Invalid filename")); }
+    static AppError fileAccessDenied() { return AppError(QStringLiteral("File access denied")); }
+    static AppError tooManyOpenFiles() { return AppError(QStringLiteral("Too many open files")); }
+    static AppError invalidNumericInput() { return AppError(QStringLiteral("Invalid numeric input")); }
+    static AppError ioError(int code) { return AppError(QStringLiteral("I/O error %1").arg(code)); }
+
+private:
+    QString m_message;
+};
+
+// The plain (non-error) message shown when a mask is to be saved under a name that is no bitmap.
+inline QString cannotSaveMaskMessage(const QString &upperExtension)
+{
+    return QStringLiteral("Can not save mask to a ") + upperExtension + QStringLiteral(" file");
+}

@@ -1,0 +1,75 @@
+#include "workspace/composer.h"
+
+#include "workspace/grid.h"
+#include "workspace/marker_figure.h"
+#include "workspace/workspace.h"
+
+#include <cstring>
+
+namespace {
+
+inline void putPixel(uchar *line, int x, QImage::Format format, uchar r, uchar g, uchar b)
+{
+    if (format == QImage::Format_RGB888) {
+        uchar *p = line + 3 * x;
+        p[0] = r;
+        p[1] = g;
+        p[2] = b;
+    } else {
+        reinterpret_cast<QRgb *>(line)[x] = qRgb(r, g, b);
+    }
+}
+
+} // namespace
+
+QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format format)
+{
+    Q_ASSERT(format == QImage::Format_RGB32 || format == QImage::Format_RGB888);
+    QImage out(area.size(), format);
+    if (out.isNull())
+        return out;
+    const ImageLayers &layers = ws.layers;
+    const QRect picture = area.intersected(QRect(QPoint(0, 0), layers.size()));
+    if (picture != area)
+        out.fill(Qt::white);
+    const int dx = area.left(), dy = area.top();
+
+    for (int y = picture.top(); y <= picture.bottom(); ++y) {
+        uchar *line = out.scanLine(y - dy);
+        const uchar *src = layers.base.constScanLine(y) + 3 * picture.left();
+        if (format == QImage::Format_RGB888) {
+            std::memcpy(line + 3 * (picture.left() - dx), src, size_t(picture.width()) * 3);
+        } else {
+            QRgb *px = reinterpret_cast<QRgb *>(line) + (picture.left() - dx);
+            for (int i = 0; i < picture.width(); ++i, src += 3)
+                px[i] = qRgb(src[0], src[1], src[2]);
+        }
+        if (layers.gridShown && y < layers.grid.height()) {
+            const uchar *g = layers.grid.constScanLine(y);
+            const int end = std::min(picture.right(), layers.grid.width() - 1);
+            for (int x = picture.left(); x <= end; ++x)
+                if (g[x] != GridBackground)
+                    putPixel(line, x - dx, format, g[x], g[x], g[x]);
+        }
+        if (!layers.staticLayer.isNull() && y < layers.staticLayer.height()) {
+            const QRgb *s = reinterpret_cast<const QRgb *>(layers.staticLayer.constScanLine(y));
+            const int end = std::min(picture.right(), layers.staticLayer.width() - 1);
+            for (int x = picture.left(); x <= end; ++x)
+                if ((s[x] & 0xFFFFFF) != 0xFFFFFF)
+                    putPixel(line, x - dx, format, uchar(qRed(s[x])), uchar(qGreen(s[x])), uchar(qBlue(s[x])));
+        }
+    }
+
+    // Markers are cut at the picture's edges, as in the saved files.
+    const MarkerStore &store = ws.store;
+    const std::int32_t size = store.MarkerSize();
+    if (size >= 2 && !picture.isEmpty()) {
+        for (int i = 1; i <= store.MarkerCount(); ++i) {
+            if (!store.square(i).intersects(picture))
+                continue;
+            const Marker &m = store.marker(i);
+            drawMarkerFigure(out, area.topLeft(), picture, m.left, m.top, size, classColor(m.cls));
+        }
+    }
+    return out;
+}

@@ -1,0 +1,80 @@
+#include "workspace/image_layers.h"
+
+#include "workspace/app_error.h"
+#include "workspace/grid.h"
+
+#include <algorithm>
+
+TColor ImageLayers::basePixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= base.width() || y >= base.height())
+        return 0xFFFFFFFFu;
+    const uchar *p = base.constScanLine(y) + 3 * x;
+    return TColor(p[0]) | (TColor(p[1]) << 8) | (TColor(p[2]) << 16);
+}
+
+QImage &ImageLayers::staticPixels()
+{
+    if (staticLayer.isNull() && !base.isNull()) {
+        QImage layer(base.size(), QImage::Format_RGB32);
+        if (layer.isNull())
+            throw AppError::outOfMemory();
+        layer.fill(toQRgb(clWhite));
+        staticLayer = std::move(layer);
+    }
+    return staticLayer;
+}
+
+TColor ImageLayers::staticPixel(int x, int y) const
+{
+    if (staticLayer.isNull() || x < 0 || y < 0 || x >= staticLayer.width() || y >= staticLayer.height())
+        return clWhite;
+    return fromQRgb(reinterpret_cast<const QRgb *>(staticLayer.constScanLine(y))[x]);
+}
+
+void InitLayers(ImageLayers &layers, std::int32_t gridSpacing)
+{
+    layers.base = QImage(ImageLayers::StartWidth, ImageLayers::StartHeight, QImage::Format_RGB888);
+    layers.base.fill(Qt::white);
+    layers.grid = makeGridLayer(ImageLayers::StartWidth, ImageLayers::StartHeight);
+    DrawGrid(layers.grid, gridSpacing);
+    layers.staticLayer = QImage();
+}
+
+void invertBasePicture(ImageLayers &layers)
+{
+    QImage &img = layers.base;
+    const qsizetype rowBytes = qsizetype(img.width()) * 3;
+    for (int y = 0; y < img.height(); ++y) {
+        uchar *p = img.scanLine(y);
+        for (qsizetype i = 0; i < rowBytes; ++i)
+            p[i] = uchar(~p[i]);
+    }
+}
+
+void ClearStaticLayer(ImageLayers &layers)
+{
+    layers.staticLayer = QImage();
+}
+
+void drawOntoStaticLayer(ImageLayers &layers, const QImage &picture)
+{
+    if (picture.isNull())
+        return;
+    const QImage src = picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
+    if (src.isNull())
+        throw AppError::outOfMemory();
+    const int w = std::min(src.width(), layers.base.width());
+    const int h = std::min(src.height(), layers.base.height());
+    QImage *target = nullptr;
+    for (int y = 0; y < h; ++y) {
+        const uchar *s = src.constScanLine(y);
+        for (int x = 0; x < w; ++x, s += 3) {
+            if (s[0] == 0xFF && s[1] == 0xFF && s[2] == 0xFF)
+                continue;
+            if (!target)
+                target = &layers.staticPixels();
+            reinterpret_cast<QRgb *>(target->scanLine(y))[x] = qRgb(s[0], s[1], s[2]);
+        }
+    }
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "workspace/tcolor.h"
+
+#include <QImage>
+#include <QSize>
+
+// The three stacked rasters of the picture: the base picture, the dotted grid layer (grey is
+// transparent) and the static marker layer (white is transparent).
+struct ImageLayers {
+    static constexpr int StartWidth = 625;
+    static constexpr int StartHeight = 385;
+
+    QImage base;         // Format_RGB888
+    QImage grid;         // Format_Grayscale8: GridBackground, GridBlack, GridWhite
+    QImage staticLayer;  // Format_RGB32, or null while it holds only white
+    bool gridShown = false;
+
+    QSize size() const { return base.size(); }
+
+    // Colour of a base-picture pixel; every bit set outside the picture.
+    TColor basePixel(int x, int y) const;
+
+    // The static layer, allocated white on first use.
+    QImage &staticPixels();
+    // Colour of a static-layer pixel (white where nothing was drawn).
+    TColor staticPixel(int x, int y) const;
+};
+
+// Start state: white 625 x 385 base picture, grid layer with the grid at spacing drawn, white static layer.
+void InitLayers(ImageLayers &layers, std::int32_t gridSpacing);
+
+// Every channel value c of the base picture becomes 255 - c.
+void invertBasePicture(ImageLayers &layers);
+
+// Makes the whole static layer white again.
+void ClearStaticLayer(ImageLayers &layers);
+
+// Draws a 24- or 32-bit raster onto the static layer at (0, 0), leaving out exact white and
+// cutting at the layer's edges.
+void drawOntoStaticLayer(ImageLayers &layers, const QImage &picture);

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "workspace/marker_class.h"
+
+#include <QRect>
+#include <QSize>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// One placed marker: its class and the top-left corner of its square in image coordinates.
+struct Marker {
+    MarkerClass cls;
+    std::int32_t left;
+    std::int32_t top;
+};
+
+// What the store tells whoever shows it. Every call happens after the store has changed.
+class MarkerStoreObserver {
+public:
+    virtual ~MarkerStoreObserver() = default;
+    // The counter field of class c is written with the value n.
+    virtual void counterWritten(MarkerClass c, std::uint16_t n) = 0;
+    // The marker drawing changed inside this rectangle of image coordinates.
+    virtual void markersChanged(const QRect &area) = 0;
+    // Every marker may have changed (cleared, resized).
+    virtual void allMarkersChanged() = 0;
+};
+
+// The ordered markers with their per-class counters, the shared marker size and the current class.
+// Indices run from 1 to MarkerCount(); index order is placement order and stacking order.
+class MarkerStore {
+public:
+    static constexpr int MaxMarkers = 65535;
+    static constexpr std::int32_t InitialMarkerSize = 20;
+
+    void setObserver(MarkerStoreObserver *observer) { m_observer = observer; }
+
+    std::uint16_t MarkerCount() const { return std::uint16_t(m_markers.size()); }
+    const std::array<std::uint16_t, MarkerClassCount> &ClassCounts() const { return m_counts; }
+    std::uint16_t classCount(MarkerClass c) const { return m_counts[classIndex(c)]; }
+    std::int32_t MarkerSize() const { return m_size; }
+    MarkerClass CurrentClass() const { return m_currentClass; }
+    void setCurrentClass(MarkerClass c) { m_currentClass = c; }
+
+    // Marker at index 1..MarkerCount().
+    const Marker &marker(int index) const { return m_markers[size_t(index - 1)]; }
+    const std::vector<Marker> &markers() const { return m_markers; }
+
+    // Centre of the marker: (left + size div 2, top + size div 2), div truncating toward zero.
+    QPoint centre(int index) const;
+    // The marker's square in image coordinates (empty when the size is 0 or less).
+    QRect square(int index) const;
+
+    // Appends a marker of class c centred on (x, y) limited to 0..picture width, 0..picture height.
+    // Does nothing when the store is full.
+    void AddMarker(MarkerClass c, std::int32_t x, std::int32_t y, QSize picture);
+    // Removes the marker with the highest index, if any.
+    void RemoveLastMarker();
+    // Removes the marker at index 1..MarkerCount(); later markers move down one index.
+    void RemoveMarkerAt(int index);
+    // Removes every marker and writes 0 into all four counter fields.
+    void ClearMarkers();
+    // Gives every marker, and the next one, this size; each keeps its centre.
+    void ResizeMarkers(std::int32_t size);
+    // Writes the four counters into the four counter fields.
+    void ShowCounts();
+    // Puts the marker's square at (left, top); class, size and index stay.
+    void MoveMarker(int index, std::int32_t left, std::int32_t top);
+
+    // Highest index whose square holds the point, or 0 when none does.
+    int markerAt(QPoint p) const;
+
+private:
+    void writeCounter(MarkerClass c);
+    void changed(const QRect &area);
+
+    std::vector<Marker> m_markers;
+    std::array<std::uint16_t, MarkerClassCount> m_counts{};
+    std::int32_t m_size = InitialMarkerSize;
+    MarkerClass m_currentClass = MarkerClass::R;
+    MarkerStoreObserver *m_observer = nullptr;
+};

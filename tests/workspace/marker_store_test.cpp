@@ -1,0 +1,166 @@
+#include "support/recording_observer.h"
+#include "workspace/marker_store.h"
+
+#include <QtTest>
+
+namespace {
+const QSize Picture(640, 480);
+}
+
+class MarkerStoreTest : public QObject {
+    Q_OBJECT
+private slots:
+    void addLimitsCentreToPicture_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QPoint>("topLeft");
+        QTest::addColumn<QPoint>("centre");
+        QTest::newRow("left of picture") << -5 << 3 << 20 << QPoint(-10, -7) << QPoint(0, 3);
+        QTest::newRow("beyond right and bottom") << 700 << 500 << 20 << QPoint(630, 470) << QPoint(640, 480);
+        QTest::newRow("inside") << 100 << 50 << 20 << QPoint(90, 40) << QPoint(100, 50);
+        QTest::newRow("odd size") << 100 << 50 << 21 << QPoint(90, 40) << QPoint(100, 50);
+        QTest::newRow("most negative") << INT_MIN << INT_MIN << 8 << QPoint(-4, -4) << QPoint(0, 0);
+        QTest::newRow("negative size truncates toward zero") << 10 << 10 << -7 << QPoint(13, 13) << QPoint(10, 10);
+    }
+    void addLimitsCentreToPicture()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, size);
+        QFETCH(QPoint, topLeft);
+        QFETCH(QPoint, centre);
+        MarkerStore store;
+        store.ResizeMarkers(size);
+        store.AddMarker(MarkerClass::R, x, y, Picture);
+        QCOMPARE(store.MarkerCount(), 1);
+        QCOMPARE(QPoint(store.marker(1).left, store.marker(1).top), topLeft);
+        QCOMPARE(store.centre(1), centre);
+    }
+
+    void resizeKeepsCentres()
+    {
+        MarkerStore store;
+        store.AddMarker(MarkerClass::G, 100, 50, Picture);
+        const QList<QPair<int, QPoint>> steps = {{21, {90, 40}}, {8, {96, 46}}, {20, {90, 40}},
+                                                 {0, {100, 50}}, {-3, {101, 51}}, {8, {96, 46}}};
+        for (const auto &[size, topLeft] : steps) {
+            store.ResizeMarkers(size);
+            QCOMPARE(QPoint(store.marker(1).left, store.marker(1).top), topLeft);
+        }
+        QCOMPARE(store.centre(1), QPoint(100, 50));
+        QCOMPARE(store.classCount(MarkerClass::G), 1);
+    }
+
+    void resizeOfEmptyStoreSetsSizeOfNextMarker()
+    {
+        MarkerStore store;
+        store.ResizeMarkers(30);
+        store.AddMarker(MarkerClass::B, 100, 100, Picture);
+        QCOMPARE(store.square(1), QRect(85, 85, 30, 30));
+    }
+
+    void removeAtShiftsLaterMarkersAndWritesOnlyItsCounter()
+    {
+        MarkerStore store;
+        RecordingObserver seen;
+        store.setObserver(&seen);
+        const QPoint p[] = {{10, 10}, {50, 50}, {90, 90}, {130, 130}};
+        for (int i = 0; i < 4; ++i)
+            store.AddMarker(AllMarkerClasses[i], p[i].x(), p[i].y(), Picture);
+        seen.reset();
+        store.RemoveMarkerAt(2);
+        QCOMPARE(store.MarkerCount(), 3);
+        QCOMPARE(store.marker(1).cls, MarkerClass::R);
+        QCOMPARE(store.marker(2).cls, MarkerClass::B);
+        QCOMPARE(store.centre(2), p[2]);
+        QCOMPARE(store.marker(3).cls, MarkerClass::K);
+        QCOMPARE(store.ClassCounts(), (std::array<std::uint16_t, 4>{1, 0, 1, 1}));
+        QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{{MarkerClass::G, 0}}));
+        QCOMPARE(seen.changedAreas, QList<QRect>{QRect(40, 40, 20, 20)});
+    }
+
+    void removeLastAndRemoveAtLastAgree()
+    {
+        MarkerStore a, b;
+        for (MarkerStore *s : {&a, &b}) {
+            s->AddMarker(MarkerClass::R, 1, 1, Picture);
+            s->AddMarker(MarkerClass::K, 2, 2, Picture);
+        }
+        a.RemoveLastMarker();
+        b.RemoveMarkerAt(2);
+        QCOMPARE(a.markers().size(), b.markers().size());
+        QCOMPARE(a.ClassCounts(), b.ClassCounts());
+        QCOMPARE(a.classCount(MarkerClass::K), 0);
+    }
+
+    void removeLastOnEmptyStoreWritesNothing()
+    {
+        MarkerStore store;
+        RecordingObserver seen;
+        store.setObserver(&seen);
+        store.RemoveLastMarker();
+        QVERIFY(seen.counterWrites.isEmpty());
+        QVERIFY(seen.changedAreas.isEmpty());
+    }
+
+    void clearWritesAllFourFieldsEvenWhenEmpty()
+    {
+        MarkerStore store;
+        RecordingObserver seen;
+        store.setObserver(&seen);
+        store.ClearMarkers();
+        QCOMPARE(seen.counterWrites.size(), 4);
+        for (const auto &w : seen.counterWrites)
+            QCOMPARE(w.second, 0);
+    }
+
+    void fullStoreAddsNothingUntilOneIsRemoved()
+    {
+        MarkerStore store;
+        for (int i = 0; i < MarkerStore::MaxMarkers; ++i)
+            store.AddMarker(AllMarkerClasses[i % 4], i % 640, i % 480, Picture);
+        QCOMPARE(int(store.MarkerCount()), 65535);
+        RecordingObserver seen;
+        store.setObserver(&seen);
+        const auto counts = store.ClassCounts();
+        store.AddMarker(MarkerClass::R, 5, 5, Picture);
+        QCOMPARE(int(store.MarkerCount()), 65535);
+        QCOMPARE(store.ClassCounts(), counts);
+        QVERIFY(seen.counterWrites.isEmpty());
+        store.RemoveLastMarker();
+        store.AddMarker(MarkerClass::R, 5, 5, Picture);
+        QCOMPARE(int(store.MarkerCount()), 65535);
+        QCOMPARE(store.centre(65535), QPoint(5, 5));
+    }
+
+    void hitTestPrefersHighestIndexAndCoversSquareCorners()
+    {
+        MarkerStore store;
+        store.AddMarker(MarkerClass::R, 100, 100, Picture); // square 90..109
+        store.AddMarker(MarkerClass::G, 110, 100, Picture); // square 100..119
+        QCOMPARE(store.markerAt({95, 95}), 1);
+        QCOMPARE(store.markerAt({105, 100}), 2);
+        QCOMPARE(store.markerAt({90, 90}), 1);   // corner outside the circle
+        QCOMPARE(store.markerAt({119, 109}), 2);
+        QCOMPARE(store.markerAt({120, 100}), 0); // right edge excluded
+        QCOMPARE(store.markerAt({89, 100}), 0);
+    }
+
+    void moveReportsOldAndNewSquares()
+    {
+        MarkerStore store;
+        RecordingObserver seen;
+        store.setObserver(&seen);
+        store.AddMarker(MarkerClass::R, 100, 100, Picture);
+        seen.reset();
+        store.MoveMarker(1, 200, 90);
+        QCOMPARE(store.centre(1), QPoint(210, 100));
+        QCOMPARE(seen.changedAreas, QList<QRect>{QRect(90, 90, 130, 20)});
+        QVERIFY(seen.counterWrites.isEmpty());
+    }
+};
+
+QTEST_GUILESS_MAIN(MarkerStoreTest)
+#include "marker_store_test.moc"
