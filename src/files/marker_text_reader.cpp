@@ -1,5 +1,7 @@
 #include "files/marker_text_reader.h"
 
+#include <algorithm>
+
 namespace {
 
 constexpr int EndOfInput = -1;
