@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 QByteArray readWholeFile(const QString &path)
 {
     QFile file(path);
@@ -32,10 +35,18 @@ QByteArray readWholeFile(const QString &path)
 
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
+    // The rename of QSaveFile would replace a file the user may not write; refuse it as a
+    // direct create would. AT_EACCESS: ask with the effective user, as open() would.
+    const QByteArray native = QFile::encodeName(path);
+    if (::faccessat(AT_FDCWD, native.constData(), F_OK, AT_EACCESS) == 0
+        && ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
+        throw AppError::cannotCreateFile(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError::cannotCreateFile(path);
-    if (file.write(data) != data.size()) {
+    // commit() does not report a failed flush of Qt's write buffer (QTBUG-75077), which would
+    // rename a cut-off file over the old one: flush by hand and check.
+    if (file.write(data) != data.size() || !file.flush()) {
         file.cancelWriting();
         throw AppError::streamWrite();
     }

@@ -1,0 +1,54 @@
+#include "files/mask_bitmap.h"
+
+#include "files/bmp_reader.h"
+#include "files/bmp_writer.h"
+#include "workspace/app_error.h"
+#include "workspace/file_name.h"
+#include "workspace/marker_figure.h"
+#include "workspace/workspace.h"
+
+QImage makeMaskRaster(const Workspace &ws)
+{
+    const ImageLayers &layers = ws.layers;
+    QImage mask;
+    if (layers.staticLayer.isNull()) {
+        // A layer that holds only white is kept unallocated; the mask still has the picture's size.
+        mask = QImage(layers.size(), QImage::Format_RGB32);
+        if (!mask.isNull())
+            mask.fill(toQRgb(clWhite));
+    } else {
+        mask = layers.staticLayer.copy();
+    }
+    if (mask.isNull() && !layers.size().isEmpty())
+        throw AppError::outOfMemory();
+
+    const MarkerStore &store = ws.store;
+    const QRect whole(QPoint(0, 0), mask.size());
+    for (int k = 1; k <= store.MarkerCount(); ++k) {
+        const Marker &m = store.marker(k);
+        drawMarkerFigure(mask, QPoint(0, 0), whole, m.left, m.top, store.MarkerSize(), classColor(m.cls));
+    }
+    return mask;
+}
+
+void SaveMaskBitmap(const Workspace &ws, const QString &path)
+{
+    writeBmpFile(path, makeMaskRaster(ws));
+}
+
+void OpenMaskBitmap(Workspace &ws, const QString &path)
+{
+    // Read and decode completely before touching the layer, so a failure changes nothing.
+    const QImage mask = readBmpFile(path);
+    if (mask.isNull())
+        return;
+    drawOntoStaticLayer(ws.layers, mask);
+}
+
+MaskNameCheck checkMaskName(const QString &name)
+{
+    const QString ext = upperExtension(name);
+    if (ext == QLatin1String(".BMP"))
+        return {true, {}};
+    return {false, cannotSaveMaskMessage(ext)};
+}

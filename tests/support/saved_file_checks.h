@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+#include <functional>
+
+// Independent checks of files the program writes, and the ways a write can fail.
+
+// Checks every header field of an uncompressed bottom-up 24-bit BMP of width x height, as this
+// program writes it, and that the row padding is zero. Returns the first mismatch, or "".
+QString bmp24LayoutProblem(const QByteArray &bytes, int width, int height);
+
+// The file's pixels as read by Qt's own decoder, in Format_RGB888 (null when unreadable).
+QImage readWithQt(const QByteArray &bytes, const char *format);
+
+// First pixel where two images differ, as text, or "" when they are equal (both as RGB888).
+QString firstDifference(const QImage &actual, const QImage &expected);
+
+QByteArray fileBytes(const QString &path);
+void putFileBytes(const QString &path, const QByteArray &bytes);
+
+// Ways a save can fail. Each prepares a target under dir (an old file with oldBytes where
+// there is one to protect), runs the save under the needed conditions and cleans up.
+enum class WriteFailure {
+    MissingFolder,      // the folder does not exist
+    ParentIsFile,       // a path component is a regular file
+    TargetIsFolder,     // a folder has the file's name
+    ReadOnlyFile,       // an existing file without write permission
+    ReadOnlyFolder,     // an existing file in a folder without write permission
+    WriteError,         // the data do not fit (file size limit)
+};
+
+struct WriteFailureCase {
+    QString path;
+    bool hasOldFile;
+    QString expectedMessage;
+};
+
+// Makes the target for the failure under dir, with the given file name. oldBytes go into an
+// existing old file where the case has one.
+WriteFailureCase prepareWriteFailure(WriteFailure failure, const QString &dir, const QString &name,
+                                     const QByteArray &oldBytes);
+
+// Makes what prepareWriteFailure made under dir writable again, so it can be removed.
+void restoreWritePermissions(const QString &dir);
+
+// Runs save under the failure's conditions: as an unprivileged user for the permission cases
+// (root may write anything), under a 100-byte file size limit for the write error.
+void runUnderWriteFailure(WriteFailure failure, const std::function<void()> &save);
