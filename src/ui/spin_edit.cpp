@@ -6,7 +6,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QStyle>
 #include <QStyleOptionFrame>
@@ -159,6 +158,7 @@ QToolButton *makeArrow(Qt::ArrowType direction, QWidget *parent)
     auto *button = new QToolButton(parent);
     button->setArrowType(direction);
     // Clicking an arrow must not take the focus from the text, or the box would count as left.
+    // A click still brings the focus into the box: Qt passes it up to the box, our focus proxy.
     button->setFocusPolicy(Qt::NoFocus);
     button->setAutoRepeat(true);
     button->setAutoRepeatDelay(400);
@@ -184,8 +184,6 @@ SpinEdit::SpinEdit(QWidget *parent)
     // pressed, not clicked: the step comes with the press and again with each auto-repeat.
     connect(m_up, &QToolButton::pressed, this, [this] { stepBy(1); });
     connect(m_down, &QToolButton::pressed, this, [this] { stepBy(-1); });
-    m_up->installEventFilter(this);
-    m_down->installEventFilter(this);
 }
 
 SpinEdit::~SpinEdit()
@@ -258,17 +256,6 @@ void SpinEdit::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::StyleChange)
         layoutArrows();
-}
-
-bool SpinEdit::eventFilter(QObject *watched, QEvent *event)
-{
-    // As with the classic spin button, pressing an arrow puts the focus into the text first.
-    const bool press =
-        event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick;
-    if ((watched == m_up || watched == m_down) && press
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !m_edit->hasFocus())
-        m_edit->setFocus(Qt::MouseFocusReason);
-    return QWidget::eventFilter(watched, event);
 }
 
 void SpinEdit::stepBy(int delta)
