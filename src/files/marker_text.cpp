@@ -1,0 +1,56 @@
+#include "files/marker_text.h"
+
+#include "files/marker_text_reader.h"
+#include "files/text_file.h"
+#include "workspace/app_error.h"
+#include "workspace/workspace.h"
+
+namespace {
+
+// Line 1 is for people, but a line break or a Ctrl-Z inside it (legal in a Linux path) would
+// turn the rest of the path into lines of its own, or end the import there.
+QByteArray commentText(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    for (char &c : bytes) {
+        if (c == '\r' || c == '\n' || c == 0x1A)
+            c = '?';
+    }
+    return bytes;
+}
+
+} // namespace
+
+void ExportMarkers(const Workspace &ws, const QString &path)
+{
+    const MarkerStore &store = ws.store;
+    QByteArray text;
+    text.reserve(64 + ws.ImageFileName.size() * 3 + store.MarkerCount() * 16);
+    text += "; " + commentText(ws.ImageFileName) + "\r\n";
+    text += "; Color   X   Y\r\n";
+    for (int k = 1; k <= store.MarkerCount(); ++k) {
+        const QPoint c = store.centre(k);
+        text += classLetter(store.marker(k).cls);
+        text += ' ' + QByteArray::number(c.x()) + ' ' + QByteArray::number(c.y()) + "\r\n";
+    }
+    replaceTextFile(path, text);
+}
+
+void ImportMarkers(Workspace &ws, const QString &path)
+{
+    TextFileReader file(path);
+    MarkerTextReader reader([&file](char *buf, std::size_t cap) { return file.read(buf, cap); });
+    for (;;) {
+        const MarkerLine line = reader.next();
+        switch (line.kind) {
+        case MarkerLine::End:
+            file.close();
+            return;
+        case MarkerLine::Malformed:
+            throw AppError::invalidNumericInput();
+        case MarkerLine::Marker:
+            ws.AddMarker(line.cls, line.x, line.y);
+            break;
+        }
+    }
+}

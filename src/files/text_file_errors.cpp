@@ -1,0 +1,48 @@
+#include "files/text_file_errors.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+QByteArray folderOf(const QByteArray &nativePath)
+{
+    const qsizetype slash = nativePath.lastIndexOf('/');
+    if (slash < 0)
+        return QByteArrayLiteral(".");
+    if (slash == 0)
+        return QByteArrayLiteral("/");
+    return nativePath.left(slash);
+}
+
+namespace {
+
+bool folderExists(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    struct stat st;
+    return ::stat(folderOf(QFile::encodeName(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+AppError textFileError(int errnum, const QString &path)
+{
+    switch (errnum) {
+    case ENOENT:
+        return folderExists(path) ? AppError::fileNotFound() : AppError::invalidFilename();
+    case ENOTDIR:
+        return AppError::invalidFilename();
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+        return AppError::fileAccessDenied();
+    case EMFILE:
+    case ENFILE:
+        return AppError::tooManyOpenFiles();
+    default:
+        return AppError::ioError(errnum);
+    }
+}

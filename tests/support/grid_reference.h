@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The grid layer a test expects, worked out pixel by pixel from the rule: a pixel on a column k*s
+// takes its row's parity (black on even rows), else a pixel on a row k*s takes its column's
+// parity, else it is background grey.
+QImage referenceGrid(int width, int height, int spacing);
+
+// The first pixel where two 8-bit grey layers differ, as text, or an empty string when they are equal.
+QString firstGridDifference(const QImage &actual, const QImage &expected);

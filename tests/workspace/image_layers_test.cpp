@@ -1,0 +1,118 @@
+#include "support/grid_reference.h"
+#include "workspace/grid.h"
+#include "workspace/image_layers.h"
+
+#include <QtTest>
+
+namespace {
+
+// A base picture whose every byte differs from its neighbours, so a lost or doubled inversion shows.
+QImage patternPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 3 * w; ++x)
+            img.scanLine(y)[x] = uchar(x * 7 + y * 13);
+    return img;
+}
+
+bool allBytes(const QImage &img, uchar value)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < 3 * img.width(); ++x)
+            if (img.constScanLine(y)[x] != value)
+                return false;
+    return true;
+}
+
+} // namespace
+
+class ImageLayersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initLayersGivesStartState()
+    {
+        ImageLayers layers;
+        layers.base = patternPicture(10, 10);
+        layers.staticPixels();
+        InitLayers(layers, 50);
+        QCOMPARE(layers.base.size(), QSize(625, 385));
+        QCOMPARE(layers.base.format(), QImage::Format_RGB888);
+        QVERIFY(allBytes(layers.base, 0xFF));
+        const QString diff = firstGridDifference(layers.grid, referenceGrid(625, 385, 50));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QVERIFY(!layers.gridShown);
+        QCOMPARE(layers.staticPixel(0, 0), clWhite);
+        QCOMPARE(layers.staticPixel(624, 384), clWhite);
+    }
+
+    void initLayersUsesGivenSpacing()
+    {
+        ImageLayers layers;
+        InitLayers(layers, 37);
+        const QString diff = firstGridDifference(layers.grid, referenceGrid(625, 385, 37));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void invertTwiceRestores()
+    {
+        ImageLayers layers;
+        InitLayers(layers, 50);
+        const QImage picture = patternPicture(33, 17); // odd width: rows carry padding
+        layers.base = picture;
+        invertBasePicture(layers);
+        QCOMPARE(layers.base.constScanLine(0)[0], uchar(0xFF));
+        QCOMPARE(layers.base.constScanLine(1)[4], uchar(~uchar(4 * 7 + 13)));
+        QVERIFY(layers.base != picture);
+        invertBasePicture(layers);
+        QCOMPARE(layers.base, picture);
+    }
+
+    void invertOfStartPictureIsBlack()
+    {
+        ImageLayers layers;
+        InitLayers(layers, 50);
+        const QImage gridBefore = layers.grid;
+        invertBasePicture(layers);
+        QVERIFY(allBytes(layers.base, 0x00));
+        QCOMPARE(layers.basePixel(0, 0), clBlack);
+        QCOMPARE(layers.grid, gridBefore);
+    }
+
+    void invertOfEmptyPictureDoesNothing()
+    {
+        ImageLayers layers;
+        invertBasePicture(layers);
+        QVERIFY(layers.base.isNull());
+    }
+
+    void basePixel_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<uint>("colour");
+        QTest::newRow("inside") << 2 << 1 << 0x030201u;
+        QTest::newRow("left") << -1 << 1 << 0xFFFFFFFFu;
+        QTest::newRow("above") << 2 << -1 << 0xFFFFFFFFu;
+        QTest::newRow("right") << 5 << 1 << 0xFFFFFFFFu;
+        QTest::newRow("below") << 2 << 4 << 0xFFFFFFFFu;
+        QTest::newRow("last pixel") << 4 << 3 << 0x000000u;
+    }
+    void basePixel()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(uint, colour);
+        ImageLayers layers;
+        layers.base = QImage(5, 4, QImage::Format_RGB888);
+        layers.base.fill(Qt::black);
+        uchar *p = layers.base.scanLine(1) + 3 * 2;
+        p[0] = 1; // red in the lowest byte of a TColor
+        p[1] = 2;
+        p[2] = 3;
+        QCOMPARE(layers.basePixel(x, y), TColor(colour));
+    }
+};
+
+QTEST_GUILESS_MAIN(ImageLayersTest)
+#include "image_layers_test.moc"
