@@ -7,11 +7,11 @@
 #include <array>
 #include <cstdint>
 
-// Our own reader rather than Qt's: Qt 6.4's BMP reader parses 52- and 56-byte information headers
-// as OS/2 core headers, fills short pixel data with uninitialised memory, needs the process-wide
-// allocation limit raised for large pictures and decodes through a 32-bit intermediate raster.
-// This one checks every length against the data before it reads or allocates, and writes the
-// 24-bit raster directly.
+// Our own reader rather than Qt's: Qt 6.4's BMP reader refuses 52- and 56-byte information headers,
+// turns 5-bit channel 31 into 248 instead of 255, leaves short pixel data as uninitialised memory,
+// needs the process-wide allocation limit raised for large pictures and decodes through a 32-bit
+// raster. This one checks every length against the data before it reads or allocates, and writes
+// the 24-bit raster directly.
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 QByteArray readWholeFile(const QString &path)
@@ -35,11 +36,13 @@ QByteArray readWholeFile(const QString &path)
 
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
-    // The rename of QSaveFile would replace a file the user may not write; refuse it as a
-    // direct create would. AT_EACCESS: ask with the effective user, as open() would.
+    // QSaveFile renames its finished temporary file over the target. That must not replace a
+    // file the user may not write (refused as a direct create would be; AT_EACCESS asks with the
+    // effective user, as open() does), nor a device or pipe, which it would destroy.
     const QByteArray native = QFile::encodeName(path);
-    if (::faccessat(AT_FDCWD, native.constData(), F_OK, AT_EACCESS) == 0
-        && ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0)
+    struct stat target;
+    if (::stat(native.constData(), &target) == 0
+        && (!S_ISREG(target.st_mode) || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0))
         throw AppError::cannotCreateFile(path);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))

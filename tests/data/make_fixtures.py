@@ -319,21 +319,24 @@ def make_hostile_bitmaps(p16):
     save_expected("palette-index-past-table", [[TWO[i] if i < 2 else (0, 0, 0) for i in row] for row in idx])
 
     # RLE8 records that reach past the row and the picture: a run of 10 and a literal of 9 on a
-    # 6-pixel row are cut at its end, a delta beyond the right edge, and data ending without an
-    # end of bitmap. Rows are given bottom-up; index 0 (grey) fills what no record sets.
+    # 5-pixel row are cut at its end (a pixel written past it would land in the row below), a delta
+    # beyond the right edge, and data ending without an end of bitmap. Rows are given bottom-up;
+    # index 0 (grey) fills what no record sets.
     pal = [(90, 90, 90), (255, 0, 0), (0, 255, 0), (0, 0, 255), (255, 255, 0)]
-    stream = bytes((10, 1, 0, 0))                                 # bottom row: run of 10 reds
+    stream = bytes((2, 2, 0, 0))                                  # two greens
+    stream += bytes((10, 1, 0, 0))                                # a run of 10 reds
     stream += bytes((2, 2, 0, 9, 3, 4, 3, 4, 3, 4, 3, 4, 3, 0))   # 2 greens, then a literal of 9
     stream += bytes((0, 0))
-    stream += bytes((0, 2, 4, 0, 1, 4, 0, 2, 5, 0, 3, 3))         # delta to x 4, a yellow, delta past the edge, blues cut off
+    stream += bytes((0, 2, 3, 0, 1, 4, 0, 2, 5, 0, 3, 3))         # delta to x 3, a yellow, delta past the edge, blues cut off
     stream += bytes((0, 0, 1, 2))                                 # next row: one green, then the data end
-    write("rle8-run-past-row.bmp", bitmap(info_header(40, 6, 4, 8, BI_RLE8, colours_used=5),
+    write("rle8-run-past-row.bmp", bitmap(info_header(40, 5, 5, 8, BI_RLE8, colours_used=5),
                                           palette_bytes(pal), stream))
     rows_bottom_up = [
-        [1, 1, 1, 1, 1, 1],
-        [2, 2, 3, 4, 3, 4],
-        [0, 0, 0, 0, 4, 0],
-        [2, 0, 0, 0, 0, 0],
+        [2, 2, 0, 0, 0],
+        [1, 1, 1, 1, 1],
+        [2, 2, 3, 4, 3],
+        [0, 0, 0, 4, 0],
+        [2, 0, 0, 0, 0],
     ]
     save_expected("rle8-run-past-row", [[pal[i] for i in row] for row in reversed(rows_bottom_up)])
 
@@ -384,6 +387,37 @@ def make_jpegs_and_png():
     write("absurd-size.jpg", bytes(data))
 
     img.save(os.path.join(HERE, "picture.png"))
+
+    # A progressive file with 600 copies of one of its scans: each scan is a pass over the whole
+    # picture, so a decoder must stop such files early.
+    buf = io.BytesIO()
+    small = Image.new("L", (8, 8))
+    small.putdata([x * 30 + y for y in range(8) for x in range(8)])
+    small.save(buf, format="JPEG", progressive=True)
+    data = buf.getvalue()
+    scans = jpeg_scans(data)
+    smallest = min(scans, key=lambda se: se[1] - se[0])
+    scan = data[smallest[0]:smallest[1]]
+    write("many-scans.jpg", data[:-2] + scan * 600 + data[-2:])
+
+
+def jpeg_scans(data):
+    """(start, end) of each SOS segment with its entropy-coded data."""
+    scans = []
+    pos = 2
+    while pos < len(data):
+        assert data[pos] == 0xFF
+        marker = data[pos + 1]
+        if marker == 0xD9:
+            break
+        length = struct.unpack(">H", data[pos + 2:pos + 4])[0]
+        end = pos + 2 + length
+        if marker == 0xDA:
+            while not (data[end] == 0xFF and data[end + 1] not in (0x00, *range(0xD0, 0xD8))):
+                end += 1
+            scans.append((pos, end))
+        pos = end
+    return scans
 
 
 if __name__ == "__main__":

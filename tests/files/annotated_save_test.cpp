@@ -285,7 +285,8 @@ private slots:
         QTest::addColumn<QString>("name");
         const std::pair<WriteFailure, const char *> failures[] = {
             {WriteFailure::MissingFolder, "missing folder"},   {WriteFailure::ParentIsFile, "parent is a file"},
-            {WriteFailure::TargetIsFolder, "name of a folder"}, {WriteFailure::ReadOnlyFile, "read-only file"},
+            {WriteFailure::TargetIsFolder, "name of a folder"}, {WriteFailure::TargetIsPipe, "name of a pipe"},
+            {WriteFailure::ReadOnlyFile, "read-only file"},
             {WriteFailure::ReadOnlyFolder, "read-only folder"}, {WriteFailure::WriteError, "write error"}};
         for (const auto &[failure, label] : failures)
             for (const char *name : {"x.bmp", "x.jpg"})
@@ -316,6 +317,8 @@ private slots:
         QCOMPARE(message, target.expectedMessage);
         if (target.hasOldFile)
             QCOMPARE(fileBytes(target.path), old);
+        if (failure == WriteFailure::TargetIsPipe)
+            QVERIFY(QFileInfo(target.path).exists() && !QFileInfo(target.path).isFile());
         // No half-written temporary file is left beside it.
         QCOMPARE(QDir(QFileInfo(target.path).path()).entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
     }

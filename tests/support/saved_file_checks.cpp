@@ -169,6 +169,10 @@ WriteFailureCase prepareWriteFailure(WriteFailure failure, const QString &dir, c
         c = {folder + QLatin1Char('/') + name, false, {}};
         QDir().mkpath(c.path);
         break;
+    case WriteFailure::TargetIsPipe:
+        c = {folder + QLatin1Char('/') + name, false, {}};
+        ::mkfifo(QFile::encodeName(c.path).constData(), 0666);
+        break;
     case WriteFailure::ReadOnlyFile:
         c = {folder + QLatin1Char('/') + name, true, {}};
         putFileBytes(c.path, oldBytes);

@@ -26,6 +26,7 @@ enum class WriteFailure {
     MissingFolder,      // the folder does not exist
     ParentIsFile,       // a path component is a regular file
     TargetIsFolder,     // a folder has the file's name
+    TargetIsPipe,       // a named pipe has the file's name
     ReadOnlyFile,       // an existing file without write permission
     ReadOnlyFolder,     // an existing file in a folder without write permission
     WriteError,         // the data do not fit (file size limit)

@@ -1,0 +1,231 @@
+#include "files/file_io.h"
+#include "files/jpeg_codec.h"
+#include "files/picture_file.h"
+#include "support/grid_reference.h"
+#include "support/recording_observer.h"
+#include "workspace/app_error.h"
+#include "workspace/workspace.h"
+
+#include <QtTest>
+
+#include <cstdio>
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+QString fixture(const QString &name) { return QStringLiteral(SPOTRA_TEST_DATA "/") + name; }
+
+QImage expectedPixels(const QString &png) { return QImage(fixture(png)).convertToFormat(QImage::Format_RGB888); }
+
+// Everything an open may change, and what it must leave alone.
+struct Snapshot {
+    QString imageFileName;
+    QImage base, grid, staticLayer;
+    std::vector<std::tuple<MarkerClass, int, int>> markers;
+    std::array<std::uint16_t, 4> counts;
+    std::int32_t markerSize, gridSpacing;
+    MarkerClass currentClass;
+    bool gridShown;
+
+    explicit Snapshot(const Workspace &ws)
+        : imageFileName(ws.ImageFileName), base(ws.layers.base), grid(ws.layers.grid),
+          staticLayer(ws.layers.staticLayer), counts(ws.store.ClassCounts()), markerSize(ws.store.MarkerSize()),
+          gridSpacing(ws.GridSpacing), currentClass(ws.store.CurrentClass()), gridShown(ws.layers.gridShown)
+    {
+        for (const Marker &m : ws.store.markers())
+            markers.emplace_back(m.cls, m.left, m.top);
+    }
+    bool operator==(const Snapshot &o) const
+    {
+        return imageFileName == o.imageFileName && base == o.base && grid == o.grid && staticLayer == o.staticLayer
+            && markers == o.markers && counts == o.counts && markerSize == o.markerSize
+            && gridSpacing == o.gridSpacing && currentClass == o.currentClass && gridShown == o.gridShown;
+    }
+};
+
+// A workspace in use: a picture open, markers placed, a static marker drawn, the grid shown at 6.
+void prepare(Workspace &ws, RecordingObserver &seen)
+{
+    ws.init(50);
+    ws.store.setObserver(&seen);
+    openPicture(ws, fixture(QStringLiteral("pal4.bmp")));
+    QImage big(300, 200, QImage::Format_RGB888);
+    big.fill(Qt::white);
+    big.setPixel(3, 4, qRgb(255, 0, 0));
+    // the static layer follows the base picture's size; draw what fits
+    drawOntoStaticLayer(ws.layers, big);
+    ws.changeGridSpacing(6);
+    ws.layers.gridShown = true;
+    ws.store.setCurrentClass(MarkerClass::B);
+    ws.store.ResizeMarkers(9);
+    ws.AddMarker(MarkerClass::R, 2, 2);
+    ws.AddMarker(MarkerClass::K, 5, 5);
+    seen.reset();
+}
+
+QString messageOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return QStringLiteral("(no error)");
+}
+
+QString jpegError(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
+
+} // namespace
+
+class OpenPictureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void successReplacesPictureAndResetsTheRest()
+    {
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        QVERIFY(ws.layers.staticPixel(3, 4) != clWhite);
+        const QString path = fixture(QStringLiteral("rle8.bmp"));
+
+        openPicture(ws, path);
+
+        QCOMPARE(ws.ImageFileName, path);
+        QCOMPARE(ws.layers.base.format(), QImage::Format_RGB888);
+        QCOMPARE(ws.layers.base, expectedPixels(QStringLiteral("rle8.expected.png")));
+        QCOMPARE(ws.pictureSize(), QSize(21, 7));
+        const QString diff = firstGridDifference(ws.layers.grid, referenceGrid(21, 7, 6));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 21; ++x)
+                QCOMPARE(ws.layers.staticPixel(x, y), clWhite);
+        QVERIFY(ws.layers.staticLayer.isNull() || ws.layers.staticLayer.size() == QSize(21, 7));
+        QCOMPARE(ws.layers.staticPixels().size(), QSize(21, 7));
+        QCOMPARE(ws.store.MarkerCount(), 0);
+        QCOMPARE(ws.store.ClassCounts(), (std::array<std::uint16_t, 4>{0, 0, 0, 0}));
+        QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{
+                                         {MarkerClass::R, 0}, {MarkerClass::G, 0}, {MarkerClass::B, 0}, {MarkerClass::K, 0}}));
+        // Left as they were.
+        QCOMPARE(ws.GridSpacing, 6);
+        QVERIFY(ws.layers.gridShown);
+        QCOMPARE(ws.store.CurrentClass(), MarkerClass::B);
+        QCOMPARE(ws.store.MarkerSize(), 9);
+    }
+
+    void jpegOpensAtItsSize()
+    {
+        Workspace ws;
+        ws.init(50);
+        openPicture(ws, fixture(QStringLiteral("photo.jpg")));
+        QCOMPARE(ws.pictureSize(), QSize(61, 45));
+        QCOMPARE(ws.layers.base, decodeJpeg(readWholeFile(fixture(QStringLiteral("photo.jpg")))));
+        const QString diff = firstGridDifference(ws.layers.grid, referenceGrid(61, 45, 50));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
+    void extensionChoosesTheReader_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message"); // empty: opens
+        const QString notValid = QStringLiteral("Bitmap image is not valid");
+        QTest::newRow(".bmp") << "rgb24.bmp" << "p.bmp" << QString();
+        QTest::newRow(".Bmp") << "rgb24.bmp" << "p.Bmp" << QString();
+        QTest::newRow(".BMP") << "rgb24.bmp" << "p.BMP" << QString();
+        QTest::newRow(".jpeg") << "photo.jpg" << "p.jpeg" << QString();
+        QTest::newRow(".jpe") << "photo.jpg" << "p.jpe" << QString();
+        QTest::newRow(".png holding JPEG") << "photo.jpg" << "p.png" << QString();
+        QTest::newRow("no extension") << "photo.jpg" << "picture" << QString();
+        QTest::newRow("dot only in folder") << "photo.jpg" << "a.bmp/picture" << QString();
+        QTest::newRow(".bmp.jpg") << "photo.jpg" << "p.bmp.jpg" << QString();
+        QTest::newRow("JPEG named .bmp") << "photo.jpg" << "p.bmp" << notValid;
+        QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegError(JERR_NO_SOI);
+        QTest::newRow("PNG named .png") << "picture.png" << "p.png" << jpegError(JERR_NO_SOI);
+    }
+    void extensionChoosesTheReader()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::copy(fixture(content), path));
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        const Snapshot before(ws);
+        const QString got = messageOf([&] { openPicture(ws, path); });
+        if (message.isEmpty()) {
+            QCOMPARE(got, QStringLiteral("(no error)"));
+            QCOMPARE(ws.ImageFileName, path);
+            QCOMPARE(ws.pictureSize(), content.endsWith(QLatin1String(".bmp")) ? QSize(13, 7) : QSize(61, 45));
+        } else {
+            QCOMPARE(got, message);
+            QVERIFY(Snapshot(ws) == before);
+        }
+    }
+
+    void failureChangesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QString notValid = QStringLiteral("Bitmap image is not valid");
+        const QString readError = QStringLiteral("Stream read error");
+        QTest::newRow("not a bitmap") << "not-bmp.bmp" << notValid;
+        QTest::newRow("planes") << "bad-planes.bmp" << notValid;
+        QTest::newRow("header size") << "bad-header-size.bmp" << notValid;
+        QTest::newRow("compression") << "bad-compression.bmp" << notValid;
+        QTest::newRow("mask") << "noncontiguous-mask.bmp" << notValid;
+        QTest::newRow("short header") << "short-file-header.bmp" << readError;
+        QTest::newRow("info header cut") << "truncated-info-header.bmp" << readError;
+        QTest::newRow("colour table cut") << "truncated-colour-table.bmp" << readError;
+        QTest::newRow("pixels cut") << "truncated-pixels.bmp" << readError;
+        QTest::newRow("absurd bitmap") << "absurd-size.bmp" << QStringLiteral("Out of memory");
+        QTest::newRow("absurd JPEG") << "absurd-size.jpg" << QStringLiteral("Out of memory");
+        QTest::newRow("PNG") << "picture.png" << jpegError(JERR_NO_SOI);
+        QTest::newRow("too many scans") << "many-scans.jpg" << jpegError(JERR_BAD_PROGRESSION);
+        QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixture("no-such-picture.jpg");
+    }
+    void failureChangesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        const Snapshot before(ws);
+        QCOMPARE(messageOf([&] { openPicture(ws, fixture(name)); }), message);
+        QVERIFY(Snapshot(ws) == before);
+        QVERIFY(seen.counterWrites.isEmpty());
+        QCOMPARE(seen.allChanged, 0);
+    }
+
+    void zeroByteFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bitmap") << "empty.bmp" << QStringLiteral("Bitmap image is not valid");
+        QTest::newRow("JPEG") << "empty.jpg" << jpegError(JERR_INPUT_EMPTY);
+    }
+    void zeroByteFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        const Snapshot before(ws);
+        QCOMPARE(messageOf([&] { openPicture(ws, f.fileName()); }), message);
+        QVERIFY(Snapshot(ws) == before);
+    }
+};
+
+QTEST_GUILESS_MAIN(OpenPictureTest)
+#include "open_picture_test.moc"
