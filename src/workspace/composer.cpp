@@ -22,7 +22,7 @@ inline void putPixel(uchar *line, int x, QImage::Format format, uchar r, uchar g
 
 } // namespace
 
-QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format format)
+QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format format, const ComposeOptions &options)
 {
     Q_ASSERT(format == QImage::Format_RGB32 || format == QImage::Format_RGB888);
     QImage out(area.size(), format);
@@ -31,7 +31,7 @@ QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format for
     const ImageLayers &layers = ws.layers;
     const QRect picture = area.intersected(QRect(QPoint(0, 0), layers.size()));
     if (picture != area)
-        out.fill(Qt::white);
+        out.fill(options.outside);
     const int dx = area.left(), dy = area.top();
 
     for (int y = picture.top(); y <= picture.bottom(); ++y) {
@@ -60,15 +60,15 @@ QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format for
         }
     }
 
-    // Markers are cut at the picture's edges, as in the saved files.
     const MarkerStore &store = ws.store;
     const std::int32_t size = store.MarkerSize();
-    if (size >= 2 && !picture.isEmpty()) {
+    const QRect markerClip = options.cutMarkersAtPicture ? picture : area;
+    if (size >= 2 && !markerClip.isEmpty()) {
         for (int i = 1; i <= store.MarkerCount(); ++i) {
-            if (!store.square(i).intersects(picture))
+            if (!store.square(i).intersects(markerClip))
                 continue;
             const Marker &m = store.marker(i);
-            drawMarkerFigure(out, area.topLeft(), picture, m.left, m.top, size, classColor(m.cls));
+            drawMarkerFigure(out, area.topLeft(), markerClip, m.left, m.top, size, classColor(m.cls));
         }
     }
     return out;

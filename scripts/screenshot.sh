@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Starts Spotra on a virtual display, opens a real micrograph through the Open dialog with the
+# keyboard, places a few markers with the mouse and saves a screenshot to docs/screenshot.png.
+# The micrograph is the immunohistochemistry sample that Debian's python3-skimage ships.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh --with-display-tools
+scripts/build.sh
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$work"' EXIT
+picture=${1:-}
+if [ -z "$picture" ]; then
+  (cd "$work" && apt-get download python3-skimage >/dev/null && dpkg-deb -x python3-skimage_*.deb pkg)
+  convert "$work"/pkg/usr/lib/python3/dist-packages/skimage/data/ihc.png -quality 92 "$work/ihc.jpg"
+  picture="$work/ihc.jpg"
+fi
+
+display=:$((90 + RANDOM % 100))
+Xvfb "$display" -screen 0 1100x800x24 >/dev/null 2>&1 &
+export DISPLAY=$display
+sleep 1
+build/Spotra &
+for _ in $(seq 50); do xdotool search --name 'Spotra' >/dev/null 2>&1 && break; sleep 0.2; done
+win=$(xdotool search --name '\[Empty\] - Spotra' | head -n1)
+xdotool windowmove "$win" 20 20 windowactivate --sync "$win" || true
+sleep 0.5
+xdotool key ctrl+o
+sleep 1.5
+xdotool type --delay 5 "$picture"
+xdotool key Return
+sleep 1.5
+# Markers of each class, chosen by clicking the counters, placed by clicking the picture.
+origin=$(xdotool getwindowgeometry "$win" | awk '/Position/ {print $2}')
+ox=${origin%,*}; oy=${origin#*,}
+click() { xdotool mousemove $((ox + $1)) $((oy + $2)) click 1; sleep 0.15; }
+click 100 30                       # counter R
+click 150 160; click 260 210; click 330 140
+click 160 30                       # counter G
+click 420 260; click 480 330
+click 225 30                       # counter B
+click 200 380; click 560 180
+click 289 30                       # counter K
+click 380 420
+xdotool mousemove $((ox + 300)) $((oy + 300))
+sleep 0.5
+import -window root docs/screenshot.png
+echo "docs/screenshot.png written"

@@ -1,0 +1,20 @@
+#include "ui/Unit1.h"
+#include "ui/app_title.h"
+#include "ui/prompts.h"
+#include "workspace/workspace.h"
+
+#include <QApplication>
+
+namespace {
+// The program's one workspace.
+Workspace TheWorkspace;
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QtPrompts prompts;
+    TForm1 form(TheWorkspace, applicationTitle(QCoreApplication::applicationFilePath()), prompts);
+    form.show();
+    return app.exec();
+}

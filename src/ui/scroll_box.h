@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QScrollArea>
+
+// The scroll view holding the picture. The mouse wheel reaches it only while it has the keyboard
+// focus (the window routes wheel events to the focused control); every 60 units of rotation move
+// the view 5 pixels vertically, partial rotations accumulating.
+class ScrollBox : public QScrollArea {
+    Q_OBJECT
+public:
+    explicit ScrollBox(QWidget *parent = nullptr);
+
+    static constexpr int WheelUnitsPerStep = 60;
+    static constexpr int PixelsPerStep = 5;
+
+    // Applies a vertical wheel rotation in eighths of a degree (120 per standard notch).
+    void turnWheel(int angleDeltaY);
+
+    void ScrollBox1MouseWheelUp();
+    void ScrollBox1MouseWheelDown();
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+
+private:
+    int m_wheelRemainder = 0;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "ui/prompts.h"
+
+#include <QList>
+#include <QString>
+#include <deque>
+#include <optional>
+
+// Answers the window's dialogs from a queue (a name, or nothing for Cancel) and records every
+// dialog and message box it was shown.
+class TestPrompts : public Prompts {
+public:
+    struct Shown {
+        QString title, filter, proposedName;
+        int filterIndex;
+    };
+    std::deque<std::optional<QString>> answers;
+    QList<Shown> dialogs;
+    QList<QPair<QString, QString>> errors;   // caption, text
+    QList<QPair<QString, QString>> messages; // caption, text
+
+    void answer(const QString &name) { answers.push_back(name); }
+    void cancel() { answers.push_back(std::nullopt); }
+
+    bool runFileDialog(QWidget *, FileDialogState &dialog) override
+    {
+        dialogs.append({dialog.title, dialog.filter, dialog.fileName, dialog.filterIndex});
+        if (answers.empty())
+            return false;
+        const std::optional<QString> a = answers.front();
+        answers.pop_front();
+        if (!a)
+            return false;
+        dialog.fileName = withDefaultExtension(*a, dialog.defaultExt);
+        return true;
+    }
+    void errorBox(QWidget *, const QString &caption, const QString &text) override { errors.append({caption, text}); }
+    void messageBox(QWidget *, const QString &caption, const QString &text) override { messages.append({caption, text}); }
+};

@@ -1,0 +1,315 @@
+#include "support/window_fixture.h"
+#include "ui/scroll_box.h"
+#include "ui/spin_edit.h"
+#include "ui/status_panels.h"
+#include "workspace/grid.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QtTest>
+
+namespace {
+
+constexpr int W = 625; // start picture
+constexpr int H = 385;
+
+QPoint centreOf(const Workspace &ws, int i) { return ws.store.centre(i); }
+
+void sendWheel(QWidget *target, int angleY)
+{
+    const QPointF pos(5, 5);
+    QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angleY), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+} // namespace
+
+class PointerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void leftClickPlacesMarkerOfChosenClass()
+    {
+        WindowFixture w;
+        QTest::mouseClick(w.form->Counters[1], Qt::LeftButton);
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+        QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::G);
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(10, 20));
+        QCOMPARE(w.counter(MarkerClass::G), "1");
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.form->ScrollBox1));
+        // The marker is drawn: its fill at the centre, its outline at the left end of its row.
+        const QImage shown = w.view()->grab().toImage();
+        QCOMPARE(shown.pixel(10, 20), qRgb(0, 0x80, 0));
+        QCOMPARE(shown.pixel(1, 20), qRgb(0, 0, 0));
+    }
+
+    void leftReleaseIsLimitedToPicture_data()
+    {
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPoint>("centre");
+        QTest::newRow("left of picture") << QPoint(-30, 50) << QPoint(0, 50);
+        QTest::newRow("below and right") << QPoint(W + 40, H + 9) << QPoint(W, H);
+        QTest::newRow("above") << QPoint(100, -1) << QPoint(100, 0);
+    }
+    void leftReleaseIsLimitedToPicture()
+    {
+        QFETCH(QPoint, release);
+        QFETCH(QPoint, centre);
+        WindowFixture w;
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(w.view(), release);
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, release);
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+        QCOMPARE(centreOf(*w.ws, 1), centre);
+    }
+
+    void leftClickOnMarkerAddsNothing()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 100, 100);
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(91, 91)); // square corner, outside the circle
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 100));
+    }
+
+    void rightClicksOnFreePictureRemoveLastMarkers()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 100, 100);
+        w.ws->AddMarker(MarkerClass::B, 200, 100);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(w.view(), Qt::RightButton, {}, QPoint(300, 300));
+        QCOMPARE(w.ws->store.MarkerCount(), 0);
+        QCOMPARE(w.counter(MarkerClass::R), "0");
+        QCOMPARE(w.counter(MarkerClass::B), "0");
+    }
+
+    void rightClickOnMarkerRemovesThatMarker()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 50, 50);
+        w.ws->AddMarker(MarkerClass::G, 100, 50);
+        w.ws->AddMarker(MarkerClass::R, 150, 50);
+        QTest::mouseClick(w.view(), Qt::RightButton, {}, QPoint(100, 50));
+        QCOMPARE(w.ws->store.MarkerCount(), 2);
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(50, 50));
+        QCOMPARE(centreOf(*w.ws, 2), QPoint(150, 50));
+        QCOMPARE(w.counter(MarkerClass::G), "0");
+        QCOMPARE(w.counter(MarkerClass::R), "2");
+        QCOMPARE(w.view()->grab().toImage().pixel(100, 50), qRgb(255, 255, 255));
+    }
+
+    void rightPressOnMarkerReleasedOnPictureDoesNothing()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 50, 50);
+        w.ws->AddMarker(MarkerClass::G, 100, 50);
+        QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(50, 50));
+        QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(300, 200));
+        QCOMPARE(w.ws->store.MarkerCount(), 2);
+    }
+
+    void rightPressOnPictureReleasedOnMarkerRemovesThatMarker()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 50, 50);
+        w.ws->AddMarker(MarkerClass::G, 100, 50);
+        QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(300, 200));
+        QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(50, 50));
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+        QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::G);
+        QVERIFY(w.ws->ImagePressed);
+    }
+
+    void middleClickOnlyClearsPressedFlag()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 50, 50);
+        w.ws->ImagePressed = true;
+        QTest::mouseClick(w.view(), Qt::MiddleButton, {}, QPoint(300, 200));
+        QVERIFY(!w.ws->ImagePressed);
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+    }
+
+    void rightClickDuringLeftPressRemovesLastAndLeftReleaseAddsNothing()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 50, 50);
+        w.ws->AddMarker(MarkerClass::G, 100, 50);
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(300, 200));
+        QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(300, 200));
+        QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(300, 200));
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(300, 200));
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+        QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::R);
+    }
+
+    void doubleClickPlacesTwoMarkers()
+    {
+        WindowFixture w;
+        // What the platform delivers for a double click: press, release, double-click, release.
+        const QPoint at(40, 60);
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, at);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, w.view()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(w.view(), &second);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w.view()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w.view(), &release);
+        QCOMPARE(w.ws->store.MarkerCount(), 2);
+        QCOMPARE(centreOf(*w.ws, 2), QPoint(40, 60));
+    }
+
+    void dragStopsGrabPointAtPictureEdge()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::K, 100, 100); // square 90..109
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(95, 100));
+        QTest::mouseMove(w.view(), QPoint(200, 150));
+        QCOMPARE(QPoint(w.ws->store.marker(1).left, w.ws->store.marker(1).top), QPoint(195, 140));
+        QTest::mouseMove(w.view(), QPoint(W + 30, 150));
+        QCOMPARE(w.ws->store.marker(1).left, W - 5);
+        QCOMPARE(w.form->StatusBar->text(4), QString("%1,150").arg(W + 30));
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(W + 30, 150));
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+        QCOMPARE(w.counter(MarkerClass::K), "1");
+        // Later moves without the button do not drag.
+        QTest::mouseMove(w.view(), QPoint(300, 300));
+        QCOMPARE(w.ws->store.marker(1).left, W - 5);
+    }
+
+    void markerOnRightEdgeJumpsToGrabPoint()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, W, 100); // left W-10, sticks out 10 pixels
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(W + 5, 100)); // offset 15
+        QTest::mouseMove(w.view(), QPoint(W + 6, 100));
+        QCOMPARE(w.ws->store.marker(1).left, W - 15);
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(W + 6, 100));
+    }
+
+    void readOuts()
+    {
+        WindowFixture w;
+        const int pw = 300;
+        w.ws->layers.base = QImage(pw, 200, QImage::Format_RGB888);
+        w.ws->layers.base.fill(Qt::white);
+        w.form->Image3->pictureChanged();
+        w.ws->layers.base.setPixelColor(0, 0, QColor(255, 0, 0));
+        w.ws->layers.base.setPixelColor(7, 3, QColor(1, 2, 3));
+        StatusPanels *bar = w.form->StatusBar;
+        auto panels = [bar] { return QStringList{bar->text(1), bar->text(2), bar->text(3), bar->text(4)}; };
+        // QTest takes (0, 0) for "the widget's centre", so this move is sent by hand.
+        QMouseEvent atOrigin(QEvent::MouseMove, QPointF(0, 0), w.view()->mapToGlobal(QPointF(0, 0)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.view(), &atOrigin);
+        QCOMPARE(panels(), (QStringList{"R: 255", "G: 0", "B: 0", "0,0"}));
+        QTest::mouseMove(w.view(), QPoint(7, 3));
+        QCOMPARE(panels(), (QStringList{"R: 1", "G: 2", "B: 3", "7,3"}));
+        // Over the part of a marker beyond the right edge: white and the true coordinates.
+        w.ws->AddMarker(MarkerClass::B, pw, 7);
+        QTest::mouseMove(w.view(), QPoint(pw + 1, 7));
+        QCOMPARE(panels(), (QStringList{"R: 255", "G: 255", "B: 255", QString("%1,7").arg(pw + 1)}));
+        // Over a marker the read-out shows the picture beneath it.
+        w.ws->AddMarker(MarkerClass::B, 7, 3);
+        QTest::mouseMove(w.view(), QPoint(7, 3));
+        QCOMPARE(panels(), (QStringList{"R: 1", "G: 2", "B: 3", "7,3"}));
+    }
+
+    void wheelScrollsFocusedScrollViewFivePixelsPerHalfNotch()
+    {
+        WindowFixture w;
+        w.ws->layers.base = QImage(100, 2000, QImage::Format_RGB888);
+        w.ws->layers.base.fill(Qt::white);
+        w.form->Image3->pictureChanged();
+        QScrollBar *bar = w.form->ScrollBox1->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        w.form->ScrollBox1->setFocus();
+        sendWheel(w.view(), -120);
+        QCOMPARE(bar->value(), 10);
+        sendWheel(w.view(), -30);
+        QCOMPARE(bar->value(), 10);
+        sendWheel(w.view(), -30);
+        QCOMPARE(bar->value(), 15);
+        sendWheel(w.form->Panel1, 120); // the pointer's place does not matter
+        QCOMPARE(bar->value(), 5);
+        sendWheel(w.view(), 240);
+        QCOMPARE(bar->value(), 0);
+        bar->setValue(bar->maximum());
+        sendWheel(w.view(), -120);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // With a counter field focused, the wheel does not scroll the picture.
+        bar->setValue(0);
+        QTest::mouseClick(w.form->Counters[0], Qt::LeftButton);
+        sendWheel(w.view(), -120);
+        QCOMPARE(bar->value(), 0);
+        // A press on the picture gives the focus back.
+        QTest::mouseClick(w.view(), Qt::MiddleButton, {}, QPoint(5, 5));
+        sendWheel(w.view(), -120);
+        QCOMPARE(bar->value(), 10);
+    }
+
+    void sizeBoxResizesMarkersAndCorrectsOutOfRange()
+    {
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 100, 50);
+        QLineEdit *edit = w.form->SizeSpinEdit->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_5);
+        // 5 was applied, then the focus left the box and brought it to 8.
+        QCOMPARE(edit->text(), "8");
+        QCOMPARE(w.ws->store.MarkerSize(), 8);
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 50));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.form->ScrollBox1));
+    }
+
+    void gridBoxShowsGridAndSpacingFollowsItsBox()
+    {
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        const QImage before = w.ws->layers.grid.copy();
+        f.GridCheckBox->click();
+        QVERIFY(w.ws->layers.gridShown);
+        QVERIFY(f.Label3->isEnabled());
+        QVERIFY(f.GridSpacingSpinEdit->isEnabled());
+        QCOMPARE(w.ws->layers.grid, before);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
+        QCOMPARE(w.view()->grab().toImage().pixel(50, 1), qRgb(255, 255, 255)); // a dot
+        QCOMPARE(w.view()->grab().toImage().pixel(50, 0), qRgb(0, 0, 0));
+
+        QLineEdit *edit = f.GridSpacingSpinEdit->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_2);
+        QCOMPARE(edit->text(), "4");
+        QCOMPARE(w.ws->GridSpacing, 4);
+        QImage expected = makeGridLayer(W, H);
+        DrawGrid(expected, 4);
+        QCOMPARE(w.ws->layers.grid, expected);
+
+        QGuiApplication::clipboard()->setText("1234");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), "1000");
+        QCOMPARE(w.ws->GridSpacing, 1000);
+        expected = makeGridLayer(W, H);
+        DrawGrid(expected, 1000);
+        QCOMPARE(w.ws->layers.grid, expected);
+
+        f.GridCheckBox->click();
+        QVERIFY(!w.ws->layers.gridShown);
+        QVERIFY(!f.GridSpacingSpinEdit->isEnabled());
+        QCOMPARE(w.view()->grab().toImage().pixel(0, 0), qRgb(255, 255, 255));
+    }
+};
+
+QTEST_MAIN(PointerTest)
+#include "pointer_test.moc"
