@@ -23,8 +23,11 @@ sleep 1
 build/Spotra &
 for _ in $(seq 50); do xdotool search --name 'Spotra' >/dev/null 2>&1 && break; sleep 0.2; done
 win=$(xdotool search --name '\[Empty\] - Spotra' | head -n1)
-xdotool windowmove "$win" 20 20 windowactivate --sync "$win" || true
+xdotool windowmove "$win" 20 20
 sleep 0.5
+# No window manager runs here: a click on the tool strip gives the window the keyboard.
+xdotool mousemove 560 60 click 2
+sleep 0.3
 xdotool key ctrl+o
 sleep 1.5
 xdotool type --delay 5 "$picture"
@@ -34,15 +37,15 @@ sleep 1.5
 origin=$(xdotool getwindowgeometry "$win" | awk '/Position/ {print $2}')
 ox=${origin%,*}; oy=${origin#*,}
 click() { xdotool mousemove $((ox + $1)) $((oy + $2)) click 1; sleep 0.15; }
-click 100 30                       # counter R
+click 90 38                        # counter R
 click 150 160; click 260 210; click 330 140
-click 160 30                       # counter G
+click 155 38                       # counter G
 click 420 260; click 480 330
-click 225 30                       # counter B
-click 200 380; click 560 180
-click 289 30                       # counter K
+click 220 38                       # counter B
+click 200 380; click 460 180
+click 285 38                       # counter K
 click 380 420
 xdotool mousemove $((ox + 300)) $((oy + 300))
 sleep 0.5
-import -window root docs/screenshot.png
+import -window "$win" docs/screenshot.png
 echo "docs/screenshot.png written"

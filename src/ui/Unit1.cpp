@@ -31,9 +31,12 @@ constexpr int ClientHeight = 453;
 constexpr int ToolStripHeight = 41;
 constexpr int HintPanelMargin = 250;
 
+// The tool strip is laid out in fixed pixels for a narrow sans-serif face; Liberation Sans has
+// those metrics, and the usual sans-serif stands in where it is not installed.
 QFont uiFont(int pixelSize, bool bold = false)
 {
-    QFont f = QApplication::font();
+    QFont f(QStringLiteral("Liberation Sans"));
+    f.setStyleHint(QFont::SansSerif);
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;
@@ -145,6 +148,8 @@ void TForm1::buildToolStrip()
         auto *l = new QLabel(caption, Panel1);
         l->setObjectName(QLatin1String(name));
         l->setFont(labelFont);
+        // Labels size themselves to their text, so no caption is ever cut.
+        geometry.setWidth(std::max(geometry.width(), l->sizeHint().width()));
         l->setGeometry(geometry);
         return l;
     };
@@ -178,7 +183,7 @@ void TForm1::buildToolStrip()
     GridCheckBox = new QCheckBox(QStringLiteral("Show grid"), Panel1);
     GridCheckBox->setObjectName(QStringLiteral("GridCheckBox"));
     GridCheckBox->setFont(labelFont);
-    GridCheckBox->setGeometry(352, 8, 65, 17);
+    GridCheckBox->setGeometry(352, 8, std::max(65, GridCheckBox->sizeHint().width()), 17);
     connect(GridCheckBox, &QCheckBox::toggled, this, [this] { runGuarded([this] { GridCheckBoxClick(); }); });
 
     Label3 = label("Label3", QStringLiteral("Grid spacing"), {360, 25, 59, 13});
