@@ -20,6 +20,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <ctime>
 
 namespace bench {
 
@@ -71,17 +72,33 @@ inline double rasterBytes(int width, int height) { return double(width) * height
 
 using Clock = std::chrono::steady_clock;
 
-// Runs fn once and returns the seconds it took.
-template <typename Fn>
-double timed(Fn &&fn)
+// CPU seconds of the calling thread, page faults and system calls included. The machine these
+// run on is shared, so this is steadier than the wall clock; for our single-threaded work on an
+// idle machine the two agree, apart from waiting for the disk.
+inline double threadCpuSeconds()
 {
-    const auto t0 = Clock::now();
-    fn();
-    return std::chrono::duration<double>(Clock::now() - t0).count();
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-// Mean seconds per iteration of each baseline measured so far, by name, so a benchmark can report
-// itself as a multiple of its baseline.
+struct Lap {
+    double cpu = 0;
+    double wall = 0;
+};
+
+// Runs fn once and returns the seconds it took.
+template <typename Fn>
+Lap timed(Fn &&fn)
+{
+    const double c0 = threadCpuSeconds();
+    const auto t0 = Clock::now();
+    fn();
+    return {threadCpuSeconds() - c0, std::chrono::duration<double>(Clock::now() - t0).count()};
+}
+
+// Mean CPU seconds per iteration of each baseline measured so far, by name, so a benchmark can
+// report itself as a multiple of its baseline.
 inline std::map<std::string, double> &baselines()
 {
     static std::map<std::string, double> table;
@@ -89,18 +106,22 @@ inline std::map<std::string, double> &baselines()
 }
 
 // Loop body for a UseManualTime() benchmark: setup() runs untimed before each timed run of fn().
-// Returns the mean seconds of fn.
+// The benchmark's time is the thread's CPU time; counter wall_x tells how much longer the wall
+// clock took (other load on the machine, or waiting for the disk). Returns the mean CPU seconds.
 template <typename Setup, typename Fn>
 double runManual(benchmark::State &state, Setup &&setup, Fn &&fn)
 {
-    double total = 0;
+    Lap total;
     for (auto _ : state) {
         setup();
-        const double s = timed(fn);
-        state.SetIterationTime(s);
-        total += s;
+        const Lap lap = timed(fn);
+        state.SetIterationTime(lap.cpu);
+        total.cpu += lap.cpu;
+        total.wall += lap.wall;
     }
-    return state.iterations() ? total / double(state.iterations()) : 0;
+    if (total.cpu > 0)
+        state.counters["wall_x"] = benchmark::Counter(total.wall / total.cpu);
+    return state.iterations() ? total.cpu / double(state.iterations()) : 0;
 }
 
 template <typename Fn>
@@ -119,7 +140,7 @@ double baselineSeconds(const std::string &name, Fn &&fn)
         return it->second;
     double best = 1e300;
     for (int i = 0; i < 3; ++i)
-        best = std::min(best, timed(fn));
+        best = std::min(best, timed(fn).cpu);
     baselines()[name] = best;
     return best;
 }
