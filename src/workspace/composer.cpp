@@ -64,10 +64,18 @@ QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format for
     const std::int32_t size = store.MarkerSize();
     const QRect markerClip = options.cutMarkersAtPicture ? picture : area;
     if (size >= 2 && !markerClip.isEmpty()) {
-        for (int i = 1; i <= store.MarkerCount(); ++i) {
-            if (!store.square(i).intersects(markerClip))
+        // Every repaint, however small, passes over all markers, so the test is two range checks
+        // on the corner without a branch (markers lie at random, a branch would mispredict): a
+        // square meets the clip when its corner lies within size - 1 left of or above it.
+        const std::int64_t minLeft = std::int64_t(markerClip.left()) - size + 1;
+        const std::int64_t minTop = std::int64_t(markerClip.top()) - size + 1;
+        const auto leftRange = std::uint64_t(markerClip.right() - minLeft);
+        const auto topRange = std::uint64_t(markerClip.bottom() - minTop);
+        for (const Marker &m : store.markers()) {
+            const bool inX = std::uint64_t(m.left - minLeft) <= leftRange;
+            const bool inY = std::uint64_t(m.top - minTop) <= topRange;
+            if (!(inX & inY))
                 continue;
-            const Marker &m = store.marker(i);
             drawMarkerFigure(out, area.topLeft(), markerClip, m.left, m.top, size, classColor(m.cls));
         }
     }

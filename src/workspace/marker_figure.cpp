@@ -63,9 +63,14 @@ void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clipRect, std:
     const QRgb black = toQRgb(clBlack);
     const bool rgb888 = target.format() == QImage::Format_RGB888;
     Q_ASSERT(rgb888 || target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32);
+    if (clip.isEmpty())
+        return;
+    // Rows by address: scanLine() checks for sharing on every call, once per span.
+    uchar *const bits = target.bits();
+    const qsizetype bytesPerLine = target.bytesPerLine();
     forEachFigureSpan(left, top, size, clip, [&](int y, int x0, int x1, FigurePart part) {
         const QRgb c = part == FigurePart::Fill ? fillRgb : black;
-        uchar *line = target.scanLine(y - origin.y());
+        uchar *line = bits + qsizetype(y - origin.y()) * bytesPerLine;
         if (rgb888) {
             const uchar r = uchar(qRed(c)), g = uchar(qGreen(c)), b = uchar(qBlue(c));
             for (uchar *p = line + 3 * (x0 - origin.x()), *end = line + 3 * (x1 - origin.x() + 1); p < end; p += 3) {
