@@ -1,5 +1,7 @@
 #include "ui/ABOUT.h"
 
+#include "ui/fonts.h"
+
 #include <QGuiApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -31,9 +33,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(298, 258);
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(uiFont(11));
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));

@@ -6,6 +6,7 @@
 #include "files/picture_file.h"
 #include "ui/ABOUT.h"
 #include "ui/app_title.h"
+#include "ui/fonts.h"
 #include "ui/scroll_box.h"
 #include "ui/spin_edit.h"
 #include "ui/status_panels.h"
@@ -30,17 +31,6 @@ constexpr int ClientWidth = 634;
 constexpr int ClientHeight = 453;
 constexpr int ToolStripHeight = 41;
 constexpr int HintPanelMargin = 250;
-
-// The tool strip is laid out in fixed pixels for a narrow sans-serif face; Liberation Sans has
-// those metrics, and the usual sans-serif stands in where it is not installed.
-QFont uiFont(int pixelSize, bool bold = false)
-{
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixelSize);
-    f.setBold(bold);
-    return f;
-}
 
 QColor qColor(TColor c) { return QColor::fromRgb(toQRgb(c)); }
 
