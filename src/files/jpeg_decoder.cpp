@@ -22,8 +22,11 @@ constexpr std::int64_t MaxPixels = std::int64_t(1) << 28;
 // picture of our largest size needs.
 constexpr long MaxDecoderMemory = 1L << 30;
 // Each scan of a progressive file passes over the whole picture: a small file with thousands of
-// empty scans would keep the decoder busy for hours.
+// empty scans would keep the decoder busy for hours. On large pictures even 500 scans take long,
+// so scans times pixels is bounded too: 64 scans of our largest picture, far more than real
+// files have (libjpeg's own progression has 10).
 constexpr int MaxScans = 500;
+constexpr std::int64_t MaxScanPixels = MaxPixels * 64;
 constexpr int MaxRowsPerCall = 16;
 
 struct ErrorManager {
@@ -49,7 +52,9 @@ void ignoreOutput(j_common_ptr) {}
 
 void limitScans(j_common_ptr cinfo)
 {
-    if (reinterpret_cast<j_decompress_ptr>(cinfo)->input_scan_number > MaxScans) {
+    const auto d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const std::int64_t scans = d->input_scan_number;
+    if (scans > MaxScans || scans * d->image_width * d->image_height > MaxScanPixels) {
         cinfo->err->msg_code = JERR_BAD_PROGRESSION;
         cinfo->err->error_exit(cinfo);
     }

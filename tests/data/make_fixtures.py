@@ -400,6 +400,13 @@ def make_jpegs_and_png():
     scan = data[smallest[0]:smallest[1]]
     write("many-scans.jpg", data[:-2] + scan * 600 + data[-2:])
 
+    # 300 of those scans, under that cap, on a 67-megapixel picture (8192 x 8192): each scan is
+    # still a pass over the whole picture, so the number of scans allowed shrinks as pictures grow.
+    large = bytearray(data[:-2] + scan * 300 + data[-2:])
+    sof = large.index(b"\xff\xc2")
+    struct.pack_into(">HH", large, sof + 5, 8192, 8192)
+    write("many-scans-large-picture.jpg", bytes(large))
+
 
 def jpeg_scans(data):
     """(start, end) of each SOS segment with its entropy-coded data."""

@@ -139,12 +139,24 @@ private slots:
                                        << QStringLiteral("Out of memory");
         QTest::newRow("600 scans") << readWholeFile(fixture(QStringLiteral("many-scans.jpg")))
                                    << jpegError(JERR_BAD_PROGRESSION);
+        QTest::newRow("300 scans of 8192 x 8192") << readWholeFile(fixture(QStringLiteral("many-scans-large-picture.jpg")))
+                                                  << jpegError(JERR_BAD_PROGRESSION);
     }
     void fatalErrors()
     {
         QFETCH(QByteArray, data);
         QFETCH(QString, message);
         QCOMPARE(messageOf([&] { decodeJpeg(data); }), message);
+    }
+
+    void scanAllowanceFollowsPictureSize()
+    {
+        // The 300 scans refused on 8192 x 8192 pixels are fine on a picture a quarter that size.
+        QByteArray data = readWholeFile(fixture(QStringLiteral("many-scans-large-picture.jpg")));
+        const qsizetype sof = data.indexOf("\xFF\xC2");
+        QVERIFY(sof >= 0);
+        data.replace(sof + 5, 4, QByteArray("\x10\x00\x10\x00", 4)); // height, width: 4096
+        QCOMPARE(decodeJpeg(data).size(), QSize(4096, 4096));
     }
 
     void decoderRecoversAfterFailure()

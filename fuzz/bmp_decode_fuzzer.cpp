@@ -1,0 +1,20 @@
+// decodeBmp on any bytes: a 24-bit picture, or an AppError. Anything else is a fault.
+#include "files/bmp_reader.h"
+#include "workspace/app_error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    try {
+        const QImage img = decodeBmp(QByteArrayView(data, qsizetype(size)));
+        // Only empty input may give a null picture.
+        if (img.isNull() != (size == 0) || (!img.isNull() && img.format() != QImage::Format_RGB888))
+            std::abort();
+    } catch (const AppError &) {
+        // A refused file: the expected end for most inputs.
+    }
+    return 0;
+}

@@ -1,0 +1,19 @@
+// decodeJpeg on any bytes: a 24-bit picture, or an AppError. Anything else is a fault.
+#include "files/jpeg_codec.h"
+#include "workspace/app_error.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    try {
+        const QImage img = decodeJpeg(QByteArrayView(data, qsizetype(size)));
+        if (img.isNull() || img.format() != QImage::Format_RGB888)
+            std::abort();
+    } catch (const AppError &) {
+        // A refused file: the expected end for most inputs.
+    }
+    return 0;
+}

@@ -1,0 +1,77 @@
+// The marker text reader on any bytes. The same bytes must give the same lines whether they are
+// all in memory or come in small chunks (as from a file), and the markers are then added to a
+// small workspace the way the import command adds them.
+#include "files/marker_text_reader.h"
+#include "workspace/app_error.h"
+#include "workspace/workspace.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool sameLine(const MarkerLine &a, const MarkerLine &b)
+{
+    return a.kind == b.kind && a.cls == b.cls && a.x == b.x && a.y == b.y;
+}
+
+std::vector<MarkerLine> readAll(MarkerTextReader &reader)
+{
+    std::vector<MarkerLine> lines;
+    for (MarkerLine line = reader.next(); line.kind != MarkerLine::End; line = reader.next())
+        lines.push_back(line);
+    return lines;
+}
+
+std::vector<MarkerLine> readInChunks(const std::uint8_t *data, std::size_t size, std::size_t chunk)
+{
+    std::size_t at = 0;
+    MarkerTextReader reader([&](char *buf, std::size_t cap) {
+        const std::size_t n = std::min({chunk, cap, size - at});
+        std::memcpy(buf, data + at, n);
+        at += n;
+        return n;
+    });
+    return readAll(reader);
+}
+
+// The import command's loop: markers are added until a malformed line stops it with an error.
+void importLines(Workspace &ws, const std::vector<MarkerLine> &lines)
+{
+    for (const MarkerLine &line : lines) {
+        if (line.kind == MarkerLine::Malformed)
+            throw AppError::invalidNumericInput();
+        ws.AddMarker(line.cls, line.x, line.y);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    MarkerTextReader whole(QByteArrayView(data, qsizetype(size)));
+    const std::vector<MarkerLine> lines = readAll(whole);
+    for (std::size_t chunk : {std::size_t(1), std::size_t(2), std::size_t(5)}) {
+        const std::vector<MarkerLine> chunked = readInChunks(data, size, chunk);
+        if (!std::equal(lines.begin(), lines.end(), chunked.begin(), chunked.end(), sameLine))
+            std::abort();
+    }
+
+    Workspace ws;
+    ws.layers.base = QImage(64, 48, QImage::Format_RGB888);
+    try {
+        importLines(ws, lines);
+    } catch (const AppError &) {
+        // A malformed number: the expected end for many inputs.
+    }
+    for (const Marker &m : ws.store.markers()) {
+        const std::int32_t half = ws.store.MarkerSize() / 2;
+        if (m.left + half < 0 || m.left + half > 64 || m.top + half < 0 || m.top + half > 48)
+            std::abort();
+    }
+    return 0;
+}
