@@ -222,6 +222,23 @@ private slots:
             QCOMPARE(fileBytes(target.path), old);
     }
 
+    // A writable mask in a folder where no temporary file can be made is replaced in place.
+    void protectedFolderIsWrittenInPlace()
+    {
+        QTemporaryDir dir;
+        Workspace ws;
+        openPhoto(ws, 64, 48);
+        countMarkers(ws);
+        const QString reference = dir.filePath(QStringLiteral("m.bmp"));
+        SaveMaskBitmap(ws, reference);
+        const QString path = prepareFileInProtectedFolder(dir.path(), QStringLiteral("m.bmp"), "an older mask");
+        QString message;
+        runUnprivileged([&] { message = errorOf([&] { SaveMaskBitmap(ws, path); }); });
+        restoreWritePermissions(dir.path());
+        QCOMPARE(message, QString());
+        QCOMPARE(fileBytes(path), fileBytes(reference));
+    }
+
     void openedMaskShowsTheCountAsStaticMarkers()
     {
         QTemporaryDir dir;
