@@ -12,6 +12,11 @@
 
 QByteArray readWholeFile(const QString &path)
 {
+    // Only a regular file has a size and an end; opening a named pipe would even wait for a
+    // writer that may never come.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw AppError::cannotOpenFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError::cannotOpenFile(path);

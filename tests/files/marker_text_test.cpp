@@ -355,12 +355,15 @@ private slots:
         QTest::newRow("missing folder") << "nofolder/m.txt" << "Invalid filename";
         QTest::newRow("file used as a folder") << "plain.txt/m.txt" << "Invalid filename";
         QTest::newRow("a folder") << "." << "File access denied";
+        QTest::newRow("a named pipe") << "pipe.txt" << "File access denied";
     }
     void importOpenFailureLeavesStore()
     {
         QFETCH(QString, name);
         QFETCH(QString, error);
         writeBytes(path("plain.txt"), "R 1 1\r\n");
+        if (!QFileInfo::exists(path("pipe.txt")))
+            QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.txt")).constData(), 0666), 0);
         Workspace ws = onPicture();
         addMarkers(ws, {"B 5 5"});
         QCOMPARE(errorOf([&] { ImportMarkers(ws, path(name)); }), error);

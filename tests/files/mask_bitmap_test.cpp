@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(WriteFailure)
 
 namespace {
@@ -346,6 +348,17 @@ private slots:
         Workspace ws;
         openPhoto(ws, 50, 50);
         OpenMaskBitmap(ws, path);
+        QVERIFY(ws.layers.staticLayer.isNull());
+    }
+
+    void namedPipeCannotBeOpened()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe.bmp"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        Workspace ws;
+        openPhoto(ws, 50, 50);
+        QCOMPARE(errorOf([&] { OpenMaskBitmap(ws, path); }), QStringLiteral("Cannot open file ") + path);
         QVERIFY(ws.layers.staticLayer.isNull());
     }
 
