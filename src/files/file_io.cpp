@@ -5,12 +5,18 @@
 #include <QFile>
 #include <QSaveFile>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 QByteArray readWholeFile(const QString &path)
 {
+    // Only a regular file has a size and an end; opening a named pipe would even wait for a
+    // writer that may never come.
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throw AppError::cannotOpenFile(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError::cannotOpenFile(path);
@@ -34,6 +40,24 @@ QByteArray readWholeFile(const QString &path)
     return data;
 }
 
+namespace {
+
+// Writes data straight into an existing file; for a folder where no temporary file may be made
+// but the file itself may be written, which a save must not refuse.
+void writeInPlace(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError::cannotCreateFile(path);
+    if (file.write(data) != data.size() || !file.flush())
+        throw AppError::streamWrite();
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError::streamWrite();
+}
+
+} // namespace
+
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
     // QSaveFile renames its finished temporary file over the target. That must not replace a
@@ -41,12 +65,16 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
     // effective user, as open() does), nor a device or pipe, which it would destroy.
     const QByteArray native = QFile::encodeName(path);
     struct stat target;
-    if (::stat(native.constData(), &target) == 0
-        && (!S_ISREG(target.st_mode) || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0))
+    const bool exists = ::stat(native.constData(), &target) == 0;
+    if (exists && (!S_ISREG(target.st_mode) || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0))
         throw AppError::cannotCreateFile(path);
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int error = errno;
+        if (exists && (error == EACCES || error == EPERM))
+            return writeInPlace(path, data);
         throw AppError::cannotCreateFile(path);
+    }
     // commit() does not report a failed flush of Qt's write buffer (QTBUG-75077), which would
     // rename a cut-off file over the old one: flush by hand and check.
     if (file.write(data) != data.size() || !file.flush()) {

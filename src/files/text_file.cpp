@@ -15,9 +15,21 @@
 TextFileReader::TextFileReader(const QString &path)
     : m_path(path)
 {
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a named pipe would wait for a writer, perhaps for ever.
+    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (m_fd < 0)
         throw textFileError(errno, m_path);
+    // Only a regular file has an end; a pipe or a device may never deliver one. The destructor
+    // does not run for a constructor that throws, so the file is closed here.
+    struct stat st;
+    const int statError = ::fstat(m_fd, &st) == 0 ? 0 : errno;
+    if (statError != 0 || !S_ISREG(st.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        if (statError != 0)
+            throw textFileError(statError, m_path);
+        throw AppError::fileAccessDenied();
+    }
 }
 
 TextFileReader::~TextFileReader()

@@ -286,8 +286,7 @@ private slots:
         const std::pair<WriteFailure, const char *> failures[] = {
             {WriteFailure::MissingFolder, "missing folder"},   {WriteFailure::ParentIsFile, "parent is a file"},
             {WriteFailure::TargetIsFolder, "name of a folder"}, {WriteFailure::TargetIsPipe, "name of a pipe"},
-            {WriteFailure::ReadOnlyFile, "read-only file"},
-            {WriteFailure::ReadOnlyFolder, "read-only folder"}, {WriteFailure::WriteError, "write error"}};
+            {WriteFailure::ReadOnlyFile, "read-only file"}, {WriteFailure::WriteError, "write error"}};
         for (const auto &[failure, label] : failures)
             for (const char *name : {"x.bmp", "x.jpg"})
                 QTest::addRow("%s, %s", label, name) << failure << QString::fromLatin1(name);
@@ -321,6 +320,40 @@ private slots:
             QVERIFY(QFileInfo(target.path).exists() && !QFileInfo(target.path).isFile());
         // No half-written temporary file is left beside it.
         QCOMPARE(QDir(QFileInfo(target.path).path()).entryList(QDir::AllEntries | QDir::Hidden), entriesBefore);
+    }
+
+    // A writable file in a folder where no temporary file can be made is replaced in place, not
+    // refused: the file itself may be written, as the marker text export also does.
+    void protectedFolderIsWrittenInPlace_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bitmap") << QStringLiteral("x.bmp");
+        QTest::newRow("jpeg") << QStringLiteral("x.jpg");
+    }
+    void protectedFolderIsWrittenInPlace()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        Workspace ws;
+        openPhoto(ws, 64, 48);
+        ws.AddMarker(MarkerClass::B, 30, 20);
+        const QString reference = dir.filePath(name);
+        saveAnnotatedPicture(ws, reference);
+        const QString path = prepareFileInProtectedFolder(dir.path(), name, QByteArray(100000, 'o'));
+
+        QString message;
+        runUnprivileged([&] {
+            try {
+                saveAnnotatedPicture(ws, path);
+            } catch (const AppError &e) {
+                message = e.message();
+            }
+        });
+        restoreWritePermissions(dir.path());
+
+        QCOMPARE(message, QString());
+        QCOMPARE(fileBytes(path), fileBytes(reference)); // the longer old content is cut off
+        QCOMPARE(QDir(QFileInfo(path).path()).entryList(QDir::Files | QDir::Hidden), QStringList{name});
     }
 
     void encoderFailureKeepsTheOldFile()

@@ -233,6 +233,13 @@ private slots:
                                       << QStringList{"R 1 2", "G 3 4", "B 5 6"} << QString();
         QTest::newRow("mixed line ends") << QByteArray("R 1 2\rG 3 4\n\r\nB 5 6\r\n\nK 7 8")
                                          << QStringList{"R 1 2", "G 3 4", "B 5 6", "K 7 8"} << QString();
+        // Files from editors: a UTF-8 byte order mark is the first character of its line.
+        QTest::newRow("byte order mark before a comment") << QByteArray("\xEF\xBB\xBF; /data/s1.bmp\r\nR 1 2\r\n")
+                                                          << QStringList{"R 1 2"} << QString();
+        QTest::newRow("byte order mark before a marker") << QByteArray("\xEF\xBB\xBFR 1 2\r\nG 3 4\r\n")
+                                                         << QStringList{"G 3 4"} << QString();
+        QTest::newRow("tabs between fields, blanks after") << QByteArray("R\t1\t2 \t \r\nG 3 4   \nB 5\t6\t")
+                                                           << QStringList{"R 1 2", "G 3 4", "B 5 6"} << QString();
         QTest::newRow("Ctrl-Z ends the input") << QByteArray("R 1 2\r\n\x1A\r\nG 3 4\r\n") << QStringList{"R 1 2"} << QString();
         QTest::newRow("Ctrl-Z inside a line") << QByteArray("R 12\x1A" "34\r\nG 3 4\r\n") << QStringList{"R 12 0"} << QString();
         QTest::newRow("Ctrl-Z hides a bad line") << QByteArray("R 1 2\x1A\r\nG x y\r\n") << QStringList{"R 1 2"} << QString();
@@ -355,12 +362,15 @@ private slots:
         QTest::newRow("missing folder") << "nofolder/m.txt" << "Invalid filename";
         QTest::newRow("file used as a folder") << "plain.txt/m.txt" << "Invalid filename";
         QTest::newRow("a folder") << "." << "File access denied";
+        QTest::newRow("a named pipe") << "pipe.txt" << "File access denied";
     }
     void importOpenFailureLeavesStore()
     {
         QFETCH(QString, name);
         QFETCH(QString, error);
         writeBytes(path("plain.txt"), "R 1 1\r\n");
+        if (!QFileInfo::exists(path("pipe.txt")))
+            QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.txt")).constData(), 0666), 0);
         Workspace ws = onPicture();
         addMarkers(ws, {"B 5 5"});
         QCOMPARE(errorOf([&] { ImportMarkers(ws, path(name)); }), error);

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 Q_DECLARE_METATYPE(WriteFailure)
 
 namespace {
@@ -222,6 +224,23 @@ private slots:
             QCOMPARE(fileBytes(target.path), old);
     }
 
+    // A writable mask in a folder where no temporary file can be made is replaced in place.
+    void protectedFolderIsWrittenInPlace()
+    {
+        QTemporaryDir dir;
+        Workspace ws;
+        openPhoto(ws, 64, 48);
+        countMarkers(ws);
+        const QString reference = dir.filePath(QStringLiteral("m.bmp"));
+        SaveMaskBitmap(ws, reference);
+        const QString path = prepareFileInProtectedFolder(dir.path(), QStringLiteral("m.bmp"), "an older mask");
+        QString message;
+        runUnprivileged([&] { message = errorOf([&] { SaveMaskBitmap(ws, path); }); });
+        restoreWritePermissions(dir.path());
+        QCOMPARE(message, QString());
+        QCOMPARE(fileBytes(path), fileBytes(reference));
+    }
+
     void openedMaskShowsTheCountAsStaticMarkers()
     {
         QTemporaryDir dir;
@@ -329,6 +348,17 @@ private slots:
         Workspace ws;
         openPhoto(ws, 50, 50);
         OpenMaskBitmap(ws, path);
+        QVERIFY(ws.layers.staticLayer.isNull());
+    }
+
+    void namedPipeCannotBeOpened()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("pipe.bmp"));
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        Workspace ws;
+        openPhoto(ws, 50, 50);
+        QCOMPARE(errorOf([&] { OpenMaskBitmap(ws, path); }), QStringLiteral("Cannot open file ") + path);
         QVERIFY(ws.layers.staticLayer.isNull());
     }
 

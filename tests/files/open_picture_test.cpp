@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -223,6 +224,27 @@ private slots:
         prepare(ws, seen);
         const Snapshot before(ws);
         QCOMPARE(messageOf([&] { openPicture(ws, f.fileName()); }), message);
+        QVERIFY(Snapshot(ws) == before);
+    }
+
+    // A named pipe has no picture to read; opening it must not wait for a writer that never comes.
+    void namedPipeCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bitmap") << "pipe.bmp";
+        QTest::newRow("JPEG") << "pipe.jpg";
+    }
+    void namedPipeCannotBeOpened()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        const Snapshot before(ws);
+        QCOMPARE(messageOf([&] { openPicture(ws, path); }), QStringLiteral("Cannot open file ") + path);
         QVERIFY(Snapshot(ws) == before);
     }
 };

@@ -178,12 +178,6 @@ WriteFailureCase prepareWriteFailure(WriteFailure failure, const QString &dir, c
         putFileBytes(c.path, oldBytes);
         ::chmod(QFile::encodeName(c.path).constData(), 0444);
         break;
-    case WriteFailure::ReadOnlyFolder:
-        c = {folder + QLatin1Char('/') + name, true, {}};
-        putFileBytes(c.path, oldBytes);
-        ::chmod(QFile::encodeName(c.path).constData(), 0666);
-        ::chmod(QFile::encodeName(folder).constData(), 0555);
-        break;
     case WriteFailure::WriteError:
         c = {folder + QLatin1Char('/') + name, true, {}};
         putFileBytes(c.path, oldBytes);
@@ -199,15 +193,30 @@ void restoreWritePermissions(const QString &dir)
     ::chmod(QFile::encodeName(dir + QLatin1String("/case")).constData(), 0777);
 }
 
+QString prepareFileInProtectedFolder(const QString &dir, const QString &name, const QByteArray &oldBytes)
+{
+    const QString folder = dir + QLatin1String("/case");
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(dir).constData(), 0777);
+    const QString path = folder + QLatin1Char('/') + name;
+    putFileBytes(path, oldBytes);
+    ::chmod(QFile::encodeName(path).constData(), 0666);
+    ::chmod(QFile::encodeName(folder).constData(), 0555);
+    return path;
+}
+
+void runUnprivileged(const std::function<void()> &call)
+{
+    Unprivileged guard;
+    call();
+}
+
 void runUnderWriteFailure(WriteFailure failure, const std::function<void()> &save)
 {
     switch (failure) {
     case WriteFailure::ReadOnlyFile:
-    case WriteFailure::ReadOnlyFolder: {
-        Unprivileged guard;
-        save();
+        runUnprivileged(save);
         break;
-    }
     case WriteFailure::WriteError: {
         FileSizeLimit guard(100);
         save();

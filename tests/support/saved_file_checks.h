@@ -28,7 +28,6 @@ enum class WriteFailure {
     TargetIsFolder,     // a folder has the file's name
     TargetIsPipe,       // a named pipe has the file's name
     ReadOnlyFile,       // an existing file without write permission
-    ReadOnlyFolder,     // an existing file in a folder without write permission
     WriteError,         // the data do not fit (file size limit)
 };
 
@@ -45,6 +44,14 @@ WriteFailureCase prepareWriteFailure(WriteFailure failure, const QString &dir, c
 
 // Makes what prepareWriteFailure made under dir writable again, so it can be removed.
 void restoreWritePermissions(const QString &dir);
+
+// Makes a writable file with oldBytes in a folder without write permission under dir and
+// returns its path; restoreWritePermissions undoes the protection.
+QString prepareFileInProtectedFolder(const QString &dir, const QString &name, const QByteArray &oldBytes);
+
+// Runs call as an unprivileged user when the process is the superuser, whom permission bits
+// do not stop.
+void runUnprivileged(const std::function<void()> &call);
 
 // Runs save under the failure's conditions: as an unprivileged user for the permission cases
 // (root may write anything), under a 100-byte file size limit for the write error.
