@@ -40,14 +40,13 @@ std::optional<int> readWholeNumber(QStringView text)
 
 namespace {
 
-// The characters that may be typed: digits, signs and the decimal separator ('.' always, since
-// that is what a number pasted from elsewhere usually carries).
+// The characters that may be typed: digits, signs and the locale's decimal separator. Pasted
+// text is not filtered at all.
 bool typeable(QStringView text)
 {
     const QString decimalPoint = QLocale().decimalPoint();
     return std::all_of(text.begin(), text.end(), [&](QChar c) {
-        return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.'
-            || decimalPoint.contains(c);
+        return (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || decimalPoint.contains(c);
     });
 }
 

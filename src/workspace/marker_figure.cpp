@@ -1,6 +1,8 @@
 #include "workspace/marker_figure.h"
 
 #include <QImage>
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace figure_detail {
@@ -58,7 +60,13 @@ RowSpans rowSpans(std::int64_t left, std::int64_t top, std::int64_t size, std::i
 void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clipRect, std::int32_t left, std::int32_t top,
                       std::int32_t size, TColor fill)
 {
-    const QRect clip = clipRect.intersected(QRect(origin, target.size()));
+    // The target's rectangle from its corners: origin + width overflows at the right end of the
+    // coordinate range even where origin + width - 1, the last column, does not.
+    auto last = [](int first, int count) {
+        return int(std::clamp<std::int64_t>(std::int64_t(first) + count - 1, INT_MIN, INT_MAX));
+    };
+    const QRect bounds(origin, QPoint(last(origin.x(), target.width()), last(origin.y(), target.height())));
+    const QRect clip = clipRect.intersected(bounds);
     const QRgb fillRgb = toQRgb(fill);
     const QRgb black = toQRgb(clBlack);
     const bool rgb888 = target.format() == QImage::Format_RGB888;

@@ -15,7 +15,9 @@ struct Marker {
     std::int32_t top;
 };
 
-// What the store tells whoever shows it. Every call happens after the store has changed.
+// What the store tells whoever shows it. A counter field is written as soon as its count has
+// changed, which on a removal is before the marker leaves the list; the changed areas are
+// reported once the markers are in their new places.
 class MarkerStoreObserver {
 public:
     virtual ~MarkerStoreObserver() = default;

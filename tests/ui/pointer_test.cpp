@@ -8,6 +8,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -308,6 +309,81 @@ private slots:
         QVERIFY(!w.ws->layers.gridShown);
         QVERIFY(!f.GridSpacingSpinEdit->isEnabled());
         QCOMPARE(w.view()->grab().toImage().pixel(0, 0), qRgb(255, 255, 255));
+    }
+
+    // What the user brings into the spacing box, and how the box and the grid end.
+    void spacingBoxInputs_data()
+    {
+        QTest::addColumn<QString>("typed");  // one key typed over the selected text
+        QTest::addColumn<QString>("pasted"); // or text pasted over it
+        QTest::addColumn<int>("key");        // or a key pressed
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("typed 0") << "0" << QString() << 0 << "4" << 4;
+        QTest::newRow("typed minus") << "-" << QString() << 0 << "-" << 4;
+        QTest::newRow("typed 9") << "9" << QString() << 0 << "9" << 9;
+        QTest::newRow("pasted negative") << QString() << "-5" << 0 << "4" << 4;
+        QTest::newRow("pasted smallest") << QString() << "-2147483648" << 0 << "4" << 4;
+        QTest::newRow("pasted junk") << QString() << "abc" << 0 << "abc" << 4;
+        QTest::newRow("pasted too many digits") << QString() << "2147483648" << 0 << "2147483648" << 4;
+        QTest::newRow("pasted odd spacing") << QString() << "7" << 0 << "7" << 7;
+        QTest::newRow("pasted largest") << QString() << "2147483647" << 0 << "1000" << 1000;
+        QTest::newRow("up key") << QString() << QString() << int(Qt::Key_Up) << "51" << 51;
+        QTest::newRow("down key") << QString() << QString() << int(Qt::Key_Down) << "49" << 49;
+    }
+    void spacingBoxInputs()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(int, spacing);
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        f.GridCheckBox->click();
+        QLineEdit *edit = f.GridSpacingSpinEdit->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        if (!typed.isEmpty()) {
+            QTest::keyClick(edit, typed.at(0).toLatin1());
+        } else if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(edit, Qt::Key(key));
+        }
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(w.ws->GridSpacing, spacing);
+        QImage expected = makeGridLayer(W, H);
+        DrawGrid(expected, spacing);
+        QCOMPARE(w.ws->layers.grid, expected);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
+    }
+
+    void screenFollowsGridBoxAndSpacing()
+    {
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        // What the window really shows, taken from its backing store after it has repainted.
+        auto shown = [&](QPoint p) {
+            const QPoint at = w.view()->mapTo(&f, p);
+            return f.screen()->grabWindow(f.winId(), at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+        };
+        const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+        QTRY_COMPARE(shown(QPoint(50, 0)), white);
+        f.GridCheckBox->click();
+        QTRY_COMPARE(shown(QPoint(50, 0)), black);
+        QCOMPARE(shown(QPoint(50, 1)), white);
+        QCOMPARE(shown(QPoint(50, 2)), black);
+        QCOMPARE(shown(QPoint(51, 2)), white); // off the lines: the picture
+        QLineEdit *edit = f.GridSpacingSpinEdit->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_7);
+        QTRY_COMPARE(shown(QPoint(7, 2)), black);
+        QCOMPARE(shown(QPoint(50, 2)), white); // the old line is gone
+        f.GridCheckBox->click();
+        QTRY_COMPARE(shown(QPoint(7, 2)), white);
     }
 };
 

@@ -163,7 +163,7 @@ private slots:
         QTest::newRow("comma is no separator here") << QLocale::c() << "1,5" << "15";
         QTest::newRow("only refused keys keep the text") << QLocale::c() << "x*/=e" << "50";
         QTest::newRow("local separator") << QLocale(QLocale::German) << "1,5" << "1,5";
-        QTest::newRow("point besides it") << QLocale(QLocale::German) << "1.5" << "1.5";
+        QTest::newRow("point is no separator there") << QLocale(QLocale::German) << "1.5" << "15";
     }
     void typing()
     {

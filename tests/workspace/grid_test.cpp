@@ -144,6 +144,29 @@ private slots:
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
 
+    void eraseUndoesDraw_data()
+    {
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("s");
+        QTest::newRow("odd spacing") << 101 << 77 << 25;
+        QTest::newRow("spacing 1") << 31 << 17 << 1;
+        QTest::newRow("spacing beyond both sides") << 640 << 480 << 1000;
+        QTest::newRow("spacing between the sides") << 640 << 480 << 500;
+        QTest::newRow("sides multiples of spacing") << 100 << 60 << 20;
+        QTest::newRow("largest spacing") << 20 << 10 << INT32_MAX;
+    }
+    void eraseUndoesDraw()
+    {
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QFETCH(int, s);
+        QImage layer = drawnGrid(w, h, s);
+        EraseGrid(layer, s);
+        const QString diff = firstGridDifference(layer, makeGridLayer(w, h));
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+    }
+
     void spacingOneFillsLayer()
     {
         QImage layer = drawnGrid(30, 20, 1);

@@ -53,6 +53,90 @@ private slots:
         QCOMPARE(store.classCount(MarkerClass::G), 1);
     }
 
+    void resizeThroughExtremeSizesRestoresCentres_data()
+    {
+        QTest::addColumn<QPoint>("centre");
+        QTest::newRow("origin") << QPoint(0, 0);
+        QTest::newRow("far corner") << QPoint(640, 480);
+        QTest::newRow("inside") << QPoint(321, 17);
+    }
+    void resizeThroughExtremeSizesRestoresCentres()
+    {
+        QFETCH(QPoint, centre);
+        MarkerStore store;
+        RecordingObserver seen;
+        store.setObserver(&seen);
+        store.AddMarker(MarkerClass::K, centre.x(), centre.y(), Picture);
+        seen.reset();
+        for (const int size : {INT_MIN, INT_MAX, 0, -1, 1, INT_MIN + 1, INT_MAX - 1, 8}) {
+            store.ResizeMarkers(size);
+            QCOMPARE(store.MarkerSize(), size);
+            QCOMPARE(store.centre(1), centre);
+            QCOMPARE(store.marker(1).left, centre.x() - size / 2);
+            if (size > 0)
+                QCOMPARE(store.markerAt(centre), 1);
+            else
+                QCOMPARE(store.markerAt(centre), 0);
+        }
+        // A resize writes no counter field.
+        QVERIFY(seen.counterWrites.isEmpty());
+        QCOMPARE(store.classCount(MarkerClass::K), 1);
+    }
+
+    void addAtExtremeSizesCentresOnThePoint_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("largest") << INT_MAX;
+        QTest::newRow("smallest") << INT_MIN;
+        QTest::newRow("zero") << 0;
+    }
+    void addAtExtremeSizesCentresOnThePoint()
+    {
+        QFETCH(int, size);
+        MarkerStore store;
+        RecordingObserver seen;
+        store.setObserver(&seen);
+        store.ResizeMarkers(size);
+        store.AddMarker(MarkerClass::B, INT_MAX, INT_MIN, Picture);
+        QCOMPARE(store.centre(1), QPoint(640, 0));
+        QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{{MarkerClass::B, 1}}));
+        const QRect square = store.square(1);
+        QCOMPARE(square.isEmpty(), size <= 0);
+        for (const QRect &area : seen.changedAreas)
+            QVERIFY(!area.isEmpty());
+    }
+
+    void addWritesOnlyItsClassField()
+    {
+        MarkerStore store;
+        RecordingObserver seen;
+        store.setObserver(&seen);
+        store.AddMarker(MarkerClass::G, 10, 10, Picture);
+        store.AddMarker(MarkerClass::G, 20, 10, Picture);
+        store.AddMarker(MarkerClass::K, 30, 10, Picture);
+        QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{
+                                         {MarkerClass::G, 1}, {MarkerClass::G, 2}, {MarkerClass::K, 1}}));
+        seen.reset();
+        store.RemoveLastMarker();
+        store.RemoveMarkerAt(1);
+        QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{{MarkerClass::K, 0}, {MarkerClass::G, 1}}));
+    }
+
+    void markersFarOutStayFindable()
+    {
+        // A marker moved to the edge of the coordinate range: no arithmetic wraps.
+        MarkerStore store;
+        store.AddMarker(MarkerClass::R, 0, 0, Picture);
+        store.AddMarker(MarkerClass::G, 0, 0, Picture);
+        store.MoveMarker(1, INT_MAX - 5, INT_MAX - 5);
+        store.MoveMarker(2, INT_MIN, INT_MIN);
+        QCOMPARE(store.markerAt({INT_MAX, INT_MAX}), 1);
+        QCOMPARE(store.markerAt({INT_MIN + 19, INT_MIN}), 2);
+        QCOMPARE(store.markerAt({INT_MIN + 20, INT_MIN}), 0);
+        QCOMPARE(store.square(1), QRect(QPoint(INT_MAX - 5, INT_MAX - 5), QPoint(INT_MAX, INT_MAX)));
+        QCOMPARE(store.centre(2), QPoint(INT_MIN + 10, INT_MIN + 10));
+    }
+
     void resizeOfEmptyStoreSetsSizeOfNextMarker()
     {
         MarkerStore store;
