@@ -4,7 +4,8 @@
 
 // The scroll view holding the picture. The mouse wheel reaches it only while it has the keyboard
 // focus (the window routes wheel events to the focused control); every 60 units of rotation move
-// the view 5 pixels vertically, partial rotations accumulating.
+// the view 5 pixels vertically, partial rotations accumulating. Pointer events on its empty area
+// beside the picture go to the picture view, which routes them as it routes its own.
 class ScrollBox : public QScrollArea {
     Q_OBJECT
 public:
@@ -21,6 +22,7 @@ public:
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     int m_wheelRemainder = 0;
