@@ -368,6 +368,35 @@ private slots:
         QCOMPARE(w.counter(MarkerClass::R), "4097");
     }
 
+    // A right click while a marker is dragged goes to that marker and removes it. A later marker
+    // then takes its index, and the drag goes on with it; when none does, nothing is dragged.
+    void markerRemovedWhileHeld_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QPoint>("draggedCentre"); // centre of marker 1 after the move, if any
+        QTest::newRow("last marker") << 2 << QPoint(100, 100);
+        QTest::newRow("earlier marker") << 1 << QPoint(205, 155);
+    }
+    void markerRemovedWhileHeld()
+    {
+        QFETCH(int, held);
+        QFETCH(QPoint, draggedCentre);
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 100, 100);
+        w.ws->AddMarker(MarkerClass::G, 200, 100);
+        WindowPointer pointer{*w.form};
+        const QPoint grab = w.ws->store.centre(held) + QPoint(5, 0);
+        pointer.press(Qt::LeftButton, grab);
+        pointer.press(Qt::RightButton, grab);
+        pointer.release(Qt::RightButton, grab);
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+        QCOMPARE(w.ws->store.marker(1).cls, held == 1 ? MarkerClass::G : MarkerClass::R);
+        pointer.move(QPoint(210, 155));
+        QCOMPARE(w.ws->store.centre(1), draggedCentre);
+        pointer.release(Qt::LeftButton, QPoint(300, 300));
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+    }
+
     void wheelScrollsFocusedScrollViewFivePixelsPerHalfNotch()
     {
         WindowFixture w;
@@ -383,6 +412,11 @@ private slots:
         QCOMPARE(bar->value(), 10);
         sendWheel(w.view(), -30);
         QCOMPARE(bar->value(), 15);
+        QWheelEvent sideways(QPointF(5, 5), w.view()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(-120, 0),
+                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w.view(), &sideways); // no scrolling by a sideways wheel
+        QCOMPARE(bar->value(), 15);
+        QCOMPARE(w.form->ScrollBox1->horizontalScrollBar()->value(), 0);
         sendWheel(w.form->Panel1, 120); // the pointer's place does not matter
         QCOMPARE(bar->value(), 5);
         sendWheel(w.view(), 240);
