@@ -320,7 +320,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
             if (focusWidget() == ScrollBox1)
-                ScrollBox1->turnWheel(static_cast<QWheelEvent *>(event)->angleDelta().y());
+                ScrollBox1->turnWheel(ScrollBox::verticalRotation(*static_cast<QWheelEvent *>(event)));
             return true;
         }
         return false;

@@ -26,6 +26,15 @@ void ScrollBox::turnWheel(int angleDeltaY)
     }
 }
 
+int ScrollBox::verticalRotation(const QWheelEvent &event)
+{
+    // Qt on X11 reports a wheel turned with Alt held as turned sideways (QTBUG-91556).
+    const QPoint angle = event.angleDelta();
+    if ((event.modifiers() & Qt::AltModifier) && angle.y() == 0)
+        return angle.x();
+    return angle.y();
+}
+
 void ScrollBox::ScrollBox1MouseWheelUp()
 {
     verticalScrollBar()->setValue(verticalScrollBar()->value() - PixelsPerStep);
@@ -38,7 +47,7 @@ void ScrollBox::ScrollBox1MouseWheelDown()
 
 void ScrollBox::wheelEvent(QWheelEvent *event)
 {
-    turnWheel(event->angleDelta().y());
+    turnWheel(verticalRotation(*event));
     event->accept();
 }
 

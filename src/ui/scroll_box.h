@@ -16,6 +16,8 @@ public:
 
     // Applies a vertical wheel rotation in eighths of a degree (120 per standard notch).
     void turnWheel(int angleDeltaY);
+    // The vertical rotation a wheel event carries, whatever keys are held.
+    static int verticalRotation(const QWheelEvent &event);
 
     void ScrollBox1MouseWheelUp();
     void ScrollBox1MouseWheelDown();

@@ -41,13 +41,14 @@ constexpr int H = 385;
 
 QPoint centreOf(const Workspace &ws, int i) { return ws.store.centre(i); }
 
-void sendWheel(QWidget *target, int angleY)
+void sendWheel(QWidget *target, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointF pos(5, 5);
-    QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angleY), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &wheel);
 }
+
+void sendWheel(QWidget *target, int angleY) { sendWheel(target, QPoint(0, angleY)); }
 
 // Pointer events handed to the window, so that Qt picks the receiving widget and holds the
 // pointer for the pressed one as it does for a real mouse. Points are in image coordinates.
@@ -412,11 +413,18 @@ private slots:
         QCOMPARE(bar->value(), 10);
         sendWheel(w.view(), -30);
         QCOMPARE(bar->value(), 15);
-        QWheelEvent sideways(QPointF(5, 5), w.view()->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(-120, 0),
-                             Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-        QApplication::sendEvent(w.view(), &sideways); // no scrolling by a sideways wheel
+        sendWheel(w.view(), QPoint(-120, 0)); // no scrolling by a sideways wheel
         QCOMPARE(bar->value(), 15);
         QCOMPARE(w.form->ScrollBox1->horizontalScrollBar()->value(), 0);
+        // The keys held do not matter. With Alt, Qt on X11 reports the wheel as turned sideways.
+        sendWheel(w.view(), QPoint(-120, 0), Qt::AltModifier);
+        QCOMPARE(bar->value(), 25);
+        sendWheel(w.view(), QPoint(0, 120), Qt::AltModifier | Qt::ControlModifier);
+        QCOMPARE(bar->value(), 15);
+        sendWheel(w.view(), QPoint(0, -120), Qt::ShiftModifier);
+        QCOMPARE(bar->value(), 25);
+        sendWheel(w.view(), QPoint(0, 120));
+        QCOMPARE(bar->value(), 15);
         sendWheel(w.form->Panel1, 120); // the pointer's place does not matter
         QCOMPARE(bar->value(), 5);
         sendWheel(w.view(), 240);
