@@ -307,7 +307,9 @@ private slots:
 
         WindowPointer pointer{f};
         pointer.press(Qt::RightButton, places[pressOn]);
+        pointer.move(places[releaseOn]); // moves with the right button held drag nothing
         pointer.release(Qt::RightButton, places[releaseOn]);
+        QCOMPARE(w.ws->store.centre(1), QPoint(100, 100));
         for (MarkerClass c : AllMarkerClasses) {
             const int gone = removed == QString(QLatin1Char(classLetter(c))) ? 1 : 0;
             QCOMPARE(int(w.ws->store.classCount(c)), before[classIndex(c)] - gone);
