@@ -320,7 +320,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
             if (focusWidget() == ScrollBox1)
-                ScrollBox1->turnWheel(static_cast<QWheelEvent *>(event)->angleDelta().y());
+                ScrollBox1->turnWheel(ScrollBox::verticalRotation(*static_cast<QWheelEvent *>(event)));
             return true;
         }
         return false;
@@ -512,52 +512,64 @@ void TForm1::showReadOut(QPoint p)
     StatusBar->setText(4, QStringLiteral("%1,%2").arg(p.x()).arg(p.y()));
 }
 
+// The pointer handlers run guarded like every command: a failure shows in the error box.
+
 void TForm1::Image3MouseDown(Qt::MouseButton, Qt::MouseButtons, QPoint)
 {
-    focusScrollBox();
-    m_ws.ImagePressed = true;
+    runGuarded([this] {
+        focusScrollBox();
+        m_ws.ImagePressed = true;
+    });
 }
 
 void TForm1::Image3MouseMove(Qt::MouseButtons, QPoint p)
 {
-    showReadOut(p);
+    runGuarded([this, p] { showReadOut(p); });
 }
 
 void TForm1::Image3MouseUp(Qt::MouseButton button, Qt::MouseButtons, QPoint p)
 {
-    if (!m_ws.ImagePressed)
-        return;
-    m_ws.ImagePressed = false;
-    if (button == Qt::LeftButton) {
-        if (m_ws.store.MarkerCount() < MarkerStore::MaxMarkers)
-            m_ws.AddMarker(m_ws.store.CurrentClass(), p.x(), p.y());
-    } else if (button == Qt::RightButton) {
-        m_ws.store.RemoveLastMarker();
-    }
+    runGuarded([this, button, p] {
+        if (!m_ws.ImagePressed)
+            return;
+        m_ws.ImagePressed = false;
+        if (button == Qt::LeftButton) {
+            if (m_ws.store.MarkerCount() < MarkerStore::MaxMarkers)
+                m_ws.AddMarker(m_ws.store.CurrentClass(), p.x(), p.y());
+        } else if (button == Qt::RightButton) {
+            m_ws.store.RemoveLastMarker();
+        }
+    });
 }
 
 void TForm1::ShapeMouseDown(int, Qt::MouseButton button, Qt::MouseButtons, QPoint p)
 {
-    focusScrollBox();
-    if (button == Qt::LeftButton)
-        m_ws.DragOffset = p;
+    runGuarded([this, button, p] {
+        focusScrollBox();
+        if (button == Qt::LeftButton)
+            m_ws.DragOffset = p;
+    });
 }
 
 void TForm1::ShapeMouseMove(int tag, Qt::MouseButtons state, QPoint p)
 {
-    const Marker &m = m_ws.store.marker(tag);
-    const QPoint pointer(m.left + p.x(), m.top + p.y());
-    showReadOut(pointer);
-    if (!(state & Qt::LeftButton))
-        return;
-    const QSize picture = m_ws.pictureSize();
-    const int px = std::clamp(pointer.x(), 0, picture.width());
-    const int py = std::clamp(pointer.y(), 0, picture.height());
-    m_ws.store.MoveMarker(tag, px - m_ws.DragOffset.x(), py - m_ws.DragOffset.y());
+    runGuarded([this, tag, state, p] {
+        const Marker &m = m_ws.store.marker(tag);
+        const QPoint pointer(m.left + p.x(), m.top + p.y());
+        showReadOut(pointer);
+        if (!(state & Qt::LeftButton))
+            return;
+        const QSize picture = m_ws.pictureSize();
+        const int px = std::clamp(pointer.x(), 0, picture.width());
+        const int py = std::clamp(pointer.y(), 0, picture.height());
+        m_ws.store.MoveMarker(tag, px - m_ws.DragOffset.x(), py - m_ws.DragOffset.y());
+    });
 }
 
 void TForm1::ShapeMouseUp(int tag, Qt::MouseButton button, Qt::MouseButtons, QPoint)
 {
-    if (button == Qt::RightButton)
-        m_ws.store.RemoveMarkerAt(tag);
+    runGuarded([this, tag, button] {
+        if (button == Qt::RightButton)
+            m_ws.store.RemoveMarkerAt(tag);
+    });
 }

@@ -96,7 +96,7 @@ std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
 std::optional<PictureView::Target> PictureView::routedTarget(QPoint p) const
 {
     if (m_captured)
-        return stillExists(*m_captured) ? m_captured : std::nullopt;
+        return m_captured->kind != Target::Kind::Nothing && stillExists(*m_captured) ? m_captured : std::nullopt;
     return targetAt(p);
 }
 
@@ -132,10 +132,10 @@ void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 {
     const QPoint p = event->position().toPoint();
     m_lastPressed = target;
+    if (event->button() == Qt::LeftButton && !m_captured)
+        m_captured = target ? *target : Target{Target::Kind::Nothing};
     if (!target)
         return;
-    if (event->button() == Qt::LeftButton && !m_captured)
-        m_captured = target;
     if (target->kind == Target::Kind::Picture)
         m_handlers.Image3MouseDown(event->button(), event->buttons(), p);
     else

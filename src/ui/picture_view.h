@@ -44,7 +44,9 @@ protected:
 
 private:
     struct Target {
-        enum class Kind { Picture, Shape } kind;
+        // Nothing: a left press beside the picture and the markers, which holds the pointer for
+        // the scroll view, where no handler takes it.
+        enum class Kind { Picture, Shape, Nothing } kind;
         int tag = 0;
     };
     std::optional<Target> targetAt(QPoint p) const;

@@ -12,9 +12,11 @@ QStringList qtNameFilters(const QString &filter)
     const QStringList parts = filter.split(QLatin1Char('|'));
     QStringList result;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        result << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
+        for (QString &pattern : patterns)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        result << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
     }
     return result;
 }
@@ -29,6 +31,27 @@ QString withDefaultExtension(const QString &name, const QString &defaultExt)
     return name + QLatin1Char('.') + defaultExt;
 }
 
+QString chosenFileName(const FileDialogState &dialog, const QString &chosen)
+{
+    if (dialog.kind == FileDialogState::Kind::Open && QFileInfo::exists(chosen))
+        return chosen;
+    return withDefaultExtension(chosen, dialog.defaultExt);
+}
+
+namespace {
+
+// The descriptions of "desc|pat|desc|pat", one per pair.
+QStringList filterDescriptions(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2)
+        result << parts[i];
+    return result;
+}
+
+} // namespace
+
 bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
 {
     QFileDialog dialog(parent, state.title);
@@ -37,7 +60,10 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
     dialog.setAcceptMode(state.kind == FileDialogState::Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !state.overwritePrompt);
-    dialog.setDefaultSuffix(state.defaultExt);
+    // An open dialog completes a name only when no file has it (chosenFileName), so Qt, which
+    // would complete it always, is not told the extension.
+    if (state.kind == FileDialogState::Kind::Save)
+        dialog.setDefaultSuffix(state.defaultExt);
     dialog.setSizeGripEnabled(true);
     const QStringList filters = qtNameFilters(state.filter);
     dialog.setNameFilters(filters);
@@ -58,8 +84,12 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    state.fileName = withDefaultExtension(dialog.selectedFiles().constFirst(), state.defaultExt);
-    const qsizetype chosen = filters.indexOf(dialog.selectedNameFilter());
+    state.fileName = chosenFileName(state, dialog.selectedFiles().constFirst());
+    // With the details hidden, Qt names the chosen entry by its description alone.
+    const QString chosenFilter = dialog.selectedNameFilter();
+    qsizetype chosen = filters.indexOf(chosenFilter);
+    if (chosen < 0)
+        chosen = filterDescriptions(state.filter).indexOf(chosenFilter);
     if (chosen >= 0)
         state.filterIndex = int(chosen) + 1;
     return true;

@@ -37,8 +37,13 @@ public:
     void messageBox(QWidget *parent, const QString &caption, const QString &text) override;
 };
 
-// "desc|pat|desc|pat" as Qt name filters ("desc (pat)"): one entry per pair.
+// "desc|pat|desc|pat" as Qt name filters ("desc (pat)"): one entry per pair. "*.*" becomes "*",
+// since it means every file, also one without a dot in its name.
 QStringList qtNameFilters(const QString &filter);
 
 // The name with the default extension appended when its last component has no extension.
 QString withDefaultExtension(const QString &name, const QString &defaultExt);
+
+// The name a dialog gives back for the one chosen in it: completed by the default extension,
+// except that an open dialog keeps the name of a file that exists as it is.
+QString chosenFileName(const FileDialogState &dialog, const QString &chosen);

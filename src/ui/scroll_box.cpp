@@ -1,5 +1,7 @@
 #include "ui/scroll_box.h"
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
@@ -24,6 +26,15 @@ void ScrollBox::turnWheel(int angleDeltaY)
     }
 }
 
+int ScrollBox::verticalRotation(const QWheelEvent &event)
+{
+    // Qt on X11 reports a wheel turned with Alt held as turned sideways (QTBUG-91556).
+    const QPoint angle = event.angleDelta();
+    if ((event.modifiers() & Qt::AltModifier) && angle.y() == 0)
+        return angle.x();
+    return angle.y();
+}
+
 void ScrollBox::ScrollBox1MouseWheelUp()
 {
     verticalScrollBar()->setValue(verticalScrollBar()->value() - PixelsPerStep);
@@ -36,6 +47,31 @@ void ScrollBox::ScrollBox1MouseWheelDown()
 
 void ScrollBox::wheelEvent(QWheelEvent *event)
 {
-    turnWheel(event->angleDelta().y());
+    turnWheel(verticalRotation(*event));
     event->accept();
+}
+
+bool ScrollBox::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        // The empty area is the scroll view's own: a left press there holds the pointer for
+        // nothing, and a right release there after a press elsewhere in the view still reaches
+        // what lies under the pointer. The picture view knows both rules.
+        if (QWidget *content = widget()) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            QMouseEvent mapped(mouse->type(), content->mapFrom(viewport(), mouse->position()), mouse->scenePosition(),
+                               mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                               mouse->pointingDevice());
+            QCoreApplication::sendEvent(content, &mapped);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QScrollArea::viewportEvent(event);
 }

@@ -4,7 +4,8 @@
 
 // The scroll view holding the picture. The mouse wheel reaches it only while it has the keyboard
 // focus (the window routes wheel events to the focused control); every 60 units of rotation move
-// the view 5 pixels vertically, partial rotations accumulating.
+// the view 5 pixels vertically, partial rotations accumulating. Pointer events on its empty area
+// beside the picture go to the picture view, which routes them as it routes its own.
 class ScrollBox : public QScrollArea {
     Q_OBJECT
 public:
@@ -15,12 +16,15 @@ public:
 
     // Applies a vertical wheel rotation in eighths of a degree (120 per standard notch).
     void turnWheel(int angleDeltaY);
+    // The vertical rotation a wheel event carries, whatever keys are held.
+    static int verticalRotation(const QWheelEvent &event);
 
     void ScrollBox1MouseWheelUp();
     void ScrollBox1MouseWheelDown();
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     int m_wheelRemainder = 0;

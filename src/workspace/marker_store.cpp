@@ -39,11 +39,12 @@ void MarkerStore::AddMarker(MarkerClass c, std::int32_t x, std::int32_t y, QSize
 {
     if (m_markers.size() >= size_t(MaxMarkers))
         return;
-    ++m_counts[classIndex(c)];
     const std::int32_t cx = std::clamp(x, 0, std::max(0, picture.width()));
     const std::int32_t cy = std::clamp(y, 0, std::max(0, picture.height()));
     const std::int32_t half = m_size / 2;
+    // Counted only once it is stored: a failed append leaves count and counters as they were.
     m_markers.push_back({c, clampToInt32(std::int64_t(cx) - half), clampToInt32(std::int64_t(cy) - half)});
+    ++m_counts[classIndex(c)];
     writeCounter(c);
     changed(squareOf(m_markers.back(), m_size));
 }

@@ -32,7 +32,7 @@ public:
         answers.pop_front();
         if (!a)
             return false;
-        dialog.fileName = withDefaultExtension(*a, dialog.defaultExt);
+        dialog.fileName = chosenFileName(dialog, *a);
         return true;
     }
     void errorBox(QWidget *, const QString &caption, const QString &text) override { errors.append({caption, text}); }

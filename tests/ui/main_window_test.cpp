@@ -4,12 +4,14 @@
 #include "ui/scroll_box.h"
 #include "ui/spin_edit.h"
 #include "ui/status_panels.h"
+#include "workspace/app_error.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -70,6 +72,54 @@ private slots:
         QFETCH(QString, message);
         QFETCH(QString, shown);
         QCOMPARE(errorBoxText(message), shown);
+    }
+
+    // Whatever a command throws ends up in the error box, with the title and the full-stop rule.
+    void everyFailureReachesErrorBox_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("program error") << 0 << "Stream read error.";
+        QTest::newRow("out of memory") << 1 << "Out of memory.";
+        QTest::newRow("library error") << 2 << "vector too long.";
+        QTest::newRow("message ending in a full stop") << 3 << "Disk full.";
+    }
+    void everyFailureReachesErrorBox()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        WindowFixture w;
+        w.form->runGuarded([&] {
+            switch (kind) {
+            case 0: throw AppError::streamRead();
+            case 1: throw std::bad_alloc();
+            case 2: throw std::length_error("vector too long");
+            default: throw AppError(QStringLiteral("Disk full."));
+            }
+        });
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.prompts.errors[0], qMakePair(WindowFixture::Title, shown));
+    }
+
+    // The box itself: the caption, an error icon, the text and one OK button.
+    void errorBoxLooksAsItShould()
+    {
+        QWidget parent;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            const auto closeAnyway = qScopeGuard([box] { if (box->isVisible()) box->done(QMessageBox::Ok); });
+            seen = true;
+            QCOMPARE(box->windowTitle(), "Abc");
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            QCOMPARE(box->text(), "File not found.");
+            QCOMPARE(box->buttons().size(), 1);
+            QCOMPARE(box->standardButton(box->buttons().constFirst()), QMessageBox::Ok);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QtPrompts().errorBox(&parent, "Abc", "File not found.");
+        QVERIFY(seen);
     }
 
     void startUpState()

@@ -12,6 +12,29 @@
 #include <QScrollBar>
 #include <QtTest>
 
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Allocation failure on demand: the next operator new of exactly this many bytes throws.
+std::size_t failingAllocationSize = 0;
+
+} // namespace
+
+void *operator new(std::size_t n)
+{
+    if (n != 0 && n == failingAllocationSize) {
+        failingAllocationSize = 0;
+        throw std::bad_alloc();
+    }
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
 namespace {
 
 constexpr int W = 625; // start picture
@@ -19,12 +42,31 @@ constexpr int H = 385;
 
 QPoint centreOf(const Workspace &ws, int i) { return ws.store.centre(i); }
 
-void sendWheel(QWidget *target, int angleY)
+void sendWheel(QWidget *target, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     const QPointF pos(5, 5);
-    QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), QPoint(0, angleY), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
     QApplication::sendEvent(target, &wheel);
+}
+
+void sendWheel(QWidget *target, int angleY) { sendWheel(target, QPoint(0, angleY)); }
+
+// Pointer events handed to the window, so that Qt picks the receiving widget and holds the
+// pointer for the pressed one as it does for a real mouse. Points are in image coordinates.
+struct WindowPointer {
+    TForm1 &form;
+    QPoint at(QPoint image) const { return form.Image3->mapTo(&form, image); }
+    void press(Qt::MouseButton b, QPoint p) { QTest::mousePress(form.windowHandle(), b, {}, at(p)); }
+    void release(Qt::MouseButton b, QPoint p) { QTest::mouseRelease(form.windowHandle(), b, {}, at(p)); }
+    void move(QPoint p) { QTest::mouseMove(form.windowHandle(), at(p)); }
+};
+
+// A white picture of its own size in place of the start picture.
+void usePicture(WindowFixture &w, int width, int height)
+{
+    w.ws->layers.base = QImage(width, height, QImage::Format_RGB888);
+    w.ws->layers.base.fill(Qt::white);
+    w.form->Image3->pictureChanged();
 }
 
 } // namespace
@@ -222,6 +264,143 @@ private slots:
         QCOMPARE(panels(), (QStringList{"R: 1", "G: 2", "B: 3", "7,3"}));
     }
 
+    // A right press holds nothing: its release goes to what lies under the pointer then, and
+    // only what is shown there counts (a scroll bar or the status bar hides the picture).
+    void rightReleaseGoesToWhatLiesUnderPointer_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QString>("pressOn");
+        QTest::addColumn<QString>("releaseOn");
+        QTest::addColumn<QString>("removed"); // class letter of the marker removed, or none
+        QTest::addColumn<bool>("pending");    // ImagePressed afterwards
+        const QSize large(2000, 2000), small(200, 150);
+        QTest::newRow("marker onto another marker") << large << "R" << "G" << "G" << false;
+        QTest::newRow("picture onto the scroll bar over a marker") << large << "picture" << "scrollbar" << "" << true;
+        QTest::newRow("picture onto the status bar") << large << "picture" << "statusbar" << "" << true;
+        QTest::newRow("empty scroll view beside the picture onto a marker") << small << "beside" << "G" << "G" << false;
+    }
+    void rightReleaseGoesToWhatLiesUnderPointer()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QString, pressOn);
+        QFETCH(QString, releaseOn);
+        QFETCH(QString, removed);
+        QFETCH(bool, pending);
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        usePicture(w, picture.width(), picture.height());
+        QScrollBar *hbar = f.ScrollBox1->horizontalScrollBar();
+        QTRY_COMPARE(hbar->isVisible(), picture.width() > f.ScrollBox1->width());
+        auto imagePointOver = [&](QWidget *widget) {
+            return f.Image3->mapFrom(&f, widget->mapTo(&f, widget->rect().center()));
+        };
+        const QHash<QString, QPoint> places{{"R", QPoint(100, 100)},
+                                            {"G", QPoint(150, 100)},
+                                            {"picture", QPoint(60, 130)},
+                                            {"beside", QPoint(picture.width() + 40, 100)},
+                                            {"scrollbar", imagePointOver(hbar)},
+                                            {"statusbar", imagePointOver(f.StatusBar)}};
+        w.ws->AddMarker(MarkerClass::R, 100, 100);
+        w.ws->AddMarker(MarkerClass::G, 150, 100);
+        if (hbar->isVisible())
+            w.ws->AddMarker(MarkerClass::B, places["scrollbar"].x(), places["scrollbar"].y());
+        const std::array<std::uint16_t, MarkerClassCount> before = w.ws->store.ClassCounts();
+
+        WindowPointer pointer{f};
+        pointer.press(Qt::RightButton, places[pressOn]);
+        pointer.move(places[releaseOn]); // moves with the right button held drag nothing
+        pointer.release(Qt::RightButton, places[releaseOn]);
+        QCOMPARE(w.ws->store.centre(1), QPoint(100, 100));
+        for (MarkerClass c : AllMarkerClasses) {
+            const int gone = removed == QString(QLatin1Char(classLetter(c))) ? 1 : 0;
+            QCOMPARE(int(w.ws->store.classCount(c)), before[classIndex(c)] - gone);
+        }
+        QCOMPARE(w.ws->ImagePressed, pending);
+    }
+
+    // A left press that lands on neither the picture nor a marker holds the pointer for the scroll
+    // view: nothing is dragged, placed or read out until the left release.
+    void leftPressBesidePictureHoldsPointerForNothing_data()
+    {
+        QTest::addColumn<QPoint>("pressAt");
+        QTest::newRow("beside the picture, in the view") << QPoint(205, 120);
+        QTest::newRow("in the scroll view's empty area") << QPoint(400, 120);
+    }
+    void leftPressBesidePictureHoldsPointerForNothing()
+    {
+        QFETCH(QPoint, pressAt);
+        WindowFixture w;
+        usePicture(w, 200, 150);
+        w.ws->AddMarker(MarkerClass::R, 200, 20); // sticks out: the view reaches beyond the picture
+        w.ws->AddMarker(MarkerClass::G, 100, 100);
+        WindowPointer pointer{*w.form};
+        // A right press on the picture released beside it leaves the picture's press pending.
+        pointer.press(Qt::RightButton, QPoint(50, 50));
+        pointer.release(Qt::RightButton, pressAt);
+        QVERIFY(w.ws->ImagePressed);
+        const QString readOut = w.form->StatusBar->text(4);
+
+        pointer.press(Qt::LeftButton, pressAt);
+        pointer.move(QPoint(100, 100)); // across the green marker
+        pointer.move(QPoint(60, 60));
+        QCOMPARE(w.ws->store.centre(2), QPoint(100, 100));
+        QCOMPARE(w.form->StatusBar->text(4), readOut);
+        pointer.release(Qt::LeftButton, QPoint(60, 60));
+        QCOMPARE(w.ws->store.MarkerCount(), 2);
+        QVERIFY(w.ws->ImagePressed);
+    }
+
+    // A failure inside a pointer handler (here memory running out while a marker is added) is
+    // shown in the error box; the store stays consistent and the program goes on.
+    void pointerHandlerFailureIsShownInErrorBox()
+    {
+        WindowFixture w;
+        for (int i = 0; i < 4096; ++i) // the store's capacity is used up exactly
+            w.ws->AddMarker(MarkerClass::R, 600, 380);
+        QCOMPARE(w.ws->store.markers().capacity(), size_t(4096));
+        failingAllocationSize = 2 * 4096 * sizeof(Marker);
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
+        failingAllocationSize = 0;
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.prompts.errors[0], qMakePair(WindowFixture::Title, QStringLiteral("Out of memory.")));
+        QCOMPARE(w.ws->store.MarkerCount(), 4096);
+        QCOMPARE(w.ws->store.classCount(MarkerClass::R), 4096);
+        QCOMPARE(w.counter(MarkerClass::R), "4096");
+
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
+        QCOMPARE(w.ws->store.MarkerCount(), 4097);
+        QCOMPARE(w.counter(MarkerClass::R), "4097");
+    }
+
+    // A right click while a marker is dragged goes to that marker and removes it. A later marker
+    // then takes its index, and the drag goes on with it; when none does, nothing is dragged.
+    void markerRemovedWhileHeld_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QPoint>("draggedCentre"); // centre of marker 1 after the move, if any
+        QTest::newRow("last marker") << 2 << QPoint(100, 100);
+        QTest::newRow("earlier marker") << 1 << QPoint(205, 155);
+    }
+    void markerRemovedWhileHeld()
+    {
+        QFETCH(int, held);
+        QFETCH(QPoint, draggedCentre);
+        WindowFixture w;
+        w.ws->AddMarker(MarkerClass::R, 100, 100);
+        w.ws->AddMarker(MarkerClass::G, 200, 100);
+        WindowPointer pointer{*w.form};
+        const QPoint grab = w.ws->store.centre(held) + QPoint(5, 0);
+        pointer.press(Qt::LeftButton, grab);
+        pointer.press(Qt::RightButton, grab);
+        pointer.release(Qt::RightButton, grab);
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+        QCOMPARE(w.ws->store.marker(1).cls, held == 1 ? MarkerClass::G : MarkerClass::R);
+        pointer.move(QPoint(210, 155));
+        QCOMPARE(w.ws->store.centre(1), draggedCentre);
+        pointer.release(Qt::LeftButton, QPoint(300, 300));
+        QCOMPARE(w.ws->store.MarkerCount(), 1);
+    }
+
     void wheelScrollsFocusedScrollViewFivePixelsPerHalfNotch()
     {
         WindowFixture w;
@@ -236,6 +415,18 @@ private slots:
         sendWheel(w.view(), -30);
         QCOMPARE(bar->value(), 10);
         sendWheel(w.view(), -30);
+        QCOMPARE(bar->value(), 15);
+        sendWheel(w.view(), QPoint(-120, 0)); // no scrolling by a sideways wheel
+        QCOMPARE(bar->value(), 15);
+        QCOMPARE(w.form->ScrollBox1->horizontalScrollBar()->value(), 0);
+        // The keys held do not matter. With Alt, Qt on X11 reports the wheel as turned sideways.
+        sendWheel(w.view(), QPoint(-120, 0), Qt::AltModifier);
+        QCOMPARE(bar->value(), 25);
+        sendWheel(w.view(), QPoint(0, 120), Qt::AltModifier | Qt::ControlModifier);
+        QCOMPARE(bar->value(), 15);
+        sendWheel(w.view(), QPoint(0, -120), Qt::ShiftModifier);
+        QCOMPARE(bar->value(), 25);
+        sendWheel(w.view(), QPoint(0, 120));
         QCOMPARE(bar->value(), 15);
         sendWheel(w.form->Panel1, 120); // the pointer's place does not matter
         QCOMPARE(bar->value(), 5);
