@@ -1,6 +1,6 @@
 #include "files/annotated_save.h"
+#include "support/checks.h"
 #include "support/saved_file_checks.h"
-#include "workspace/app_error.h"
 #include "workspace/grid.h"
 #include "workspace/marker_figure.h"
 #include "workspace/workspace.h"
@@ -304,13 +304,7 @@ private slots:
         const QStringList entriesBefore = QDir(QFileInfo(target.path).path()).entryList(QDir::AllEntries | QDir::Hidden);
 
         QString message;
-        runUnderWriteFailure(failure, [&] {
-            try {
-                saveAnnotatedPicture(ws, target.path);
-            } catch (const AppError &e) {
-                message = e.message();
-            }
-        });
+        runUnderWriteFailure(failure, [&] { message = errorOf([&] { saveAnnotatedPicture(ws, target.path); }); });
         restoreWritePermissions(dir.path());
 
         QCOMPARE(message, target.expectedMessage);
@@ -342,13 +336,7 @@ private slots:
         const QString path = prepareFileInProtectedFolder(dir.path(), name, QByteArray(100000, 'o'));
 
         QString message;
-        runUnprivileged([&] {
-            try {
-                saveAnnotatedPicture(ws, path);
-            } catch (const AppError &e) {
-                message = e.message();
-            }
-        });
+        runUnprivileged([&] { message = errorOf([&] { saveAnnotatedPicture(ws, path); }); });
         restoreWritePermissions(dir.path());
 
         QCOMPARE(message, QString());
@@ -363,12 +351,7 @@ private slots:
         openPhoto(ws, 65501, 1); // wider than JPEG allows
         const QString path = dir.filePath(QStringLiteral("wide.jpg"));
         putFileBytes(path, "old");
-        try {
-            saveAnnotatedPicture(ws, path);
-            QFAIL("no error");
-        } catch (const AppError &e) {
-            QCOMPARE(e.message(), QStringLiteral("JPEG error #%1").arg(int(JERR_IMAGE_TOO_BIG)));
-        }
+        QCOMPARE(errorOf([&] { saveAnnotatedPicture(ws, path); }), jpegErrorText(JERR_IMAGE_TOO_BIG));
         QCOMPARE(fileBytes(path), QByteArray("old"));
     }
 };

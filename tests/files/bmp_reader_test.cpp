@@ -1,6 +1,6 @@
 #include "files/bmp_reader.h"
 #include "files/file_io.h"
-#include "workspace/app_error.h"
+#include "support/checks.h"
 
 #include <QtTest>
 
@@ -40,16 +40,6 @@ QByteArray le32(std::initializer_list<quint32> values)
         for (int i = 0; i < 4; ++i)
             out.append(char((v >> (8 * i)) & 0xFF));
     return out;
-}
-
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
 }
 
 } // namespace
@@ -109,7 +99,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        QCOMPARE(messageOf([&] { readBmpFile(fixture(name)); }), message);
+        QCOMPARE(errorOf([&] { readBmpFile(fixture(name)); }), message);
     }
 
     void emptyInputGivesNullImage()
@@ -121,7 +111,7 @@ private slots:
     void missingFile()
     {
         const QString path = fixture(QStringLiteral("no-such-file.bmp"));
-        QCOMPARE(messageOf([&] { readBmpFile(path); }), QStringLiteral("Cannot open file ") + path);
+        QCOMPARE(errorOf([&] { readBmpFile(path); }), QStringLiteral("Cannot open file ") + path);
     }
 
     void lastRowMayLackItsPadding()
@@ -129,7 +119,7 @@ private slots:
         // 13 pixels of 24 bits: 39 bytes of pixels and 1 of padding a row.
         const QByteArray whole = readWholeFile(fixture(QStringLiteral("rgb24.bmp")));
         QCOMPARE(decodeBmp(whole.chopped(1)), decodeBmp(whole));
-        QCOMPARE(messageOf([&] { decodeBmp(whole.chopped(2)); }), QStringLiteral("Stream read error"));
+        QCOMPARE(errorOf([&] { decodeBmp(whole.chopped(2)); }), QStringLiteral("Stream read error"));
     }
 
     void pixelDataOffsetIsHonoured()
@@ -177,7 +167,7 @@ private slots:
     void maskWiderThanPixelIsRejected()
     {
         const QByteArray bytes = bitmapBytes(1, 1, 16, 3, le32({0x1F0000, 0x07E0, 0x001F}), QByteArray(4, '\0'));
-        QCOMPARE(messageOf([&] { decodeBmp(bytes); }), QStringLiteral("Bitmap image is not valid"));
+        QCOMPARE(errorOf([&] { decodeBmp(bytes); }), QStringLiteral("Bitmap image is not valid"));
     }
 
     void hundredMegapixelsOpen()
@@ -203,13 +193,13 @@ private slots:
         QFETCH(qint32, width);
         QFETCH(qint32, height);
         const QByteArray bytes = bitmapBytes(width, height, 8, 1, le32({0}), QByteArray("\x00\x01", 2), 1);
-        QCOMPARE(messageOf([&] { decodeBmp(bytes); }), QStringLiteral("Out of memory"));
+        QCOMPARE(errorOf([&] { decodeBmp(bytes); }), QStringLiteral("Out of memory"));
     }
 
     void runLengthDataMustStartInsideFile()
     {
         QByteArray bytes = bitmapBytes(4, 4, 8, 1, le32({0}), QByteArray(), 1);
-        QCOMPARE(messageOf([&] { decodeBmp(bytes); }), QStringLiteral("Stream read error"));
+        QCOMPARE(errorOf([&] { decodeBmp(bytes); }), QStringLiteral("Stream read error"));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "files/file_io.h"
 #include "files/jpeg_codec.h"
+#include "support/checks.h"
 #include "workspace/app_error.h"
 
 #include <QtTest>
@@ -30,18 +31,6 @@ int largestDifference(const QImage &a, const QImage &b)
             worst = std::max(worst, channelDistance(a.pixel(x, y), b.pixel(x, y)));
     return worst;
 }
-
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
-QString jpegError(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
 
 } // namespace
 
@@ -131,22 +120,22 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no data") << QByteArray() << jpegError(JERR_INPUT_EMPTY);
-        QTest::newRow("PNG") << readWholeFile(fixture(QStringLiteral("picture.png"))) << jpegError(JERR_NO_SOI);
-        QTest::newRow("bitmap") << readWholeFile(fixture(QStringLiteral("rgb24.bmp"))) << jpegError(JERR_NO_SOI);
-        QTest::newRow("start of image only") << QByteArray("\xFF\xD8", 2) << jpegError(JERR_NO_IMAGE);
+        QTest::newRow("no data") << QByteArray() << jpegErrorText(JERR_INPUT_EMPTY);
+        QTest::newRow("PNG") << readWholeFile(fixture(QStringLiteral("picture.png"))) << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("bitmap") << readWholeFile(fixture(QStringLiteral("rgb24.bmp"))) << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("start of image only") << QByteArray("\xFF\xD8", 2) << jpegErrorText(JERR_NO_IMAGE);
         QTest::newRow("65000 x 65000") << readWholeFile(fixture(QStringLiteral("absurd-size.jpg")))
                                        << QStringLiteral("Out of memory");
         QTest::newRow("600 scans") << readWholeFile(fixture(QStringLiteral("many-scans.jpg")))
-                                   << jpegError(JERR_BAD_PROGRESSION);
+                                   << jpegErrorText(JERR_BAD_PROGRESSION);
         QTest::newRow("300 scans of 8192 x 8192") << readWholeFile(fixture(QStringLiteral("many-scans-large-picture.jpg")))
-                                                  << jpegError(JERR_BAD_PROGRESSION);
+                                                  << jpegErrorText(JERR_BAD_PROGRESSION);
     }
     void fatalErrors()
     {
         QFETCH(QByteArray, data);
         QFETCH(QString, message);
-        QCOMPARE(messageOf([&] { decodeJpeg(data); }), message);
+        QCOMPARE(errorOf([&] { decodeJpeg(data); }), message);
     }
 
     void scanAllowanceFollowsPictureSize()

@@ -1,6 +1,6 @@
 #include "files/jpeg_codec.h"
+#include "support/checks.h"
 #include "support/saved_file_checks.h"
-#include "workspace/app_error.h"
 
 #include <QtTest>
 
@@ -318,12 +318,7 @@ private slots:
     {
         QFETCH(QImage, picture);
         QFETCH(int, code);
-        try {
-            encodeJpeg(picture);
-            QFAIL("no error");
-        } catch (const AppError &e) {
-            QCOMPARE(e.message(), QStringLiteral("JPEG error #%1").arg(code));
-        }
+        QCOMPARE(errorOf([&] { encodeJpeg(picture); }), jpegErrorText(code));
         // The encoder stays usable after a failure.
         QVERIFY(!encodeJpeg(gradient(9, 9)).isEmpty());
     }

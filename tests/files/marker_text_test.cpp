@@ -1,6 +1,6 @@
 #include "files/marker_text.h"
 #include "files/text_file_errors.h"
-#include "workspace/app_error.h"
+#include "support/checks.h"
 #include "workspace/workspace.h"
 
 #include <QDir>
@@ -71,17 +71,6 @@ void addMarkers(Workspace &ws, const QStringList &lines)
         const QStringList f = line.split(' ');
         ws.AddMarker(*classFromLetter(f[0].at(0).toLatin1()), f[1].toInt(), f[2].toInt());
     }
-}
-
-// The message of the AppError the call throws, or an empty text when it succeeds.
-QString errorOf(const std::function<void()> &call)
-{
-    try {
-        call();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return {};
 }
 
 void writeBytes(const QString &path, const QByteArray &bytes)

@@ -1,7 +1,7 @@
 #include "files/mask_bitmap.h"
 #include "files/picture_file.h"
+#include "support/checks.h"
 #include "support/saved_file_checks.h"
-#include "workspace/app_error.h"
 #include "workspace/composer.h"
 #include "workspace/grid.h"
 #include "workspace/marker_figure.h"
@@ -116,16 +116,6 @@ QByteArray bmp32(const QImage &picture)
             b.append(char(qBlue(c))).append(char(qGreen(c))).append(char(qRed(c))).append('\0');
         }
     return b;
-}
-
-QString errorOf(const std::function<void()> &action)
-{
-    try {
-        action();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return {};
 }
 
 #define COMPARE_PICTURES(actual, expected)                                                                             \

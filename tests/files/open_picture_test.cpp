@@ -1,9 +1,9 @@
 #include "files/file_io.h"
 #include "files/jpeg_codec.h"
 #include "files/picture_file.h"
+#include "support/checks.h"
 #include "support/grid_reference.h"
 #include "support/recording_observer.h"
-#include "workspace/app_error.h"
 #include "workspace/workspace.h"
 
 #include <QtTest>
@@ -64,18 +64,6 @@ void prepare(Workspace &ws, RecordingObserver &seen)
     ws.AddMarker(MarkerClass::K, 5, 5);
     seen.reset();
 }
-
-QString messageOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const AppError &e) {
-        return e.message();
-    }
-    return QStringLiteral("(no error)");
-}
-
-QString jpegError(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
 
 } // namespace
 
@@ -141,8 +129,8 @@ private slots:
         QTest::newRow("dot only in folder") << "photo.jpg" << "a.bmp/picture" << QString();
         QTest::newRow(".bmp.jpg") << "photo.jpg" << "p.bmp.jpg" << QString();
         QTest::newRow("JPEG named .bmp") << "photo.jpg" << "p.bmp" << notValid;
-        QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegError(JERR_NO_SOI);
-        QTest::newRow("PNG named .png") << "picture.png" << "p.png" << jpegError(JERR_NO_SOI);
+        QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("PNG named .png") << "picture.png" << "p.png" << jpegErrorText(JERR_NO_SOI);
     }
     void extensionChoosesTheReader()
     {
@@ -158,9 +146,9 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        const QString got = messageOf([&] { openPicture(ws, path); });
+        const QString got = errorOf([&] { openPicture(ws, path); });
         if (message.isEmpty()) {
-            QCOMPARE(got, QStringLiteral("(no error)"));
+            QCOMPARE(got, QString());
             QCOMPARE(ws.ImageFileName, path);
             QCOMPARE(ws.pictureSize(), content.endsWith(QLatin1String(".bmp")) ? QSize(13, 7) : QSize(61, 45));
         } else {
@@ -186,8 +174,8 @@ private slots:
         QTest::newRow("pixels cut") << "truncated-pixels.bmp" << readError;
         QTest::newRow("absurd bitmap") << "absurd-size.bmp" << QStringLiteral("Out of memory");
         QTest::newRow("absurd JPEG") << "absurd-size.jpg" << QStringLiteral("Out of memory");
-        QTest::newRow("PNG") << "picture.png" << jpegError(JERR_NO_SOI);
-        QTest::newRow("too many scans") << "many-scans.jpg" << jpegError(JERR_BAD_PROGRESSION);
+        QTest::newRow("PNG") << "picture.png" << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION);
         QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixture("no-such-picture.jpg");
     }
     void failureChangesNothing()
@@ -198,7 +186,7 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        QCOMPARE(messageOf([&] { openPicture(ws, fixture(name)); }), message);
+        QCOMPARE(errorOf([&] { openPicture(ws, fixture(name)); }), message);
         QVERIFY(Snapshot(ws) == before);
         QVERIFY(seen.counterWrites.isEmpty());
         QCOMPARE(seen.allChanged, 0);
@@ -209,7 +197,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::newRow("bitmap") << "empty.bmp" << QStringLiteral("Bitmap image is not valid");
-        QTest::newRow("JPEG") << "empty.jpg" << jpegError(JERR_INPUT_EMPTY);
+        QTest::newRow("JPEG") << "empty.jpg" << jpegErrorText(JERR_INPUT_EMPTY);
     }
     void zeroByteFile()
     {
@@ -223,7 +211,7 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        QCOMPARE(messageOf([&] { openPicture(ws, f.fileName()); }), message);
+        QCOMPARE(errorOf([&] { openPicture(ws, f.fileName()); }), message);
         QVERIFY(Snapshot(ws) == before);
     }
 
@@ -244,7 +232,7 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        QCOMPARE(messageOf([&] { openPicture(ws, path); }), QStringLiteral("Cannot open file ") + path);
+        QCOMPARE(errorOf([&] { openPicture(ws, path); }), QStringLiteral("Cannot open file ") + path);
         QVERIFY(Snapshot(ws) == before);
     }
 };

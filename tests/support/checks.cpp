@@ -1,0 +1,15 @@
+#include "support/checks.h"
+
+#include "workspace/app_error.h"
+
+QString errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+QString jpegErrorText(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
