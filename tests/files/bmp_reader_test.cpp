@@ -1,19 +1,17 @@
 #include "files/bmp_reader.h"
-#include "files/file_io.h"
 #include "support/checks.h"
+#include "support/fixtures.h"
 
 #include <QtTest>
 
 namespace {
-
-QString fixture(const QString &name) { return QStringLiteral(SPOTRA_TEST_DATA "/") + name; }
 
 // Pixels a fixture is meant to hold, read by Qt's PNG reader.
 QImage expectedPixels(const QString &bmpName)
 {
     QString png = bmpName;
     png.replace(QLatin1String(".bmp"), QLatin1String(".expected.png"));
-    return QImage(fixture(png)).convertToFormat(QImage::Format_RGB888);
+    return fixturePicture(png);
 }
 
 // A bitmap with a 40-byte information header, written field by field.
@@ -64,7 +62,7 @@ private slots:
         QFETCH(QString, name);
         const QImage expected = expectedPixels(name);
         QVERIFY(!expected.isNull());
-        const QImage img = readBmpFile(fixture(name));
+        const QImage img = readBmpFile(fixturePath(name));
         QCOMPARE(img.format(), QImage::Format_RGB888);
         QCOMPARE(img.size(), expected.size());
         for (int y = 0; y < img.height(); ++y)
@@ -99,7 +97,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
-        QCOMPARE(errorOf([&] { readBmpFile(fixture(name)); }), message);
+        QCOMPARE(errorOf([&] { readBmpFile(fixturePath(name)); }), message);
     }
 
     void emptyInputGivesNullImage()
@@ -110,14 +108,14 @@ private slots:
 
     void missingFile()
     {
-        const QString path = fixture(QStringLiteral("no-such-file.bmp"));
+        const QString path = fixturePath(QStringLiteral("no-such-file.bmp"));
         QCOMPARE(errorOf([&] { readBmpFile(path); }), QStringLiteral("Cannot open file ") + path);
     }
 
     void lastRowMayLackItsPadding()
     {
         // 13 pixels of 24 bits: 39 bytes of pixels and 1 of padding a row.
-        const QByteArray whole = readWholeFile(fixture(QStringLiteral("rgb24.bmp")));
+        const QByteArray whole = fixtureBytes(QStringLiteral("rgb24.bmp"));
         QCOMPARE(decodeBmp(whole.chopped(1)), decodeBmp(whole));
         QCOMPARE(errorOf([&] { decodeBmp(whole.chopped(2)); }), QStringLiteral("Stream read error"));
     }

@@ -1,6 +1,6 @@
-#include "files/file_io.h"
 #include "files/jpeg_codec.h"
 #include "support/checks.h"
+#include "support/fixtures.h"
 #include "workspace/app_error.h"
 
 #include <QtTest>
@@ -11,12 +11,10 @@
 
 namespace {
 
-QString fixture(const QString &name) { return QStringLiteral(SPOTRA_TEST_DATA "/") + name; }
-
-QImage decodeFixture(const QString &name) { return decodeJpeg(readWholeFile(fixture(name))); }
+QImage decodeFixture(const QString &name) { return decodeJpeg(fixtureBytes(name)); }
 
 // Qt's own JPEG reader (integer inverse DCT) as the independent reference.
-QImage qtDecode(const QString &name) { return QImage(fixture(name), "jpeg").convertToFormat(QImage::Format_RGB888); }
+QImage qtDecode(const QString &name) { return fixturePicture(name, "jpeg"); }
 
 int channelDistance(QRgb a, QRgb b)
 {
@@ -86,7 +84,7 @@ private slots:
     void greyGivesEqualChannels()
     {
         const QImage img = decodeFixture(QStringLiteral("grey.jpg"));
-        const QImage reference = QImage(fixture(QStringLiteral("grey.jpg")), "jpeg");
+        const QImage reference = QImage(fixturePath(QStringLiteral("grey.jpg")), "jpeg");
         QCOMPARE(reference.format(), QImage::Format_Grayscale8);
         int worst = 0;
         for (int y = 0; y < img.height(); ++y) {
@@ -121,14 +119,14 @@ private slots:
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("message");
         QTest::newRow("no data") << QByteArray() << jpegErrorText(JERR_INPUT_EMPTY);
-        QTest::newRow("PNG") << readWholeFile(fixture(QStringLiteral("picture.png"))) << jpegErrorText(JERR_NO_SOI);
-        QTest::newRow("bitmap") << readWholeFile(fixture(QStringLiteral("rgb24.bmp"))) << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("PNG") << fixtureBytes(QStringLiteral("picture.png")) << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("bitmap") << fixtureBytes(QStringLiteral("rgb24.bmp")) << jpegErrorText(JERR_NO_SOI);
         QTest::newRow("start of image only") << QByteArray("\xFF\xD8", 2) << jpegErrorText(JERR_NO_IMAGE);
-        QTest::newRow("65000 x 65000") << readWholeFile(fixture(QStringLiteral("absurd-size.jpg")))
+        QTest::newRow("65000 x 65000") << fixtureBytes(QStringLiteral("absurd-size.jpg"))
                                        << QStringLiteral("Out of memory");
-        QTest::newRow("600 scans") << readWholeFile(fixture(QStringLiteral("many-scans.jpg")))
+        QTest::newRow("600 scans") << fixtureBytes(QStringLiteral("many-scans.jpg"))
                                    << jpegErrorText(JERR_BAD_PROGRESSION);
-        QTest::newRow("300 scans of 8192 x 8192") << readWholeFile(fixture(QStringLiteral("many-scans-large-picture.jpg")))
+        QTest::newRow("300 scans of 8192 x 8192") << fixtureBytes(QStringLiteral("many-scans-large-picture.jpg"))
                                                   << jpegErrorText(JERR_BAD_PROGRESSION);
     }
     void fatalErrors()
@@ -141,7 +139,7 @@ private slots:
     void scanAllowanceFollowsPictureSize()
     {
         // The 300 scans refused on 8192 x 8192 pixels are fine on a picture a quarter that size.
-        QByteArray data = readWholeFile(fixture(QStringLiteral("many-scans-large-picture.jpg")));
+        QByteArray data = fixtureBytes(QStringLiteral("many-scans-large-picture.jpg"));
         const qsizetype sof = data.indexOf("\xFF\xC2");
         QVERIFY(sof >= 0);
         data.replace(sof + 5, 4, QByteArray("\x10\x00\x10\x00", 4)); // height, width: 4096

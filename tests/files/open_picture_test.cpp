@@ -1,7 +1,7 @@
-#include "files/file_io.h"
 #include "files/jpeg_codec.h"
 #include "files/picture_file.h"
 #include "support/checks.h"
+#include "support/fixtures.h"
 #include "support/grid_reference.h"
 #include "support/recording_observer.h"
 #include "workspace/workspace.h"
@@ -14,10 +14,6 @@
 #include <jpeglib.h>
 
 namespace {
-
-QString fixture(const QString &name) { return QStringLiteral(SPOTRA_TEST_DATA "/") + name; }
-
-QImage expectedPixels(const QString &png) { return QImage(fixture(png)).convertToFormat(QImage::Format_RGB888); }
 
 // Everything an open may change, and what it must leave alone.
 struct Snapshot {
@@ -50,7 +46,7 @@ void prepare(Workspace &ws, RecordingObserver &seen)
 {
     ws.init(50);
     ws.store.setObserver(&seen);
-    openPicture(ws, fixture(QStringLiteral("pal4.bmp")));
+    openPicture(ws, fixturePath(QStringLiteral("pal4.bmp")));
     QImage big(300, 200, QImage::Format_RGB888);
     big.fill(Qt::white);
     big.setPixel(3, 4, qRgb(255, 0, 0));
@@ -76,13 +72,13 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         QVERIFY(ws.layers.staticPixel(3, 4) != clWhite);
-        const QString path = fixture(QStringLiteral("rle8.bmp"));
+        const QString path = fixturePath(QStringLiteral("rle8.bmp"));
 
         openPicture(ws, path);
 
         QCOMPARE(ws.ImageFileName, path);
         QCOMPARE(ws.layers.base.format(), QImage::Format_RGB888);
-        QCOMPARE(ws.layers.base, expectedPixels(QStringLiteral("rle8.expected.png")));
+        QCOMPARE(ws.layers.base, fixturePicture(QStringLiteral("rle8.expected.png")));
         QCOMPARE(ws.pictureSize(), QSize(21, 7));
         const QString diff = firstGridDifference(ws.layers.grid, referenceGrid(21, 7, 6));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
@@ -106,9 +102,9 @@ private slots:
     {
         Workspace ws;
         ws.init(50);
-        openPicture(ws, fixture(QStringLiteral("photo.jpg")));
+        openPicture(ws, fixturePath(QStringLiteral("photo.jpg")));
         QCOMPARE(ws.pictureSize(), QSize(61, 45));
-        QCOMPARE(ws.layers.base, decodeJpeg(readWholeFile(fixture(QStringLiteral("photo.jpg")))));
+        QCOMPARE(ws.layers.base, decodeJpeg(fixtureBytes(QStringLiteral("photo.jpg"))));
         const QString diff = firstGridDifference(ws.layers.grid, referenceGrid(61, 45, 50));
         QVERIFY2(diff.isEmpty(), qPrintable(diff));
     }
@@ -141,7 +137,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(name);
         QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-        QVERIFY(QFile::copy(fixture(content), path));
+        QVERIFY(QFile::copy(fixturePath(content), path));
         Workspace ws;
         RecordingObserver seen;
         prepare(ws, seen);
@@ -176,7 +172,7 @@ private slots:
         QTest::newRow("absurd JPEG") << "absurd-size.jpg" << QStringLiteral("Out of memory");
         QTest::newRow("PNG") << "picture.png" << jpegErrorText(JERR_NO_SOI);
         QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION);
-        QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixture("no-such-picture.jpg");
+        QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg");
     }
     void failureChangesNothing()
     {
@@ -186,7 +182,7 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        QCOMPARE(errorOf([&] { openPicture(ws, fixture(name)); }), message);
+        QCOMPARE(errorOf([&] { openPicture(ws, fixturePath(name)); }), message);
         QVERIFY(Snapshot(ws) == before);
         QVERIFY(seen.counterWrites.isEmpty());
         QCOMPARE(seen.allChanged, 0);
