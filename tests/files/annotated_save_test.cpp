@@ -1,8 +1,8 @@
 #include "files/annotated_save.h"
 #include "support/checks.h"
 #include "support/saved_file_checks.h"
+#include "support/workspace_pictures.h"
 #include "workspace/grid.h"
-#include "workspace/marker_figure.h"
 #include "workspace/workspace.h"
 
 #include <QDir>
@@ -10,8 +10,6 @@
 #include <QtTest>
 
 #include <jerror.h>
-
-Q_DECLARE_METATYPE(WriteFailure)
 
 namespace {
 
@@ -25,42 +23,13 @@ QImage photo(int w, int h)
     return img;
 }
 
-// A workspace as after opening a picture: the layers at the picture's size, the grid drawn.
-void openPhoto(Workspace &ws, int w, int h)
-{
-    ws.init();
-    ws.layers.base = photo(w, h);
-    ws.layers.grid = makeGridLayer(w, h);
-    DrawGrid(ws.layers.grid, ws.GridSpacing);
-    ClearStaticLayer(ws.layers);
-}
+void openPhoto(Workspace &ws, int w, int h) { setUpAsOpened(ws, photo(w, h)); }
 
 QImage savedBmp(const Workspace &ws, const QString &path)
 {
     saveAnnotatedPicture(ws, path);
-    const QByteArray bytes = fileBytes(path);
-    const QString problem = bmp24LayoutProblem(bytes, ws.pictureSize().width(), ws.pictureSize().height());
-    if (!problem.isEmpty())
-        qWarning("%s", qPrintable(problem));
-    return problem.isEmpty() ? readWithQt(bytes, "bmp") : QImage();
+    return readBackBmp24(path, ws.pictureSize());
 }
-
-// The marker figures drawn by the one figure rule onto a copy of a picture, in index order.
-QImage withFigures(QImage picture, const MarkerStore &store)
-{
-    picture = picture.convertToFormat(QImage::Format_RGB888);
-    for (int k = 1; k <= store.MarkerCount(); ++k) {
-        const Marker &m = store.marker(k);
-        drawMarkerFigure(picture, {0, 0}, picture.rect(), m.left, m.top, store.MarkerSize(), classColor(m.cls));
-    }
-    return picture;
-}
-
-#define COMPARE_PICTURES(actual, expected)                                                                             \
-    do {                                                                                                               \
-        const QString diff_ = firstDifference(actual, expected);                                                       \
-        QVERIFY2(diff_.isEmpty(), qPrintable(diff_));                                                                  \
-    } while (false)
 
 } // namespace
 
@@ -99,8 +68,7 @@ private slots:
         const QByteArray bytes = fileBytes(path);
         const QImage expected = withFigures(ws.layers.base, ws.store);
         if (bitmap) {
-            const QString problem = bmp24LayoutProblem(bytes, 61, 33);
-            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            VERIFY_NO_PROBLEM(bmp24LayoutProblem(bytes, 61, 33));
             COMPARE_PICTURES(readWithQt(bytes, "bmp"), expected);
         } else {
             QVERIFY(bytes.startsWith("\xFF\xD8\xFF"));

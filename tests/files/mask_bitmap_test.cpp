@@ -2,17 +2,14 @@
 #include "files/picture_file.h"
 #include "support/checks.h"
 #include "support/saved_file_checks.h"
+#include "support/workspace_pictures.h"
 #include "workspace/composer.h"
-#include "workspace/grid.h"
-#include "workspace/marker_figure.h"
 #include "workspace/workspace.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
-
-Q_DECLARE_METATYPE(WriteFailure)
 
 namespace {
 
@@ -27,30 +24,13 @@ QImage photo(int w, int h, int seed = 0)
     return img;
 }
 
-void openPhoto(Workspace &ws, int w, int h)
-{
-    ws.init();
-    ws.layers.base = photo(w, h);
-    ws.layers.grid = makeGridLayer(w, h);
-    DrawGrid(ws.layers.grid, ws.GridSpacing);
-    ClearStaticLayer(ws.layers);
-}
+void openPhoto(Workspace &ws, int w, int h) { setUpAsOpened(ws, photo(w, h)); }
 
 QImage whiteImage(QSize size)
 {
     QImage img(size, QImage::Format_RGB888);
     img.fill(White);
     return img;
-}
-
-QImage withFigures(QImage picture, const MarkerStore &store)
-{
-    picture = picture.convertToFormat(QImage::Format_RGB888);
-    for (int k = 1; k <= store.MarkerCount(); ++k) {
-        const Marker &m = store.marker(k);
-        drawMarkerFigure(picture, {0, 0}, picture.rect(), m.left, m.top, store.MarkerSize(), classColor(m.cls));
-    }
-    return picture;
 }
 
 // The static layer as a picture, white where nothing was drawn.
@@ -76,11 +56,7 @@ QImage overlaid(QImage layer, const QImage &src)
 QImage savedMask(const Workspace &ws, const QString &path)
 {
     SaveMaskBitmap(ws, path);
-    const QByteArray bytes = fileBytes(path);
-    const QString problem = bmp24LayoutProblem(bytes, ws.pictureSize().width(), ws.pictureSize().height());
-    if (!problem.isEmpty())
-        qWarning("%s", qPrintable(problem));
-    return problem.isEmpty() ? readWithQt(bytes, "bmp") : QImage();
+    return readBackBmp24(path, ws.pictureSize());
 }
 
 void countMarkers(Workspace &ws)
@@ -117,12 +93,6 @@ QByteArray bmp32(const QImage &picture)
         }
     return b;
 }
-
-#define COMPARE_PICTURES(actual, expected)                                                                             \
-    do {                                                                                                               \
-        const QString diff_ = firstDifference(actual, expected);                                                       \
-        QVERIFY2(diff_.isEmpty(), qPrintable(diff_));                                                                  \
-    } while (false)
 
 } // namespace
 

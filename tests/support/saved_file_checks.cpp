@@ -133,6 +133,15 @@ QString firstDifference(const QImage &actualImage, const QImage &expectedImage)
     return {};
 }
 
+QImage readBackBmp24(const QString &path, QSize size)
+{
+    const QByteArray bytes = fileBytes(path);
+    const QString problem = bmp24LayoutProblem(bytes, size.width(), size.height());
+    if (!problem.isEmpty())
+        qWarning("%s", qPrintable(problem));
+    return problem.isEmpty() ? readWithQt(bytes, "bmp") : QImage();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "support/checks.h"
+
 #include <QByteArray>
 #include <QImage>
+#include <QMetaType>
 #include <QString>
 #include <functional>
 
@@ -17,6 +20,12 @@ QImage readWithQt(const QByteArray &bytes, const char *format);
 // First pixel where two images differ, as text, or "" when they are equal (both as RGB888).
 QString firstDifference(const QImage &actual, const QImage &expected);
 
+#define COMPARE_PICTURES(actual, expected) VERIFY_NO_PROBLEM(firstDifference(actual, expected))
+
+// The 24-bit BMP at path, of the given size, as Qt reads it once its layout is checked; null, with
+// the layout fault as a warning, when the layout is wrong.
+QImage readBackBmp24(const QString &path, QSize size);
+
 QByteArray fileBytes(const QString &path);
 void putFileBytes(const QString &path, const QByteArray &bytes);
 
@@ -30,6 +39,7 @@ enum class WriteFailure {
     ReadOnlyFile,       // an existing file without write permission
     WriteError,         // the data do not fit (file size limit)
 };
+Q_DECLARE_METATYPE(WriteFailure)
 
 struct WriteFailureCase {
     QString path;

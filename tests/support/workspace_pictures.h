@@ -1,0 +1,15 @@
+#pragma once
+
+#include "workspace/marker_store.h"
+#include "workspace/workspace.h"
+
+#include <QImage>
+
+// Pictures going into a workspace and the pictures a save of it should give.
+
+// Sets the workspace up as after opening picture: the start state, the layers at the picture's
+// size, the grid drawn.
+void setUpAsOpened(Workspace &ws, const QImage &picture);
+
+// The marker figures drawn by the one figure rule onto a copy of a picture, in index order.
+QImage withFigures(QImage picture, const MarkerStore &store);
