@@ -41,10 +41,8 @@ private slots:
         const QImage picture = pattern(width, height, format);
         const QByteArray bytes = encodeBmp24(picture);
 
-        const QString problem = bmp24LayoutProblem(bytes, width, height);
-        QVERIFY2(problem.isEmpty(), qPrintable(problem));
-        const QString diff = firstDifference(readWithQt(bytes, "bmp"), picture);
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(bmp24LayoutProblem(bytes, width, height));
+        COMPARE_PICTURES(readWithQt(bytes, "bmp"), picture);
 
         // The first stored pixel is the bottom-left one, as blue, green, red.
         const QRgb bottomLeft = picture.pixel(0, height - 1);

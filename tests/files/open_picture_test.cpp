@@ -80,8 +80,7 @@ private slots:
         QCOMPARE(ws.layers.base.format(), QImage::Format_RGB888);
         QCOMPARE(ws.layers.base, fixturePicture(QStringLiteral("rle8.expected.png")));
         QCOMPARE(ws.pictureSize(), QSize(21, 7));
-        const QString diff = firstGridDifference(ws.layers.grid, referenceGrid(21, 7, 6));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(firstGridDifference(ws.layers.grid, referenceGrid(21, 7, 6)));
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 21; ++x)
                 QCOMPARE(ws.layers.staticPixel(x, y), clWhite);
@@ -105,8 +104,7 @@ private slots:
         openPicture(ws, fixturePath(QStringLiteral("photo.jpg")));
         QCOMPARE(ws.pictureSize(), QSize(61, 45));
         QCOMPARE(ws.layers.base, decodeJpeg(fixtureBytes(QStringLiteral("photo.jpg"))));
-        const QString diff = firstGridDifference(ws.layers.grid, referenceGrid(61, 45, 50));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(firstGridDifference(ws.layers.grid, referenceGrid(61, 45, 50)));
     }
 
     void extensionChoosesTheReader_data()

@@ -1,3 +1,4 @@
+#include "support/checks.h"
 #include "support/grid_reference.h"
 #include "workspace/grid.h"
 
@@ -39,6 +40,17 @@ QList<int> dottedColumns(const QImage &layer)
     return cols;
 }
 
+// Rows of horizontal lines: those whose pixel in column 1, between the vertical lines of any
+// spacing above 1, is a dot.
+QList<int> horizontalLineRows(const QImage &layer)
+{
+    QList<int> rows;
+    for (int y = 0; y < layer.height(); ++y)
+        if (layer.constScanLine(y)[1] != GridBackground)
+            rows.append(y);
+    return rows;
+}
+
 QList<int> steps(int from, int to, int by)
 {
     QList<int> v;
@@ -71,8 +83,7 @@ private slots:
         QFETCH(int, w);
         QFETCH(int, h);
         QFETCH(int, s);
-        const QString diff = firstGridDifference(drawnGrid(w, h, s), referenceGrid(w, h, s));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(firstGridDifference(drawnGrid(w, h, s), referenceGrid(w, h, s)));
     }
 
     void linesOfStartLayer()
@@ -80,23 +91,14 @@ private slots:
         const QImage layer = drawnGrid(625, 385, 50);
         QCOMPARE(dottedRows(layer).size(), 385); // every row crosses the vertical lines
         QCOMPARE(dottedColumns(layer), steps(0, 600, 50)); // thirteen, none on column 624
-        // Horizontal lines: rows whose pixels between the vertical lines are dots.
-        QList<int> rows;
-        for (int y = 0; y < layer.height(); ++y)
-            if (layer.constScanLine(y)[1] != GridBackground)
-                rows.append(y);
-        QCOMPARE(rows, steps(0, 350, 50)); // eight, none on row 384
+        QCOMPARE(horizontalLineRows(layer), steps(0, 350, 50)); // eight, none on row 384
         QCOMPARE(layer.constScanLine(384)[624], GridBackground);
     }
 
     void lineBelowPictureLeavesNoMark()
     {
         const QImage layer = drawnGrid(625, 400, 50);
-        QList<int> rows;
-        for (int y = 0; y < layer.height(); ++y)
-            if (layer.constScanLine(y)[1] != GridBackground)
-                rows.append(y);
-        QCOMPARE(rows, steps(0, 350, 50));
+        QCOMPARE(horizontalLineRows(layer), steps(0, 350, 50));
         QCOMPARE(layer.constScanLine(399)[1], GridBackground);
     }
 
@@ -133,15 +135,13 @@ private slots:
         QImage layer = drawnGrid(625, 385, 50);
         EraseGrid(layer, 50);
         DrawGrid(layer, 60);
-        QString diff = firstGridDifference(layer, referenceGrid(625, 385, 60));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(firstGridDifference(layer, referenceGrid(625, 385, 60)));
         // Lines shared by both grids carry dots afterwards.
         QCOMPARE(layer.constScanLine(300)[1], GridWhite);
         QCOMPARE(layer.constScanLine(1)[300], GridWhite);
         // Erasing the same spacing gives the empty layer back.
         EraseGrid(layer, 60);
-        diff = firstGridDifference(layer, makeGridLayer(625, 385));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(firstGridDifference(layer, makeGridLayer(625, 385)));
     }
 
     void eraseUndoesDraw_data()
@@ -163,8 +163,7 @@ private slots:
         QFETCH(int, s);
         QImage layer = drawnGrid(w, h, s);
         EraseGrid(layer, s);
-        const QString diff = firstGridDifference(layer, makeGridLayer(w, h));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(firstGridDifference(layer, makeGridLayer(w, h)));
     }
 
     void spacingOneFillsLayer()
@@ -174,8 +173,7 @@ private slots:
             for (int x = 0; x < 30; ++x)
                 QCOMPARE(layer.constScanLine(y)[x], y % 2 ? GridWhite : GridBlack);
         EraseGrid(layer, 1);
-        const QString diff = firstGridDifference(layer, makeGridLayer(30, 20));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(firstGridDifference(layer, makeGridLayer(30, 20)));
     }
 
     void drawKeepsOtherPixels()

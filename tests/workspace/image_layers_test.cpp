@@ -1,3 +1,4 @@
+#include "support/checks.h"
 #include "support/grid_reference.h"
 #include "workspace/grid.h"
 #include "workspace/image_layers.h"
@@ -39,8 +40,7 @@ private slots:
         QCOMPARE(layers.base.size(), QSize(625, 385));
         QCOMPARE(layers.base.format(), QImage::Format_RGB888);
         QVERIFY(allBytes(layers.base, 0xFF));
-        const QString diff = firstGridDifference(layers.grid, referenceGrid(625, 385, 50));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(firstGridDifference(layers.grid, referenceGrid(625, 385, 50)));
         QVERIFY(!layers.gridShown);
         QCOMPARE(layers.staticPixel(0, 0), clWhite);
         QCOMPARE(layers.staticPixel(624, 384), clWhite);
@@ -50,8 +50,7 @@ private slots:
     {
         ImageLayers layers;
         InitLayers(layers, 37);
-        const QString diff = firstGridDifference(layers.grid, referenceGrid(625, 385, 37));
-        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        VERIFY_NO_PROBLEM(firstGridDifference(layers.grid, referenceGrid(625, 385, 37)));
     }
 
     void invertTwiceRestores()
