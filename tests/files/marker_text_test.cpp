@@ -1,6 +1,7 @@
 #include "files/marker_text.h"
 #include "files/text_file_errors.h"
 #include "support/checks.h"
+#include "support/saved_file_checks.h"
 #include "workspace/workspace.h"
 
 #include <QDir>
@@ -71,21 +72,6 @@ void addMarkers(Workspace &ws, const QStringList &lines)
         const QStringList f = line.split(' ');
         ws.AddMarker(*classFromLetter(f[0].at(0).toLatin1()), f[1].toInt(), f[2].toInt());
     }
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return "<unreadable>";
-    return file.readAll();
 }
 
 QStringList entriesOf(const QString &folder)
@@ -239,7 +225,7 @@ private slots:
         QFETCH(QStringList, markers);
         QFETCH(QString, error);
         const QString name = path("lines.txt");
-        writeBytes(name, file);
+        putFileBytes(name, file);
         Workspace ws = onPicture();
         QCOMPARE(errorOf([&] { ImportMarkers(ws, name); }), error);
         QCOMPARE(markerLines(ws), markers);
@@ -266,12 +252,12 @@ private slots:
         QFETCH(QStringList, markers);
         QFETCH(QByteArray, expected);
         const QString name = path("export.txt");
-        writeBytes(name, QByteArray(4000, 'x')); // replaced whole, without asking
+        putFileBytes(name, QByteArray(4000, 'x')); // replaced whole, without asking
         Workspace ws = onPicture();
         ws.ImageFileName = imageFileName;
         addMarkers(ws, markers);
         QCOMPARE(errorOf([&] { ExportMarkers(ws, name); }), QString());
-        QCOMPARE(readBytes(name), expected);
+        QCOMPARE(fileBytes(name), expected);
 
         Workspace back = onPicture();
         QCOMPARE(errorOf([&] { ImportMarkers(back, name); }), QString());
@@ -284,7 +270,7 @@ private slots:
         ws.init();
         const QString name = path("empty.txt");
         ExportMarkers(ws, name);
-        QCOMPARE(readBytes(name), Header);
+        QCOMPARE(fileBytes(name), Header);
     }
 
     // A full store goes out and comes back unchanged: classes, centres, order and counters. The
@@ -308,9 +294,9 @@ private slots:
         QCOMPARE(counters(ws), countsBefore);
 
         // Full: good lines add nothing and say nothing, and a bad line at the end is still found.
-        writeBytes(name, "R 1 2\r\nG 3 4\r\n");
+        putFileBytes(name, "R 1 2\r\nG 3 4\r\n");
         QCOMPARE(errorOf([&] { ImportMarkers(ws, name); }), QString());
-        writeBytes(name, "R 1 2\r\nG 3 4\r\n" + QByteArray("K 5 6\r\n").repeated(20000) + "B 7 1.5\r\n");
+        putFileBytes(name, "R 1 2\r\nG 3 4\r\n" + QByteArray("K 5 6\r\n").repeated(20000) + "B 7 1.5\r\n");
         QCOMPARE(errorOf([&] { ImportMarkers(ws, name); }), QString("Invalid numeric input"));
         QCOMPARE(ws.store.MarkerCount(), MarkerStore::MaxMarkers);
         QVERIFY(sameMarkers(ws.store.markers(), before));
@@ -324,7 +310,7 @@ private slots:
         ws.store.MoveMarker(1, -14, 100);
         const QString name = path("dragged.txt");
         ExportMarkers(ws, name);
-        QCOMPARE(readBytes(name), "; \r\n; Color   X   Y\r\nK -4 110\r\n");
+        QCOMPARE(fileBytes(name), "; \r\n; Color   X   Y\r\nK -4 110\r\n");
         ws.store.ClearMarkers();
         ImportMarkers(ws, name);
         QCOMPARE(markerLines(ws), QStringList{"K 0 110"});
@@ -335,7 +321,7 @@ private slots:
         Workspace ws = onPicture();
         addMarkers(ws, {"G 1 1", "B 2 2"});
         const QString name = path("append.txt");
-        writeBytes(name, "R 3 3\r\nK 4 4\r\n");
+        putFileBytes(name, "R 3 3\r\nK 4 4\r\n");
         ImportMarkers(ws, name);
         ImportMarkers(ws, name);
         const QStringList expected{"G 1 1", "B 2 2", "R 3 3", "K 4 4", "R 3 3", "K 4 4"};
@@ -357,7 +343,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, error);
-        writeBytes(path("plain.txt"), "R 1 1\r\n");
+        putFileBytes(path("plain.txt"), "R 1 1\r\n");
         if (!QFileInfo::exists(path("pipe.txt")))
             QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.txt")).constData(), 0666), 0);
         Workspace ws = onPicture();
@@ -370,7 +356,7 @@ private slots:
     void importWithTooManyOpenFiles()
     {
         const QString name = path("limit.txt");
-        writeBytes(name, "R 1 1\r\n");
+        putFileBytes(name, "R 1 1\r\n");
         Workspace ws = onPicture();
         // The lowest free descriptor becomes the limit, so the next open cannot get one.
         const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
@@ -393,7 +379,7 @@ private slots:
         if (::geteuid() == 0)
             QSKIP("the superuser reads every file");
         const QString name = path("secret.txt");
-        writeBytes(name, "R 1 1\r\n");
+        putFileBytes(name, "R 1 1\r\n");
         QVERIFY(QFile::setPermissions(name, QFileDevice::WriteOwner));
         Workspace ws = onPicture();
         QCOMPARE(errorOf([&] { ImportMarkers(ws, name); }), QString("File access denied"));
@@ -417,13 +403,13 @@ private slots:
         QFETCH(QString, error);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("sub"));
-        writeBytes(dir.filePath("plain.txt"), "old");
+        putFileBytes(dir.filePath("plain.txt"), "old");
         Workspace ws = onPicture();
         addMarkers(ws, {"R 1 2"});
         const QString name = target.contains("%1") ? target.arg(dir.path()) : target;
         QCOMPARE(errorOf([&] { ExportMarkers(ws, name); }), error);
         QCOMPARE(entriesOf(dir.path()), (QStringList{"plain.txt", "sub"}));
-        QCOMPARE(readBytes(dir.filePath("plain.txt")), QByteArray("old"));
+        QCOMPARE(fileBytes(dir.filePath("plain.txt")), QByteArray("old"));
         QVERIFY(entriesOf(dir.filePath("sub")).isEmpty());
         QVERIFY(!QFileInfo::exists("/sys/spotra-markers.txt"));
     }
@@ -432,7 +418,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString name = dir.filePath("locked.txt");
-        writeBytes(name, "old");
+        putFileBytes(name, "old");
         Workspace ws = onPicture();
         addMarkers(ws, {"R 1 2"});
         QString error;
@@ -443,7 +429,7 @@ private slots:
             error = errorOf([&] { ExportMarkers(ws, name); });
         }
         QCOMPARE(error, QString("File access denied"));
-        QCOMPARE(readBytes(name), QByteArray("old"));
+        QCOMPARE(fileBytes(name), QByteArray("old"));
         QCOMPARE(entriesOf(dir.path()), QStringList{"locked.txt"});
     }
 
@@ -453,7 +439,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString kept = dir.filePath("kept.txt");
-        writeBytes(kept, QByteArray(100, 'x'));
+        putFileBytes(kept, QByteArray(100, 'x'));
         Workspace ws = onPicture();
         addMarkers(ws, {"R 1 2"});
         QString inPlace, newName;
@@ -465,7 +451,7 @@ private slots:
             newName = errorOf([&] { ExportMarkers(ws, dir.filePath("new.txt")); });
         }
         QCOMPARE(inPlace, QString());
-        QCOMPARE(readBytes(kept), Header + "R 1 2\r\n");
+        QCOMPARE(fileBytes(kept), Header + "R 1 2\r\n");
         QCOMPARE(newName, QString("File access denied"));
         QCOMPARE(entriesOf(dir.path()), QStringList{"kept.txt"});
     }
@@ -476,7 +462,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString name = dir.filePath("old.txt");
-        writeBytes(name, "; old count\r\nR 1 1\r\n");
+        putFileBytes(name, "; old count\r\nR 1 1\r\n");
         Workspace ws = onPicture();
         for (int i = 0; i < 50; ++i)
             ws.AddMarker(MarkerClass::G, 100 + i, 200 + i);
@@ -489,7 +475,7 @@ private slots:
             std::signal(SIGXFSZ, oldHandler);
         }
         QCOMPARE(error, QString("I/O error %1").arg(EFBIG));
-        QCOMPARE(readBytes(name), QByteArray("; old count\r\nR 1 1\r\n"));
+        QCOMPARE(fileBytes(name), QByteArray("; old count\r\nR 1 1\r\n"));
         QCOMPARE(entriesOf(dir.path()), QStringList{"old.txt"});
     }
 
@@ -510,14 +496,14 @@ private slots:
         QTemporaryDir dir;
         const QString real = dir.filePath("real.txt");
         const QString link = dir.filePath("link.txt");
-        writeBytes(real, "old");
+        putFileBytes(real, "old");
         QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         QVERIFY(QFile::link(real, link));
         Workspace ws = onPicture();
         addMarkers(ws, {"B 9 8"});
         ExportMarkers(ws, link);
         QVERIFY(QFileInfo(link).isSymLink());
-        QCOMPARE(readBytes(real), Header + "B 9 8\r\n");
+        QCOMPARE(fileBytes(real), Header + "B 9 8\r\n");
         struct stat st;
         QVERIFY(::stat(QFile::encodeName(real).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0640));
@@ -549,7 +535,7 @@ private slots:
         QFETCH(int, errnum);
         QFETCH(QString, name);
         QFETCH(QString, message);
-        writeBytes(path("plain.txt"), "x");
+        putFileBytes(path("plain.txt"), "x");
         const QString full = name.contains("%1") ? name.arg(m_dir.path()) : name;
         QCOMPARE(textFileError(errnum, full).message(), message);
     }
