@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <map>
+#include <tuple>
 
 #include <jerror.h>
 #include <jpeglib.h>
@@ -238,8 +239,23 @@ private slots:
         QCOMPARE(sof.first().payload, expected);
     }
 
+    void huffmanTablesAreTheStandardOnes_data()
+    {
+        QTest::addColumn<int>("key"); // class * 16 + id
+        QTest::addColumn<QByteArray>("bits");
+        QTest::addColumn<QByteArray>("values");
+        const std::tuple<const char *, int, Huffman> expected[] = {{"DC luminance", 0x00, dcLuminance()},
+                                                                   {"AC luminance", 0x10, acLuminance()},
+                                                                   {"DC chrominance", 0x01, dcChrominance()},
+                                                                   {"AC chrominance", 0x11, acChrominance()}};
+        for (const auto &[name, key, table] : expected)
+            QTest::newRow(name) << key << table.bits << table.values;
+    }
     void huffmanTablesAreTheStandardOnes()
     {
+        QFETCH(int, key);
+        QFETCH(QByteArray, bits);
+        QFETCH(QByteArray, values);
         std::map<int, Huffman> tables; // by class * 16 + id
         for (const Segment &s : withMarker(segmentsOf(encodeJpeg(gradient(30, 30))), 0xC4)) {
             qsizetype i = 0;
@@ -254,12 +270,8 @@ private slots:
             }
         }
         QCOMPARE(tables.size(), size_t(4));
-        const std::pair<int, Huffman> expected[] = {
-            {0x00, dcLuminance()}, {0x10, acLuminance()}, {0x01, dcChrominance()}, {0x11, acChrominance()}};
-        for (const auto &[key, table] : expected) {
-            QCOMPARE(tables[key].bits, table.bits);
-            QCOMPARE(tables[key].values, table.values);
-        }
+        QCOMPARE(tables[key].bits, bits);
+        QCOMPARE(tables[key].values, values);
     }
 
     void scanCoversAllComponentsSequentially()
@@ -297,12 +309,18 @@ private slots:
         QVERIFY2(worst <= 8, qPrintable(QString::number(worst)));
     }
 
+    void rowFormatsGiveTheSameStream_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("RGB32") << QImage::Format_RGB32;
+        QTest::newRow("ARGB32") << QImage::Format_ARGB32;
+        QTest::newRow("RGBX8888") << QImage::Format_RGBX8888;
+    }
     void rowFormatsGiveTheSameStream()
     {
+        QFETCH(QImage::Format, format);
         const QByteArray packed = encodeJpeg(gradient(45, 17, QImage::Format_RGB888));
-        QCOMPARE(encodeJpeg(gradient(45, 17, QImage::Format_RGB32)), packed);
-        QCOMPARE(encodeJpeg(gradient(45, 17, QImage::Format_ARGB32)), packed);
-        QCOMPARE(encodeJpeg(gradient(45, 17, QImage::Format_RGBX8888)), packed);
+        QCOMPARE(encodeJpeg(gradient(45, 17, format)), packed);
     }
 
     void encoderFailuresCarryLibjpegNumber_data()
