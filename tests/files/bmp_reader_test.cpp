@@ -76,22 +76,9 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        const QString notValid = QStringLiteral("Bitmap image is not valid");
-        const QString readError = QStringLiteral("Stream read error");
-        QTest::newRow("not a bitmap") << "not-bmp.bmp" << notValid;
-        QTest::newRow("JPEG data") << "photo.jpg" << notValid;
-        QTest::newRow("planes 2") << "bad-planes.bmp" << notValid;
-        QTest::newRow("header size 41") << "bad-header-size.bmp" << notValid;
-        QTest::newRow("7 bits a pixel") << "bad-bits-per-pixel.bmp" << notValid;
-        QTest::newRow("RLE8 at 24 bits") << "bad-compression.bmp" << notValid;
-        QTest::newRow("zero width") << "zero-width.bmp" << notValid;
-        QTest::newRow("mask with a gap") << "noncontiguous-mask.bmp" << notValid;
-        QTest::newRow("shorter than file header") << "short-file-header.bmp" << readError;
-        QTest::newRow("ends in info header") << "truncated-info-header.bmp" << readError;
-        QTest::newRow("ends in bit-field masks") << "truncated-bitfield-masks.bmp" << readError;
-        QTest::newRow("ends in colour table") << "truncated-colour-table.bmp" << readError;
-        QTest::newRow("ends in pixels") << "truncated-pixels.bmp" << readError;
-        QTest::newRow("100000 x 100000") << "absurd-size.bmp" << QStringLiteral("Out of memory");
+        for (const BrokenFixture &f : brokenBitmapFixtures())
+            QTest::newRow(f.label) << f.name << f.message;
+        QTest::newRow("JPEG data") << "photo.jpg" << QStringLiteral("Bitmap image is not valid");
     }
     void rejectsBrokenFiles()
     {

@@ -155,18 +155,8 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        const QString notValid = QStringLiteral("Bitmap image is not valid");
-        const QString readError = QStringLiteral("Stream read error");
-        QTest::newRow("not a bitmap") << "not-bmp.bmp" << notValid;
-        QTest::newRow("planes") << "bad-planes.bmp" << notValid;
-        QTest::newRow("header size") << "bad-header-size.bmp" << notValid;
-        QTest::newRow("compression") << "bad-compression.bmp" << notValid;
-        QTest::newRow("mask") << "noncontiguous-mask.bmp" << notValid;
-        QTest::newRow("short header") << "short-file-header.bmp" << readError;
-        QTest::newRow("info header cut") << "truncated-info-header.bmp" << readError;
-        QTest::newRow("colour table cut") << "truncated-colour-table.bmp" << readError;
-        QTest::newRow("pixels cut") << "truncated-pixels.bmp" << readError;
-        QTest::newRow("absurd bitmap") << "absurd-size.bmp" << QStringLiteral("Out of memory");
+        for (const BrokenFixture &f : brokenBitmapFixtures())
+            QTest::newRow(f.label) << f.name << f.message;
         QTest::newRow("absurd JPEG") << "absurd-size.jpg" << QStringLiteral("Out of memory");
         QTest::newRow("PNG") << "picture.png" << jpegErrorText(JERR_NO_SOI);
         QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION);

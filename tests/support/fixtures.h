@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 // The files in tests/data.
@@ -13,3 +14,12 @@ QByteArray fixtureBytes(const QString &name);
 
 // The fixture as Qt's own reader decodes it, in Format_RGB888; format as for QImage's constructor.
 QImage fixturePicture(const QString &name, const char *format = nullptr);
+
+struct BrokenFixture {
+    const char *label;
+    QString name;
+    QString message; // of the failure reading it gives
+};
+
+// The broken bitmaps among the fixtures, every one a .bmp file, and what reading each must say.
+const QList<BrokenFixture> &brokenBitmapFixtures();
