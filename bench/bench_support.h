@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "files/file_io.h"
 #include "workspace/grid.h"
 #include "workspace/workspace.h"
 
@@ -69,6 +70,19 @@ inline const QImage &bigPicture()
 }
 
 inline double rasterBytes(int width, int height) { return double(width) * height * 3; }
+
+// Marker layouts of a full store: Spread puts the markers at random over the whole picture (about
+// 1000 fall in the view), InView puts all of them inside the view (a crowded worst case).
+enum Layout { Spread = 0, InView = 1 };
+
+// The part of the big picture the window's 1600 x 1000 view shows.
+inline const QRect View(5000, 3000, 1600, 1000);
+inline const QRect WholePicture(0, 0, BigWidth, BigHeight);
+
+inline const char *layoutName(int layout) { return layout == Spread ? "spread" : "in_view"; }
+
+// Where the markers of a layout go.
+inline QRect layoutArea(int layout) { return layout == Spread ? WholePicture : View; }
 
 using Clock = std::chrono::steady_clock;
 
@@ -151,6 +165,12 @@ inline void setRatio(benchmark::State &state, const char *counter, double second
         state.counters[counter] = benchmark::Counter(seconds / baseline);
 }
 
+// Bytes processed: the whole 24-bit raster of the big picture once an iteration.
+inline void setRasterBytesProcessed(benchmark::State &state)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rasterBytes(BigWidth, BigHeight)));
+}
+
 // Peak memory of this process. Linux lets a process reset its own high-water mark (writing 5 to
 // clear_refs sets VmHWM to the present VmRSS), so each measurement starts from the present.
 inline double statusKiB(const char *field)
@@ -185,6 +205,14 @@ inline const QTemporaryDir &scratchDir()
 }
 
 inline QString scratchPath(const char *name) { return scratchDir().filePath(QString::fromLatin1(name)); }
+
+// Writes bytes to the named file in the scratch folder and returns its path.
+inline QString scratchFile(const char *name, const QByteArray &bytes)
+{
+    const QString path = scratchPath(name);
+    writeFileAtomically(path, bytes);
+    return path;
+}
 
 // Gives the workspace a picture (shared, not copied) and a grid layer of its size at the usual spacing.
 inline void usePicture(Workspace &ws, const QImage &picture, bool gridShown)

@@ -21,13 +21,7 @@ using namespace bench;
 
 namespace {
 
-enum Layout { Spread = 0, InView = 1 };
-
-const QRect View(5000, 3000, 1600, 1000);
-const QRect WholePicture(0, 0, BigWidth, BigHeight);
 constexpr int Full = MarkerStore::MaxMarkers;
-
-const char *layoutName(int layout) { return layout == Spread ? "spread" : "in_view"; }
 
 // The one big workspace, holding the markers of the layout asked for last.
 Workspace &workspace(Layout layout, bool gridShown = false)
@@ -42,7 +36,7 @@ Workspace &workspace(Layout layout, bool gridShown = false)
     if (current != layout || ws->store.MarkerCount() != Full || ws->store.MarkerSize() != MarkerStore::InitialMarkerSize) {
         ws->store.ClearMarkers();
         ws->store.ResizeMarkers(MarkerStore::InitialMarkerSize);
-        scatterMarkers(*ws, layout == Spread ? WholePicture : View, Full);
+        scatterMarkers(*ws, layoutArea(layout), Full);
         current = layout;
     }
     ws->layers.gridShown = gridShown;
@@ -92,7 +86,7 @@ void BM_MarkerAt(benchmark::State &state)
 {
     const Layout layout = Layout(state.range(0));
     const MarkerStore &store = workspace(layout).store;
-    const std::vector<QPoint> points = randomPoints(layout == Spread ? WholePicture : View, 4096);
+    const std::vector<QPoint> points = randomPoints(layoutArea(layout), 4096);
     size_t i = 0;
     int hits = 0;
     runManual(state, [&] {

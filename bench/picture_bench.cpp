@@ -8,7 +8,6 @@
 #include "files/annotated_save.h"
 #include "files/bmp_reader.h"
 #include "files/bmp_writer.h"
-#include "files/file_io.h"
 #include "files/jpeg_codec.h"
 #include "files/picture_file.h"
 #include "workspace/image_layers.h"
@@ -40,21 +39,13 @@ const QByteArray &bigBmp()
 
 const QString &bigJpegFile()
 {
-    static const QString path = [] {
-        const QString p = scratchPath("big.jpg");
-        writeFileAtomically(p, bigJpeg());
-        return p;
-    }();
+    static const QString path = scratchFile("big.jpg", bigJpeg());
     return path;
 }
 
 const QString &bigBmpFile()
 {
-    static const QString path = [] {
-        const QString p = scratchPath("big.bmp");
-        writeFileAtomically(p, bigBmp());
-        return p;
-    }();
+    static const QString path = scratchFile("big.bmp", bigBmp());
     return path;
 }
 
@@ -163,7 +154,7 @@ void BM_Baseline_LibjpegDecode(benchmark::State &state)
 {
     const QByteArray &jpeg = bigJpeg();
     baselines()["raw_decode"] = runManual(state, [&] { benchmark::DoNotOptimize(rawLibjpegDecode(jpeg)); });
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rasterBytes(BigWidth, BigHeight)));
+    setRasterBytesProcessed(state);
     setPictureLabel(state);
 }
 BENCHMARK(BM_Baseline_LibjpegDecode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -174,7 +165,7 @@ void BM_Baseline_LibjpegDecodeFloatDct(benchmark::State &state)
     const double s = runManual(state, [&] { benchmark::DoNotOptimize(rawLibjpegDecode(jpeg, true)); });
     baselines()["raw_decode_float"] = s;
     setRatio(state, "x_libjpeg", s, rawDecodeSeconds());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rasterBytes(BigWidth, BigHeight)));
+    setRasterBytesProcessed(state);
 }
 BENCHMARK(BM_Baseline_LibjpegDecodeFloatDct)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -182,7 +173,7 @@ void BM_Baseline_LibjpegEncode(benchmark::State &state)
 {
     const QImage &img = bigPicture();
     baselines()["raw_encode"] = runManual(state, [&] { benchmark::DoNotOptimize(rawLibjpegEncode(img)); });
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rasterBytes(BigWidth, BigHeight)));
+    setRasterBytesProcessed(state);
 }
 BENCHMARK(BM_Baseline_LibjpegEncode)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -211,7 +202,7 @@ void BM_DecodeJpeg(benchmark::State &state)
     const double s = runManual(state, [&] { benchmark::DoNotOptimize(decodeJpeg(jpeg)); });
     setRatio(state, "x_libjpeg", s, rawDecodeSeconds());
     setRatio(state, "x_libjpeg_float", s, rawFloatDecodeSeconds());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rasterBytes(BigWidth, BigHeight)));
+    setRasterBytesProcessed(state);
 }
 BENCHMARK(BM_DecodeJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -227,9 +218,10 @@ BENCHMARK(BM_DecodeBmp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterati
 
 // ---- opening a file end to end (file in the page cache) ----
 
-void BM_OpenPicture_Jpeg(benchmark::State &state)
+// Opening the file into a fresh workspace each time, reported against the baseline (looked up or
+// measured only after the timing).
+void openIntoFreshWorkspace(benchmark::State &state, const QString &path, const char *counter, double (*baseline)())
 {
-    const QString &path = bigJpegFile();
     std::unique_ptr<Workspace> ws;
     const double s = runManual(
         state,
@@ -238,22 +230,18 @@ void BM_OpenPicture_Jpeg(benchmark::State &state)
             ws->init();
         },
         [&] { openPicture(*ws, path); });
-    setRatio(state, "x_libjpeg", s, rawDecodeSeconds());
+    setRatio(state, counter, s, baseline());
+}
+
+void BM_OpenPicture_Jpeg(benchmark::State &state)
+{
+    openIntoFreshWorkspace(state, bigJpegFile(), "x_libjpeg", rawDecodeSeconds);
 }
 BENCHMARK(BM_OpenPicture_Jpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_OpenPicture_Bmp(benchmark::State &state)
 {
-    const QString &path = bigBmpFile();
-    std::unique_ptr<Workspace> ws;
-    const double s = runManual(
-        state,
-        [&] {
-            ws = std::make_unique<Workspace>();
-            ws->init();
-        },
-        [&] { openPicture(*ws, path); });
-    setRatio(state, "x_alloc_memcpy", s, allocCopySeconds());
+    openIntoFreshWorkspace(state, bigBmpFile(), "x_alloc_memcpy", allocCopySeconds);
 }
 BENCHMARK(BM_OpenPicture_Bmp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -301,31 +289,35 @@ BENCHMARK(BM_PeakMemory_OpenBmp)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // ---- editing and encoding ----
 
+// Times fn, one pass over the whole big picture, and reports it against the baseline (looked up or
+// measured only after the timing).
+template <typename Fn>
+void timeRasterPass(benchmark::State &state, Fn &&fn, const char *counter, double (*baseline)())
+{
+    const double s = runManual(state, fn);
+    setRatio(state, counter, s, baseline());
+    setRasterBytesProcessed(state);
+}
+
 void BM_InvertBasePicture(benchmark::State &state)
 {
     ImageLayers layers;
     layers.base = bigPicture().copy();
-    const double s = runManual(state, [&] { invertBasePicture(layers); });
-    setRatio(state, "x_warm_memcpy", s, warmCopySeconds());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rasterBytes(BigWidth, BigHeight)));
+    timeRasterPass(state, [&] { invertBasePicture(layers); }, "x_warm_memcpy", warmCopySeconds);
 }
 BENCHMARK(BM_InvertBasePicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_EncodeJpeg(benchmark::State &state)
 {
     const QImage &img = bigPicture();
-    const double s = runManual(state, [&] { benchmark::DoNotOptimize(encodeJpeg(img)); });
-    setRatio(state, "x_libjpeg", s, rawEncodeSeconds());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rasterBytes(BigWidth, BigHeight)));
+    timeRasterPass(state, [&] { benchmark::DoNotOptimize(encodeJpeg(img)); }, "x_libjpeg", rawEncodeSeconds);
 }
 BENCHMARK(BM_EncodeJpeg)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_EncodeBmp24(benchmark::State &state)
 {
     const QImage &img = bigPicture();
-    const double s = runManual(state, [&] { benchmark::DoNotOptimize(encodeBmp24(img)); });
-    setRatio(state, "x_alloc_memcpy", s, allocCopySeconds());
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(rasterBytes(BigWidth, BigHeight)));
+    timeRasterPass(state, [&] { benchmark::DoNotOptimize(encodeBmp24(img)); }, "x_alloc_memcpy", allocCopySeconds);
 }
 BENCHMARK(BM_EncodeBmp24)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 

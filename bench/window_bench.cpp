@@ -8,7 +8,6 @@
 #include "bench_support.h"
 
 #include "files/jpeg_codec.h"
-#include "files/file_io.h"
 #include "files/marker_text.h"
 #include "ui/Unit1.h"
 #include "ui/prompts.h"
@@ -26,8 +25,6 @@
 using namespace bench;
 
 namespace {
-
-const QRect View(5000, 3000, 1600, 1000);
 
 // Answers every file dialog with the name set last.
 class PresetPrompts : public Prompts {
@@ -105,19 +102,15 @@ struct Window {
 
 const QString &bigJpegFile()
 {
-    static const QString path = [] {
-        const QString p = scratchPath("window-big.jpg");
-        writeFileAtomically(p, encodeJpeg(bigPicture()));
-        return p;
-    }();
+    static const QString path = scratchFile("window-big.jpg", encodeJpeg(bigPicture()));
     return path;
 }
 
 // Made on first use, gone before the application object.
 std::unique_ptr<Window> theWindow;
 
-// The window with the 100 MP picture open and 65535 markers in the layout asked for (0: spread
-// over the picture, 1: all inside View), scrolled to View.
+// The window with the 100 MP picture open and 65535 markers in the layout asked for, scrolled to
+// View.
 Window &window(int layout)
 {
     std::unique_ptr<Window> &w = theWindow;
@@ -129,12 +122,25 @@ Window &window(int layout)
     }
     if (w->layout != layout || w->ws.store.MarkerCount() != MarkerStore::MaxMarkers) {
         w->form.ClearDynamicClick();
-        scatterMarkers(w->ws, layout == 0 ? QRect(0, 0, BigWidth, BigHeight) : View, MarkerStore::MaxMarkers);
+        scatterMarkers(w->ws, layoutArea(layout), MarkerStore::MaxMarkers);
         w->layout = layout;
     }
     w->showView();
     w->resetCounts();
     return *w;
+}
+
+// The window for a benchmark whose argument is the marker layout.
+Window &layoutWindow(const benchmark::State &state) { return window(int(state.range(0))); }
+
+// Times step together with the events and repaints it causes.
+template <typename Step>
+void timeSettled(benchmark::State &state, Window &w, Step &&step)
+{
+    runManual(state, [&] {
+        step();
+        w.settle();
+    });
 }
 
 void reportPaints(benchmark::State &state, const Window &w)
@@ -144,7 +150,12 @@ void reportPaints(benchmark::State &state, const Window &w)
     state.counters["painted_kpx"] = w.counter.pixels / n / 1000.0;
 }
 
-const char *layoutName(int layout) { return layout == 0 ? "spread" : "in_view"; }
+// The paints, and the layout as the label, of a benchmark whose argument is the marker layout.
+void reportLayoutPaints(benchmark::State &state, const Window &w)
+{
+    reportPaints(state, w);
+    state.SetLabel(layoutName(int(state.range(0))));
+}
 
 void send(QWidget *to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
@@ -156,12 +167,9 @@ void send(QWidget *to, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt:
 
 void BM_Window_OpenPicture(benchmark::State &state)
 {
-    Window &w = window(0);
+    Window &w = window(Spread);
     w.prompts.name = bigJpegFile();
-    runManual(state, [&] {
-        w.form.FileOpen1Execute();
-        w.settle();
-    });
+    timeSettled(state, w, [&] { w.form.FileOpen1Execute(); });
     reportPaints(state, w);
     state.counters["errors"] = w.prompts.errors;
     w.layout = -1; // the markers are gone
@@ -171,7 +179,7 @@ BENCHMARK(BM_Window_OpenPicture)->UseManualTime()->Unit(benchmark::kMillisecond)
 // Importing a file of 65535 markers: every one updates a counter field, then one repaint.
 void BM_Window_ImportMarkers(benchmark::State &state)
 {
-    Window &w = window(0);
+    Window &w = window(Spread);
     const QString path = scratchPath("window-markers.txt");
     ExportMarkers(w.ws, path);
     w.prompts.name = path;
@@ -202,24 +210,20 @@ BENCHMARK(BM_Window_ImportMarkers)->UseManualTime()->Unit(benchmark::kMillisecon
 // The pointer moving over the view without a button: hit test, read-out in the status bar.
 void BM_Window_HoverMove(benchmark::State &state)
 {
-    Window &w = window(int(state.range(0)));
+    Window &w = layoutWindow(state);
     QWidget *view = w.form.Image3;
     const QRect area = w.visible();
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> xs(area.left(), area.right()), ys(area.top(), area.bottom());
-    runManual(state, [&] {
-        send(view, QEvent::MouseMove, QPoint(xs(rng), ys(rng)), Qt::NoButton, Qt::NoButton);
-        w.settle();
-    });
-    reportPaints(state, w);
-    state.SetLabel(layoutName(int(state.range(0))));
+    timeSettled(state, w, [&] { send(view, QEvent::MouseMove, QPoint(xs(rng), ys(rng)), Qt::NoButton, Qt::NoButton); });
+    reportLayoutPaints(state, w);
 }
-BENCHMARK(BM_Window_HoverMove)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Window_HoverMove)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One step of dragging a marker in the middle of the view by a pixel, repaint included.
 void BM_Window_DragStep(benchmark::State &state)
 {
-    Window &w = window(int(state.range(0)));
+    Window &w = layoutWindow(state);
     QWidget *view = w.form.Image3;
     QPoint at = w.visible().center();
     int tag = w.ws.store.markerAt(at);
@@ -234,63 +238,51 @@ void BM_Window_DragStep(benchmark::State &state)
     w.settle();
     w.resetCounts();
     int step = 0;
-    runManual(state, [&] {
+    timeSettled(state, w, [&] {
         const QPoint to = at + QPoint((++step & 1) ? 1 : 0, 0);
         send(view, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-        w.settle();
     });
-    reportPaints(state, w);
+    reportLayoutPaints(state, w);
     send(view, QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
     w.settle();
-    state.SetLabel(layoutName(int(state.range(0))));
 }
-BENCHMARK(BM_Window_DragStep)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Window_DragStep)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // ---- repaints ----
 
 // The whole visible view painted again (uncovered window, a command that changes every marker).
 void BM_Window_FullViewRepaint(benchmark::State &state)
 {
-    Window &w = window(int(state.range(0)));
-    runManual(state, [&] {
-        w.form.Image3->update();
-        w.settle();
-    });
-    reportPaints(state, w);
-    state.SetLabel(layoutName(int(state.range(0))));
+    Window &w = layoutWindow(state);
+    timeSettled(state, w, [&] { w.form.Image3->update(); });
+    reportLayoutPaints(state, w);
 }
-BENCHMARK(BM_Window_FullViewRepaint)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window_FullViewRepaint)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One notch of the wheel (10 pixels of scrolling), alternately down and up.
 void BM_Window_WheelNotch(benchmark::State &state)
 {
-    Window &w = window(int(state.range(0)));
+    Window &w = layoutWindow(state);
     int notch = 0;
-    runManual(state, [&] {
-        w.form.ScrollBox1->turnWheel((++notch & 1) ? -120 : 120);
-        w.settle();
-    });
-    reportPaints(state, w);
-    state.SetLabel(layoutName(int(state.range(0))));
+    timeSettled(state, w, [&] { w.form.ScrollBox1->turnWheel((++notch & 1) ? -120 : 120); });
+    reportLayoutPaints(state, w);
 }
-BENCHMARK(BM_Window_WheelNotch)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window_WheelNotch)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Resizing every marker (the size box): the store shifts all 65535, the view repaints.
 void BM_Window_ResizeMarkers(benchmark::State &state)
 {
-    Window &w = window(int(state.range(0)));
+    Window &w = layoutWindow(state);
     bool big = false;
-    runManual(state, [&] {
+    timeSettled(state, w, [&] {
         big = !big;
         w.ws.store.ResizeMarkers(big ? 24 : MarkerStore::InitialMarkerSize);
-        w.settle();
     });
     w.ws.store.ResizeMarkers(MarkerStore::InitialMarkerSize);
     w.settle();
-    reportPaints(state, w);
-    state.SetLabel(layoutName(int(state.range(0))));
+    reportLayoutPaints(state, w);
 }
-BENCHMARK(BM_Window_ResizeMarkers)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Window_ResizeMarkers)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
