@@ -1,6 +1,7 @@
 #include "support/window_fixture.h"
 #include "ui/ABOUT.h"
 #include "ui/app_title.h"
+#include "ui/program_icon.h"
 #include "ui/scroll_box.h"
 #include "ui/spin_edit.h"
 #include "ui/status_panels.h"
@@ -363,6 +364,16 @@ private slots:
         w.form->HelpAboutItem->trigger();
         QVERIFY(seen);
         QVERIFY(!w.form->AboutBox->isVisible());
+    }
+
+    void iconShowsOneMarkerOfEachClass()
+    {
+        const QImage icon = programIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(icon.size(), QSize(32, 32));
+        const QPoint centres[] = {{8, 8}, {24, 8}, {8, 24}, {24, 24}};
+        for (MarkerClass c : AllMarkerClasses)
+            QCOMPARE(icon.pixel(centres[classIndex(c)]), toQRgb(classColor(c)));
+        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
     }
 
     void exitClosesWindowWithoutQuestion()
