@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 namespace figure_detail {
 
@@ -53,6 +54,23 @@ RowSpans rowSpans(std::int64_t left, std::int64_t top, std::int64_t size, std::i
     if (r.any)
         r.hasInner = columnsWithin(cx, diameter - 4, dy, r.inner0, r.inner1);
     return r;
+}
+
+const RowSpans *shapeOfSize(std::int64_t size)
+{
+    // Markers share one size, so one cached shape serves a whole repaint or save.
+    constexpr std::int64_t LargestKept = 4096;
+    if (size < 2 || size > LargestKept)
+        return nullptr;
+    thread_local std::int64_t keptSize = 0;
+    thread_local std::vector<RowSpans> kept;
+    if (keptSize != size) {
+        kept.resize(size_t(size - 1));
+        for (std::int64_t row = 1; row < size; ++row)
+            kept[size_t(row - 1)] = rowSpans(0, 0, size, row);
+        keptSize = size;
+    }
+    return kept.data();
 }
 
 } // namespace figure_detail

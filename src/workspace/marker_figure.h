@@ -27,11 +27,14 @@ void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clip, std::int
 namespace figure_detail {
 struct RowSpans {
     bool any = false;            // the row touches the figure
-    std::int64_t outer0, outer1; // figure columns
+    std::int64_t outer0 = 0, outer1 = 0; // figure columns
     bool hasInner = false;
-    std::int64_t inner0, inner1; // fill columns, inside the outline
+    std::int64_t inner0 = 0, inner1 = 0; // fill columns, inside the outline
 };
 RowSpans rowSpans(std::int64_t left, std::int64_t top, std::int64_t size, std::int64_t y);
+// The figure's rows for a marker at (0, 0), rows 1 .. size-1, worked out once per size; null for
+// sizes too large to keep. A marker elsewhere has the same rows shifted by its left and top.
+const RowSpans *shapeOfSize(std::int64_t size);
 } // namespace figure_detail
 
 template <typename SpanFn>
@@ -48,8 +51,15 @@ void forEachFigureSpan(std::int32_t left, std::int32_t top, std::int32_t size, c
         if (a <= b)
             span(int(y), int(a), int(b), part);
     };
+    const figure_detail::RowSpans *shape = figure_detail::shapeOfSize(size);
     for (std::int64_t y = firstRow; y <= lastRow; ++y) {
-        const figure_detail::RowSpans r = figure_detail::rowSpans(left, top, size, y);
+        figure_detail::RowSpans r;
+        if (shape) {
+            r = shape[y - top - 1];
+            r.outer0 += left, r.outer1 += left, r.inner0 += left, r.inner1 += left;
+        } else {
+            r = figure_detail::rowSpans(left, top, size, y);
+        }
         if (!r.any)
             continue;
         if (!r.hasInner) {
