@@ -6,7 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include "files/file_io.h"
-#include "workspace/grid.h"
 #include "workspace/workspace.h"
 
 #include <QImage>
@@ -214,13 +213,11 @@ inline QString scratchFile(const char *name, const QByteArray &bytes)
     return path;
 }
 
-// Gives the workspace a picture (shared, not copied) and a grid layer of its size at the usual spacing.
+// Gives the workspace a picture (shared, not copied), the grid shown or not at the usual spacing.
 inline void usePicture(Workspace &ws, const QImage &picture, bool gridShown)
 {
     ws.store.ClearMarkers();
     ws.layers.base = picture;
-    ws.layers.grid = makeGridLayer(picture.width(), picture.height());
-    DrawGrid(ws.layers.grid, ws.GridSpacing);
     ws.layers.staticLayer = QImage();
     ws.layers.gridShown = gridShown;
 }

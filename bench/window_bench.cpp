@@ -6,7 +6,9 @@
 // painted_kpx = thousands of view pixels those paints covered per iteration.
 
 #include "bench_support.h"
+#include "codec_references.h"
 
+#include "files/bmp_writer.h"
 #include "files/jpeg_codec.h"
 #include "files/marker_text.h"
 #include "ui/Unit1.h"
@@ -15,10 +17,13 @@
 #include "workspace/workspace.h"
 
 #include <QApplication>
+#include <QProcess>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QScrollBar>
 
+#include <cstdio>
+#include <iostream>
 #include <memory>
 #include <random>
 
@@ -284,6 +289,213 @@ void BM_Window_ResizeMarkers(benchmark::State &state)
 }
 BENCHMARK(BM_Window_ResizeMarkers)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+
+// ---- files end to end, beside what the codec's own tools take ----
+//
+// A 24-megapixel camera picture (6000 x 4000) and the 100-megapixel scan. Each step runs through
+// the window's command, until its repaints are done, in a window of its own with no markers and
+// the grid hidden; the counters give it as a multiple of the codec tool doing the same work
+// (codec_references.h), measured in the same run.
+
+const QImage &cameraPicture()
+{
+    static const QImage img = texturedPicture(6000, 4000);
+    return img;
+}
+
+const QImage &pictureOfSize(int megapixels) { return megapixels == 24 ? cameraPicture() : bigPicture(); }
+
+const QString &jpegFileOfSize(int megapixels)
+{
+    if (megapixels != 24)
+        return bigJpegFile();
+    static const QString path = scratchFile("window-24mp.jpg", encodeJpeg(cameraPicture()));
+    return path;
+}
+
+const QString &bigBmpFile()
+{
+    static const QString path = scratchFile("window-big.bmp", encodeBmp24(bigPicture()));
+    return path;
+}
+
+// A second window for the file steps, holding the picture of the size asked for.
+std::unique_ptr<Window> fileWindow;
+
+Window &windowWithPicture(int megapixels)
+{
+    if (!fileWindow)
+        fileWindow = std::make_unique<Window>();
+    Window &w = *fileWindow;
+    if (w.ws.pictureSize() != pictureOfSize(megapixels).size()) {
+        w.prompts.name = jpegFileOfSize(megapixels);
+        w.form.FileOpen1Execute();
+        w.settle();
+    }
+    w.resetCounts();
+    return w;
+}
+
+void setSizeLabel(benchmark::State &state, int megapixels)
+{
+    const QSize size = pictureOfSize(megapixels).size();
+    state.SetLabel(std::to_string(size.width()) + "x" + std::to_string(size.height()));
+}
+
+// Best of three: the floor moves with the other load on the machine as much as our step does.
+template <typename Fn>
+double referenceSeconds(Fn &&fn)
+{
+    double best = 1e300;
+    for (int i = 0; i < 3; ++i)
+        best = std::min(best, timed(fn).cpu);
+    return best;
+}
+
+void BM_Window_OpenJpeg(benchmark::State &state)
+{
+    const int mp = int(state.range(0));
+    const QString path = jpegFileOfSize(mp);
+    Window &w = windowWithPicture(mp == 24 ? 100 : 24); // always a picture of the other size before
+    const double s = runManual(
+        state,
+        [&] {
+            w.prompts.name = jpegFileOfSize(mp == 24 ? 100 : 24);
+            w.form.FileOpen1Execute();
+            w.settle();
+            w.prompts.name = path;
+        },
+        [&] {
+            w.form.FileOpen1Execute();
+            w.settle();
+        });
+    setRatio(state, "x_djpeg_float", s, referenceSeconds([&] { djpegFloat(path); }));
+    state.counters["errors"] = w.prompts.errors;
+    setSizeLabel(state, mp);
+}
+BENCHMARK(BM_Window_OpenJpeg)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Window_OpenBmp(benchmark::State &state)
+{
+    Window &w = windowWithPicture(24);
+    const QString path = bigBmpFile();
+    const double s = runManual(
+        state,
+        [&] {
+            w.prompts.name = jpegFileOfSize(24);
+            w.form.FileOpen1Execute();
+            w.settle();
+            w.prompts.name = path;
+        },
+        [&] {
+            w.form.FileOpen1Execute();
+            w.settle();
+        });
+    QByteArray copy;
+    setRatio(state, "x_read_file", s, referenceSeconds([&] {
+                 QFile file(path);
+                 file.open(QIODevice::ReadOnly);
+                 copy = file.readAll();
+                 copy = QByteArray();
+             }));
+    state.counters["errors"] = w.prompts.errors;
+    setSizeLabel(state, 100);
+}
+BENCHMARK(BM_Window_OpenBmp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Window_SaveJpeg(benchmark::State &state)
+{
+    const int mp = int(state.range(0));
+    Window &w = windowWithPicture(mp);
+    w.prompts.name = scratchPath("window-saved.jpg");
+    const double s = runManual(state, [&] {
+        w.form.FileSaveBitmap1Execute();
+        w.settle();
+    });
+    const QString reference = scratchPath("window-reference.jpg");
+    setRatio(state, "x_cjpeg_float", s, referenceSeconds([&] { cjpegFloat(pictureOfSize(mp), reference); }));
+    state.counters["errors"] = w.prompts.errors;
+    setSizeLabel(state, mp);
+}
+BENCHMARK(BM_Window_SaveJpeg)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Bytes of a 24-bit BMP of the picture: what a save of it or of its mask writes.
+QByteArray bitmapSizedBytes(int megapixels)
+{
+    const QSize size = pictureOfSize(megapixels).size();
+    const qsizetype rowBytes = (qsizetype(size.width()) * 3 + 3) / 4 * 4;
+    return QByteArray(54 + rowBytes * size.height(), 'b');
+}
+
+// Saving the picture (File > Save image) or the mask (File > Save mask) as a bitmap.
+template <typename Command>
+void saveBitmap(benchmark::State &state, Command command, const char *name)
+{
+    const int mp = int(state.range(0));
+    Window &w = windowWithPicture(mp);
+    w.prompts.name = scratchPath(name);
+    const double s = runManual(state, [&] {
+        (w.form.*command)();
+        w.settle();
+    });
+    const QByteArray bytes = bitmapSizedBytes(mp);
+    const QString reference = scratchPath("window-reference.bmp");
+    setRatio(state, "x_write_bytes", s, referenceSeconds([&] { writeBytes(bytes, reference); }));
+    state.counters["errors"] = w.prompts.errors;
+    setSizeLabel(state, mp);
+}
+
+void BM_Window_SaveBmp(benchmark::State &state) { saveBitmap(state, &TForm1::FileSaveBitmap1Execute, "window-saved.bmp"); }
+BENCHMARK(BM_Window_SaveBmp)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Window_SaveMask(benchmark::State &state) { saveBitmap(state, &TForm1::FileSaveMaskItemClick, "window-mask.bmp"); }
+BENCHMARK(BM_Window_SaveMask)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Peak resident memory of a fresh window process (this program started again with --open-peak)
+// that opens the 24 MP picture and then the 100 MP one through the window's command: the whole
+// process, as the system sees it, in MiB and in bytes a pixel of the 100 MP picture.
+void BM_Window_PeakMemory_OpenOver(benchmark::State &state)
+{
+    const QString first = jpegFileOfSize(24);
+    const QString second = state.range(0) == 0 ? jpegFileOfSize(100) : bigBmpFile();
+    double peak = 0, kept = 0;
+    for (auto _ : state) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--open-peak"), first, second});
+        child.waitForFinished(120000);
+        const QList<QByteArray> fields = child.readAllStandardOutput().simplified().split(' ');
+        if (child.exitCode() != 0 || fields.size() != 2) {
+            state.SkipWithError("the measuring process failed");
+            return;
+        }
+        peak = fields[0].toDouble() * 1024;
+        kept = fields[1].toDouble() * 1024;
+    }
+    const double pixels = double(BigWidth) * BigHeight;
+    state.counters["peak_MiB"] = peak / MiB;
+    state.counters["bytes_a_pixel"] = peak / pixels;
+    state.counters["goal_MiB"] = (4 * pixels) / MiB + 100;
+    state.counters["kept_MiB"] = kept / MiB;
+    state.SetLabel(state.range(0) == 0 ? "24 MP jpeg, then 100 MP jpeg" : "24 MP jpeg, then 100 MP bmp");
+}
+BENCHMARK(BM_Window_PeakMemory_OpenOver)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The measuring side of BM_Window_PeakMemory_OpenOver: opens each file in turn through the window
+// and prints the peak and the present resident memory in KiB.
+int measureOpenPeak(const QStringList &paths)
+{
+    Window w;
+    for (const QString &path : paths) {
+        w.prompts.name = path;
+        w.form.FileOpen1Execute();
+        w.settle();
+    }
+    if (w.prompts.errors != 0 || w.ws.ImageFileName != paths.last())
+        return 1;
+    std::cout << statusKiB("VmHWM") << ' ' << statusKiB("VmRSS") << std::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -291,11 +503,14 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc >= 3 && std::string(argv[1]) == "--open-peak")
+        return measureOpenPeak(QCoreApplication::arguments().mid(2));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     theWindow.reset();
+    fileWindow.reset();
     return 0;
 }

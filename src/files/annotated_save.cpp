@@ -8,15 +8,51 @@
 #include "workspace/file_name.h"
 #include "workspace/workspace.h"
 
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The picture as shown goes to the encoder band by band through one small buffer: no full-size
+// copy of it is ever made, and the bytes are those of the whole composite encoded at once.
+void saveJpeg(const Workspace &ws, const QString &path)
+{
+    const QSize size = ws.pictureSize();
+    JpegEncoder encoder(size.width(), size.height()); // refuses what JPEG cannot hold before the file is touched
+    const int bandRows = std::min(JpegEncoder::rowsPerBand(size.width()), std::max(size.height(), 1));
+    QImage band(size.width(), bandRows, QImage::Format_RGB888);
+    if (band.isNull())
+        throw AppError::outOfMemory();
+    std::vector<const uchar *> rows(static_cast<size_t>(bandRows));
+    for (int i = 0; i < bandRows; ++i)
+        rows[size_t(i)] = band.constScanLine(i);
+
+    FileReplacement file(path);
+    for (int top = 0; top < size.height(); top += bandRows) {
+        const int count = std::min(bandRows, size.height() - top);
+        composeInto(ws, QRect(0, top, size.width(), count), band);
+        encoder.writeRows(rows.data(), count, file);
+    }
+    encoder.finish(file);
+    file.commit();
+}
+
+void saveBmp(const Workspace &ws, const QString &path)
+{
+    const QSize size = ws.pictureSize();
+    bmp24Header(size.width(), size.height()); // refuses what a BMP cannot hold before the file is touched
+    FileReplacement file(path);
+    writeBmp24(size.width(), size.height(), QImage::Format_RGB888,
+               [&](const QRect &area, QImage &band) { composeInto(ws, area, band); }, file);
+    file.commit();
+}
+
+} // namespace
+
 void saveAnnotatedPicture(const Workspace &ws, const QString &path)
 {
-    // The composite lives only inside this function, so it is released on every path.
-    const QRect whole(QPoint(0, 0), ws.pictureSize());
-    const QImage composite = composePicture(ws, whole, QImage::Format_RGB888);
-    if (composite.isNull() && !whole.isEmpty())
-        throw AppError::outOfMemory();
     if (isBitmapName(path))
-        writeBmpFile(path, composite);
+        saveBmp(ws, path);
     else
-        writeFileAtomically(path, encodeJpeg(composite));
+        saveJpeg(ws, path);
 }

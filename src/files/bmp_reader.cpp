@@ -2,10 +2,16 @@
 
 #include "files/file_io.h"
 #include "workspace/app_error.h"
+#include "workspace/raster_memory.h"
+
+#include <QFile>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
 
 // Our own reader rather than Qt's: Qt 6.4's BMP reader refuses 52- and 56-byte information headers,
 // turns 5-bit channel 31 into 248 instead of 255, leaves short pixel data as uninitialised memory,
@@ -282,16 +288,77 @@ void decodeRle(QImage &img, const uchar *p, const uchar *end, const Header &h, c
     }
 }
 
-} // namespace
+// The bytes of a bitmap, handed out piece by piece: from memory as they are, from a file a band
+// at a time, so that a file is never in memory whole beside its raster.
+class BitmapSource {
+public:
+    virtual ~BitmapSource() = default;
+    virtual std::int64_t size() const = 0;
+    // n bytes at pos, all within size(); valid until the next call. "Stream read error" when
+    // they cannot be read.
+    virtual const uchar *bytes(std::int64_t pos, std::int64_t n) = 0;
+};
 
-QImage decodeBmp(QByteArrayView bytes)
+class MemorySource : public BitmapSource {
+public:
+    explicit MemorySource(QByteArrayView bytes) : m_bytes(bytes) {}
+    std::int64_t size() const override { return m_bytes.size(); }
+    const uchar *bytes(std::int64_t pos, std::int64_t) override
+    {
+        return reinterpret_cast<const uchar *>(m_bytes.data()) + pos;
+    }
+
+private:
+    QByteArrayView m_bytes;
+};
+
+class FileSource : public BitmapSource {
+public:
+    explicit FileSource(QFile &file) : m_file(file), m_size(file.size()) {}
+    std::int64_t size() const override { return m_size; }
+    const uchar *bytes(std::int64_t pos, std::int64_t n) override
+    {
+        try {
+            m_buffer.resize(size_t(n));
+        } catch (const std::bad_alloc &) {
+            throw AppError::outOfMemory();
+        }
+        if (!m_file.seek(pos))
+            throw AppError::streamRead();
+        std::int64_t done = 0;
+        while (done < n) {
+            const qint64 got = m_file.read(reinterpret_cast<char *>(m_buffer.data()) + done, n - done);
+            if (got <= 0) // a read error, or the file shrank while we read it
+                throw AppError::streamRead();
+            done += got;
+        }
+        return m_buffer.data();
+    }
+
+private:
+    QFile &m_file;
+    std::int64_t m_size;
+    std::vector<uchar> m_buffer;
+};
+
+// Everything before the pixel data lies in the first bytes: file header, the longest
+// information header, bit-field masks and a full colour table.
+constexpr std::int64_t MaxHeadSize = FileHeaderSize + 124 + 16 + 256 * 4;
+// Rows of uncompressed data are read about this many bytes at a time.
+constexpr std::int64_t BandBytes = std::int64_t(1) << 20;
+
+QImage decodeFrom(BitmapSource &source)
 {
-    const std::int64_t size = bytes.size();
+    const std::int64_t size = source.size();
     if (size == 0)
         return {};
-    const uchar *const data = reinterpret_cast<const uchar *>(bytes.data());
     if (size < FileHeaderSize)
         throw AppError::streamRead();
+    std::array<uchar, MaxHeadSize> head{};
+    const std::int64_t headSize = std::min(size, MaxHeadSize);
+    std::memcpy(head.data(), source.bytes(0, headSize), size_t(headSize));
+    // Every read of the header below is checked against size first, and lies within the head.
+    const uchar *const data = head.data();
     if (data[0] != 'B' || data[1] != 'M')
         throw AppError::bitmapNotValid();
     const std::uint32_t dataOffset = u32(data + 10);
@@ -348,24 +415,43 @@ QImage decodeBmp(QByteArrayView bytes)
             throw AppError::streamRead();
     }
 
-    QImage img(int(h.width), int(h.height), QImage::Format_RGB888);
+    QImage img = allocateRaster(int(h.width), int(h.height), QImage::Format_RGB888);
     if (img.isNull())
         throw AppError::outOfMemory();
 
     if (rle) {
-        decodeRle(img, data + pixelsAt, data + size, h, palette);
+        // Run-length data are read whole: the runs do not follow rows, and they are compressed.
+        const uchar *p = source.bytes(pixelsAt, size - pixelsAt);
+        decodeRle(img, p, p + (size - pixelsAt), h, palette);
     } else {
         uchar *const bits = img.bits();
         const qsizetype bpl = img.bytesPerLine();
-        for (std::int64_t i = 0; i < h.height; ++i) {
-            const std::int64_t y = h.topDown ? i : h.height - 1 - i;
-            decodeRow(data + pixelsAt + i * rowBytes, bits + y * bpl, h, palette, channels);
+        const std::int64_t bandRows = std::max<std::int64_t>(1, BandBytes / rowBytes);
+        for (std::int64_t first = 0; first < h.height; first += bandRows) {
+            const std::int64_t count = std::min(bandRows, h.height - first);
+            const std::int64_t at = pixelsAt + first * rowBytes;
+            const uchar *band = source.bytes(at, std::min(count * rowBytes, size - at));
+            for (std::int64_t i = first; i < first + count; ++i) {
+                const std::int64_t y = h.topDown ? i : h.height - 1 - i;
+                decodeRow(band + (i - first) * rowBytes, bits + y * bpl, h, palette, channels);
+            }
         }
     }
     return img;
 }
 
+} // namespace
+
+QImage decodeBmp(QByteArrayView bytes)
+{
+    MemorySource source(bytes);
+    return decodeFrom(source);
+}
+
 QImage readBmpFile(const QString &path)
 {
-    return decodeBmp(readWholeFile(path));
+    QFile file;
+    openRegularFile(file, path);
+    FileSource source(file);
+    return decodeFrom(source);
 }

@@ -3,6 +3,7 @@
 #include "files/file_io.h"
 #include "workspace/app_error.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <limits>
@@ -78,29 +79,80 @@ void writeRow(const QImage &image, int y, uchar *out)
 
 } // namespace
 
-QByteArray encodeBmp24(const QImage &image)
+qsizetype bmp24RowBytes(int width)
 {
-    const std::int64_t width = image.isNull() ? 0 : image.width();
-    const std::int64_t height = image.isNull() ? 0 : image.height();
-    const std::int64_t rowLength = (width * 3 + 3) / 4 * 4;
-    const std::int64_t dataSize = rowLength * height;
+    return (qsizetype(width) * 3 + 3) / 4 * 4;
+}
+
+QByteArray bmp24Header(int width, int height)
+{
+    const std::int64_t dataSize = std::int64_t(bmp24RowBytes(width)) * height;
     // The file size field has 32 bits; a larger picture cannot be a BMP file.
     if (HeaderSize + dataSize > std::int64_t(std::numeric_limits<std::uint32_t>::max()))
         throw AppError::outOfMemory();
+    QByteArray header(HeaderSize, Qt::Uninitialized);
+    writeHeaders(reinterpret_cast<uchar *>(header.data()), width, height, std::uint32_t(dataSize));
+    return header;
+}
+
+QByteArray encodeBmp24(const QImage &image)
+{
+    const int width = image.isNull() ? 0 : image.width();
+    const int height = image.isNull() ? 0 : image.height();
+    const QByteArray header = bmp24Header(width, height);
+    const qsizetype rowLength = bmp24RowBytes(width);
     QByteArray bytes;
     try {
-        bytes = QByteArray(qsizetype(HeaderSize + dataSize), Qt::Uninitialized);
+        bytes = QByteArray(HeaderSize + rowLength * height, Qt::Uninitialized);
     } catch (const std::bad_alloc &) {
         throw AppError::outOfMemory();
     }
     uchar *p = reinterpret_cast<uchar *>(bytes.data());
-    writeHeaders(p, int(width), int(height), std::uint32_t(dataSize));
+    std::memcpy(p, header.constData(), HeaderSize);
     uchar *row = p + HeaderSize;
-    for (std::int64_t y = height - 1; y >= 0; --y, row += rowLength) {
-        std::memset(row + width * 3, 0, size_t(rowLength - width * 3));
-        writeRow(image, int(y), row);
-    }
+    for (int y = height - 1; y >= 0; --y, row += rowLength)
+        bmp24Row(image, y, row);
     return bytes;
+}
+
+void bmp24Row(const QImage &image, int y, uchar *out)
+{
+    const qsizetype pixelBytes = qsizetype(image.width()) * 3;
+    std::memset(out + pixelBytes, 0, size_t(bmp24RowBytes(image.width()) - pixelBytes));
+    writeRow(image, y, out);
+}
+
+void writeBmp24(int width, int height, QImage::Format bandFormat,
+                const std::function<void(const QRect &, QImage &)> &composeBand, ByteSink &sink)
+{
+    const QByteArray header = bmp24Header(width, height);
+    if (!sink.write(header.constData(), header.size()))
+        throw AppError::streamWrite();
+    if (width <= 0 || height <= 0)
+        return;
+    const qsizetype rowLength = bmp24RowBytes(width);
+    // About 1 MiB of rows a band: small enough to stay in the cache between composing and writing.
+    const int bandRows = int(std::clamp<qsizetype>((qsizetype(1) << 20) / rowLength, 1, height));
+    QImage band(width, bandRows, bandFormat);
+    QByteArray out;
+    try {
+        out = QByteArray(rowLength * bandRows, Qt::Uninitialized);
+    } catch (const std::bad_alloc &) {
+        throw AppError::outOfMemory();
+    }
+    if (band.isNull())
+        throw AppError::outOfMemory();
+    // The file holds the rows bottom-up: the bands go from the bottom of the picture.
+    for (int bottom = height; bottom > 0; bottom -= bandRows) {
+        const int count = std::min(bandRows, bottom);
+        const int top = bottom - count;
+        composeBand(QRect(0, top, width, count), band);
+        uchar *row = reinterpret_cast<uchar *>(out.data());
+        for (int i = count - 1; i >= 0; --i, row += rowLength)
+            bmp24Row(band, i, row);
+        if (!sink.write(out.constData(), rowLength * count))
+            throw AppError::streamWrite();
+    }
 }
 
 void writeBmpFile(const QString &path, const QImage &image)

@@ -6,20 +6,27 @@
 #include <QSaveFile>
 
 #include <cerrno>
+#include <memory>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-QByteArray readWholeFile(const QString &path)
+void openRegularFile(QFile &file, const QString &path)
 {
     // Only a regular file has a size and an end; opening a named pipe would even wait for a
     // writer that may never come.
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
         throw AppError::cannotOpenFile(path);
-    QFile file(path);
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError::cannotOpenFile(path);
+}
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file;
+    openRegularFile(file, path);
     const qint64 size = file.size();
     QByteArray data;
     try {
@@ -40,25 +47,7 @@ QByteArray readWholeFile(const QString &path)
     return data;
 }
 
-namespace {
-
-// Writes data straight into an existing file; for a folder where no temporary file may be made
-// but the file itself may be written, which a save must not refuse.
-void writeInPlace(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError::cannotCreateFile(path);
-    if (file.write(data) != data.size() || !file.flush())
-        throw AppError::streamWrite();
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError::streamWrite();
-}
-
-} // namespace
-
-void writeFileAtomically(const QString &path, const QByteArray &data)
+FileReplacement::FileReplacement(const QString &path)
 {
     // QSaveFile renames its finished temporary file over the target. That must not replace a
     // file the user may not write (refused as a direct create would be; AT_EACCESS asks with the
@@ -68,19 +57,54 @@ void writeFileAtomically(const QString &path, const QByteArray &data)
     const bool exists = ::stat(native.constData(), &target) == 0;
     if (exists && (!S_ISREG(target.st_mode) || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0))
         throw AppError::cannotCreateFile(path);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        const int error = errno;
-        if (exists && (error == EACCES || error == EPERM))
-            return writeInPlace(path, data);
+    m_save = std::make_unique<QSaveFile>(path);
+    if (m_save->open(QIODevice::WriteOnly))
+        return;
+    const int error = errno;
+    m_save.reset();
+    // An existing file in a folder where no temporary file may be made, but the file itself may
+    // be written: written in place, which a save must not refuse.
+    if (!exists || (error != EACCES && error != EPERM))
         throw AppError::cannotCreateFile(path);
+    m_inPlace = std::make_unique<QFile>(path);
+    if (!m_inPlace->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw AppError::cannotCreateFile(path);
+}
+
+FileReplacement::~FileReplacement() = default; // an uncommitted QSaveFile removes its temporary file
+
+bool FileReplacement::write(const char *data, qsizetype size)
+{
+    if (m_failed)
+        return false;
+    QFileDevice &file = m_save ? static_cast<QFileDevice &>(*m_save) : *m_inPlace;
+    m_failed = file.write(data, size) != size;
+    return !m_failed;
+}
+
+void FileReplacement::commit()
+{
+    if (m_save) {
+        // commit() does not report a failed flush of Qt's write buffer (QTBUG-75077), which would
+        // rename a cut-off file over the old one: flush by hand and check.
+        if (m_failed || !m_save->flush()) {
+            m_save->cancelWriting();
+            throw AppError::streamWrite();
+        }
+        if (!m_save->commit())
+            throw AppError::streamWrite();
+        return;
     }
-    // commit() does not report a failed flush of Qt's write buffer (QTBUG-75077), which would
-    // rename a cut-off file over the old one: flush by hand and check.
-    if (file.write(data) != data.size() || !file.flush()) {
-        file.cancelWriting();
+    if (m_failed || !m_inPlace->flush())
         throw AppError::streamWrite();
-    }
-    if (!file.commit())
+    m_inPlace->close();
+    if (m_inPlace->error() != QFileDevice::NoError)
         throw AppError::streamWrite();
+}
+
+void writeFileAtomically(const QString &path, const QByteArray &data)
+{
+    FileReplacement file(path);
+    file.write(data.constData(), data.size());
+    file.commit();
 }

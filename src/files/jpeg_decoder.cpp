@@ -1,6 +1,7 @@
 #include "files/jpeg_codec.h"
 
 #include "workspace/app_error.h"
+#include "workspace/raster_memory.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -164,7 +165,7 @@ QImage decodeJpeg(QByteArrayView bytes)
     const std::int64_t height = d.cinfo.output_height;
     if (width * height > MaxPixels)
         throw AppError::outOfMemory();
-    QImage img(int(width), int(height), QImage::Format_RGB888);
+    QImage img = allocateRaster(int(width), int(height), QImage::Format_RGB888);
     if (img.isNull())
         throw AppError::outOfMemory();
     if (!readPixels(d, img.bits(), img.bytesPerLine()))

@@ -2,13 +2,18 @@
 
 #include "workspace/app_error.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
-#include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include <jerror.h>
 #include <jpeglib.h>
+
+// libjpeg reports fatal errors through error_exit, which here longjmps back into the function that
+// made the call. Every libjpeg call therefore sits in a function that holds only plain data across
+// its setjmp; the C++ side (the sink, the exception) lives in JpegEncoder around them.
 
 namespace {
 
@@ -24,65 +29,42 @@ struct ErrorManager {
 
 void ignoreMessage(j_common_ptr) {}
 
-// A growing malloc buffer for the compressed stream. jpeg_mem_dest would do, but after it has
-// grown its buffer once, the pointer it hands back is stale until compression finishes, so a
-// failure half-way could neither free the live buffer nor safely free the stale one.
-struct MemoryDestination {
+// The compressed stream goes through one fixed buffer to the sink of the call in progress.
+struct SinkDestination {
     jpeg_destination_mgr pub;
-    JOCTET *data;
-    size_t capacity;
+    ByteSink *sink;
+    bool sinkFailed;
+    JOCTET buffer[256 * 1024]; // far more than the headers jpeg_start_compress writes
 };
-
-constexpr size_t InitialCapacity = 64 * 1024;
 
 void initDestination(j_compress_ptr cinfo)
 {
-    auto *dest = reinterpret_cast<MemoryDestination *>(cinfo->dest);
-    dest->pub.next_output_byte = dest->data;
-    dest->pub.free_in_buffer = dest->capacity;
+    auto *dest = reinterpret_cast<SinkDestination *>(cinfo->dest);
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = sizeof dest->buffer;
 }
 
-boolean growDestination(j_compress_ptr cinfo)
+// Hands the buffered bytes to the sink; false when there is none or it refused them.
+bool drain(SinkDestination *dest, size_t bytes)
 {
-    auto *dest = reinterpret_cast<MemoryDestination *>(cinfo->dest);
+    if (bytes > 0 && (!dest->sink || !dest->sink->write(reinterpret_cast<const char *>(dest->buffer), qsizetype(bytes)))) {
+        dest->sinkFailed = true;
+        return false;
+    }
+    dest->pub.next_output_byte = dest->buffer;
+    dest->pub.free_in_buffer = sizeof dest->buffer;
+    return true;
+}
+
+boolean emptyDestination(j_compress_ptr cinfo)
+{
     // libjpeg calls this only with the whole buffer full, whatever free_in_buffer says.
-    const size_t used = dest->capacity;
-    const size_t capacity = dest->capacity * 2;
-    auto *grown = static_cast<JOCTET *>(std::realloc(dest->data, capacity));
-    if (!grown)
-        ERREXIT1(cinfo, JERR_OUT_OF_MEMORY, 10);
-    dest->data = grown;
-    dest->capacity = capacity;
-    dest->pub.next_output_byte = grown + used;
-    dest->pub.free_in_buffer = capacity - used;
+    if (!drain(reinterpret_cast<SinkDestination *>(cinfo->dest), sizeof SinkDestination::buffer))
+        ERREXIT(cinfo, JERR_FILE_WRITE);
     return TRUE;
 }
 
 void termDestination(j_compress_ptr) {}
-
-// Hands out the picture's rows as packed R, G, B bytes.
-struct RowSource {
-    const uchar *bits;
-    qsizetype bytesPerLine;
-    int width;
-    bool packedRgb; // Format_RGB888 rows go to libjpeg as they are
-    JSAMPLE *buffer; // one converted row otherwise (32-bit pixels)
-};
-
-JSAMPROW rgbRow(const RowSource &src, int y)
-{
-    const uchar *line = src.bits + src.bytesPerLine * y;
-    if (src.packedRgb)
-        return const_cast<JSAMPROW>(line); // libjpeg only reads its input rows
-    const QRgb *px = reinterpret_cast<const QRgb *>(line);
-    JSAMPLE *out = src.buffer;
-    for (int x = 0; x < src.width; ++x, out += 3) {
-        out[0] = JSAMPLE(qRed(px[x]));
-        out[1] = JSAMPLE(qGreen(px[x]));
-        out[2] = JSAMPLE(qBlue(px[x]));
-    }
-    return src.buffer;
-}
 
 void applySettings(jpeg_compress_struct &cinfo, int width, int height)
 {
@@ -116,79 +98,159 @@ void applySettings(jpeg_compress_struct &cinfo, int width, int height)
     cinfo.smoothing_factor = 0;
 }
 
-// All libjpeg work. Nothing here has a destructor, so the longjmp of the error manager skips
-// no C++ cleanup. Returns 0, or libjpeg's message number of the fatal error. On success
-// dest->data holds *size bytes; the caller frees dest->data on every path.
-int compress(const RowSource &src, int height, MemoryDestination *dest, size_t *size)
-{
+} // namespace
+
+struct JpegEncoder::State {
     jpeg_compress_struct cinfo;
-    std::memset(&cinfo, 0, sizeof cinfo);
     ErrorManager err;
-    cinfo.err = jpeg_std_error(&err.pub);
-    err.pub.error_exit = leaveOnError;
-    err.pub.output_message = ignoreMessage;
-    if (setjmp(err.jump)) {
-        const int code = err.pub.msg_code;
-        jpeg_destroy_compress(&cinfo);
-        return code != 0 ? code : -1;
-    }
-    jpeg_create_compress(&cinfo);
-    cinfo.dest = &dest->pub;
-    applySettings(cinfo, src.width, height);
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-        JSAMPROW row = rgbRow(src, int(cinfo.next_scanline));
-        jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    *size = dest->capacity - dest->pub.free_in_buffer;
-    jpeg_destroy_compress(&cinfo);
+    SinkDestination dest;
+    bool created;
+};
+
+namespace {
+
+// Each returns 0, or libjpeg's message number of the fatal error.
+int errorCode(const ErrorManager &err) { return err.pub.msg_code != 0 ? err.pub.msg_code : -1; }
+
+int start(JpegEncoder::State *s, int width, int height)
+{
+    if (setjmp(s->err.jump))
+        return errorCode(s->err);
+    jpeg_create_compress(&s->cinfo);
+    s->created = true;
+    s->cinfo.dest = &s->dest.pub;
+    applySettings(s->cinfo, width, height);
+    jpeg_start_compress(&s->cinfo, TRUE);
+    return 0;
+}
+
+int writeScanlines(JpegEncoder::State *s, JSAMPARRAY rows, JDIMENSION count)
+{
+    if (setjmp(s->err.jump))
+        return errorCode(s->err);
+    JDIMENSION done = 0;
+    while (done < count && s->cinfo.next_scanline < s->cinfo.image_height)
+        done += jpeg_write_scanlines(&s->cinfo, rows + done, count - done);
+    return 0;
+}
+
+int finishCompress(JpegEncoder::State *s)
+{
+    if (setjmp(s->err.jump))
+        return errorCode(s->err);
+    jpeg_finish_compress(&s->cinfo);
     return 0;
 }
 
 } // namespace
 
-QByteArray encodeJpeg(const QImage &image)
+JpegEncoder::JpegEncoder(int width, int height) : d(new State)
 {
+    std::memset(static_cast<void *>(d.get()), 0, sizeof(State));
+    d->cinfo.err = jpeg_std_error(&d->err.pub);
+    d->err.pub.error_exit = leaveOnError;
+    d->err.pub.output_message = ignoreMessage;
+    d->dest.pub.init_destination = initDestination;
+    d->dest.pub.empty_output_buffer = emptyDestination;
+    d->dest.pub.term_destination = termDestination;
+    check(start(d.get(), width, height));
+}
+
+JpegEncoder::~JpegEncoder()
+{
+    if (d->created)
+        jpeg_destroy_compress(&d->cinfo);
+}
+
+void JpegEncoder::check(int code)
+{
+    if (code == 0)
+        return;
+    const bool sinkFailed = d->dest.sinkFailed;
+    if (d->created)
+        jpeg_destroy_compress(&d->cinfo);
+    d->created = false;
+    if (sinkFailed)
+        throw AppError::streamWrite();
+    throw AppError::jpegError(code);
+}
+
+void JpegEncoder::writeRows(const uchar *const *rows, int count, ByteSink &sink)
+{
+    Q_ASSERT(d->created);
+    d->dest.sink = &sink;
+    check(writeScanlines(d.get(), const_cast<JSAMPARRAY>(rows), JDIMENSION(count)));
+}
+
+void JpegEncoder::finish(ByteSink &sink)
+{
+    Q_ASSERT(d->created);
+    d->dest.sink = &sink;
+    int code = finishCompress(d.get());
+    if (code == 0 && !drain(&d->dest, sizeof d->dest.buffer - d->dest.pub.free_in_buffer))
+        code = JERR_FILE_WRITE;
+    check(code);
+}
+
+int JpegEncoder::rowsPerBand(int width)
+{
+    // About 1 MiB of pixels, whole 16-row strips of the 2x2-subsampled encoder.
+    const qsizetype rowBytes = std::max<qsizetype>(qsizetype(width) * 3, 1);
+    return int(std::clamp<qsizetype>((qsizetype(1) << 20) / rowBytes / 16 * 16, 16, 256));
+}
+
+void encodeJpeg(const QImage &image, ByteSink &sink)
+{
+    const QImage::Format f = image.format();
     QImage picture = image;
-    const QImage::Format f = picture.format();
     if (f != QImage::Format_RGB888 && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32) {
-        picture = picture.convertToFormat(QImage::Format_RGB888);
+        picture = image.convertToFormat(QImage::Format_RGB888);
         if (picture.isNull() && !image.isNull())
             throw AppError::outOfMemory();
     }
     const bool packed = picture.format() == QImage::Format_RGB888;
-
-    MemoryDestination dest;
-    std::memset(&dest, 0, sizeof dest);
-    dest.pub.init_destination = initDestination;
-    dest.pub.empty_output_buffer = growDestination;
-    dest.pub.term_destination = termDestination;
-    dest.capacity = InitialCapacity;
-    dest.data = static_cast<JOCTET *>(std::malloc(dest.capacity));
-    JSAMPLE *rowBuffer = packed ? nullptr : static_cast<JSAMPLE *>(std::malloc(size_t(picture.width()) * 3 + 1));
-    if (!dest.data || (!packed && !rowBuffer)) {
-        std::free(dest.data);
-        std::free(rowBuffer);
-        throw AppError::outOfMemory();
-    }
-
-    const RowSource src{picture.constBits(), picture.bytesPerLine(), picture.width(), packed, rowBuffer};
-    size_t size = 0;
-    const int code = compress(src, picture.height(), &dest, &size);
-    std::free(rowBuffer);
-
-    QByteArray bytes;
-    if (code == 0) {
+    const int width = picture.width(), height = picture.height();
+    JpegEncoder encoder(width, height);
+    const int band = JpegEncoder::rowsPerBand(width);
+    std::vector<const uchar *> rows(size_t(band), nullptr);
+    std::vector<uchar> converted;
+    if (!packed) {
         try {
-            bytes = QByteArray(reinterpret_cast<const char *>(dest.data), qsizetype(size));
+            converted.resize(size_t(band) * size_t(width) * 3);
         } catch (const std::bad_alloc &) {
-            std::free(dest.data);
             throw AppError::outOfMemory();
         }
     }
-    std::free(dest.data);
-    if (code != 0)
-        throw AppError::jpegError(code);
-    return bytes;
+    for (int top = 0; top < height; top += band) {
+        const int count = std::min(band, height - top);
+        for (int i = 0; i < count; ++i) {
+            if (packed) {
+                rows[size_t(i)] = picture.constScanLine(top + i);
+                continue;
+            }
+            const QRgb *px = reinterpret_cast<const QRgb *>(picture.constScanLine(top + i));
+            uchar *out = converted.data() + size_t(i) * size_t(width) * 3;
+            rows[size_t(i)] = out;
+            for (int x = 0; x < width; ++x, out += 3) {
+                out[0] = uchar(qRed(px[x]));
+                out[1] = uchar(qGreen(px[x]));
+                out[2] = uchar(qBlue(px[x]));
+            }
+        }
+        encoder.writeRows(rows.data(), count, sink);
+    }
+    encoder.finish(sink);
+}
+
+QByteArray encodeJpeg(const QImage &image)
+{
+    ByteArraySink sink;
+    try {
+        encodeJpeg(image, sink);
+    } catch (const AppError &) {
+        if (sink.ranOutOfMemory)
+            throw AppError::outOfMemory();
+        throw;
+    }
+    return sink.bytes;
 }

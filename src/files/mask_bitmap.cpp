@@ -2,38 +2,52 @@
 
 #include "files/bmp_reader.h"
 #include "files/bmp_writer.h"
+#include "files/file_io.h"
 #include "workspace/app_error.h"
 #include "workspace/file_name.h"
 #include "workspace/marker_figure.h"
 #include "workspace/workspace.h"
 
-QImage makeMaskRaster(const Workspace &ws)
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Rows area of the mask (the static layer, white where it holds nothing, with every marker figure
+// over it) into the first rows of band (Format_RGB32, as wide as the picture).
+void composeMask(const Workspace &ws, const QRect &area, QImage &band)
 {
     const ImageLayers &layers = ws.layers;
-    QImage mask;
-    if (layers.staticLayer.isNull()) {
-        // A layer that holds only white is kept unallocated; the mask still has the picture's size.
-        mask = QImage(layers.size(), QImage::Format_RGB32);
-        if (!mask.isNull())
-            mask.fill(toQRgb(clWhite));
-    } else {
-        mask = layers.staticLayer.copy();
+    const qsizetype rowBytes = qsizetype(area.width()) * 4;
+    for (int i = 0; i < area.height(); ++i) {
+        uchar *out = band.scanLine(i);
+        if (layers.staticLayer.isNull()) // a layer that holds only white is kept unallocated
+            std::fill_n(reinterpret_cast<QRgb *>(out), area.width(), toQRgb(clWhite));
+        else
+            std::memcpy(out, layers.staticLayer.constScanLine(area.top() + i), size_t(rowBytes));
     }
-    if (mask.isNull() && !layers.size().isEmpty())
-        throw AppError::outOfMemory();
-
     const MarkerStore &store = ws.store;
-    const QRect whole(QPoint(0, 0), mask.size());
-    for (int k = 1; k <= store.MarkerCount(); ++k) {
-        const Marker &m = store.marker(k);
-        drawMarkerFigure(mask, QPoint(0, 0), whole, m.left, m.top, store.MarkerSize(), classColor(m.cls));
+    const std::int32_t size = store.MarkerSize();
+    for (const Marker &m : store.markers()) {
+        // Only the markers whose rows meet the band.
+        if (std::int64_t(m.top) + size <= area.top() || m.top > area.bottom())
+            continue;
+        drawMarkerFigure(band, area.topLeft(), area, m.left, m.top, size, classColor(m.cls));
     }
-    return mask;
 }
+
+} // namespace
 
 void SaveMaskBitmap(const Workspace &ws, const QString &path)
 {
-    writeBmpFile(path, makeMaskRaster(ws));
+    // Composed and written band by band: no full-size mask is ever made.
+    const QSize size = ws.pictureSize();
+    bmp24Header(size.width(), size.height()); // refuses what a BMP cannot hold before the file is touched
+    FileReplacement file(path);
+    writeBmp24(size.width(), size.height(), QImage::Format_RGB32,
+               [&](const QRect &area, QImage &band) { composeMask(ws, area, band); }, file);
+    file.commit();
 }
 
 void OpenMaskBitmap(Workspace &ws, const QString &path)

@@ -5,10 +5,8 @@
 
 struct Workspace;
 
-// The static layer with every marker figure drawn over it, at the picture's size.
-QImage makeMaskRaster(const Workspace &ws);
-
-// Writes the mask raster as an uncompressed 24-bit BMP. Changes nothing in the workspace.
+// Writes the mask (the static layer with every marker figure drawn over it, at the picture's
+// size) as an uncompressed 24-bit BMP. Changes nothing in the workspace.
 void SaveMaskBitmap(const Workspace &ws, const QString &path);
 
 // Reads a BMP and draws its non-white pixels onto the static layer at (0, 0). A zero-byte file

@@ -284,7 +284,7 @@ void TForm1::FormCreate()
     m_ws.GridSpacing = GridSpacingSpinEdit->value();
     m_ws.store.ClearMarkers();
     setWindowTitle(QStringLiteral("[Empty] - ") + m_title);
-    InitLayers(m_ws.layers, GridSpacingSpinEdit->value());
+    InitLayers(m_ws.layers);
     Image3->pictureChanged();
 }
 

@@ -26,8 +26,16 @@ QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format for
 {
     Q_ASSERT(format == QImage::Format_RGB32 || format == QImage::Format_RGB888);
     QImage out(area.size(), format);
-    if (out.isNull())
-        return out;
+    if (!out.isNull())
+        composeInto(ws, area, out, options);
+    return out;
+}
+
+void composeInto(const Workspace &ws, const QRect &area, QImage &out, const ComposeOptions &options)
+{
+    const QImage::Format format = out.format();
+    Q_ASSERT(format == QImage::Format_RGB32 || format == QImage::Format_RGB888);
+    Q_ASSERT(out.width() == area.width() && out.height() >= area.height());
     const ImageLayers &layers = ws.layers;
     const QRect picture = area.intersected(QRect(QPoint(0, 0), layers.size()));
     if (picture != area)
@@ -44,13 +52,9 @@ QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format for
             for (int i = 0; i < picture.width(); ++i, src += 3)
                 px[i] = qRgb(src[0], src[1], src[2]);
         }
-        if (layers.gridShown && y < layers.grid.height()) {
-            const uchar *g = layers.grid.constScanLine(y);
-            const int end = std::min(picture.right(), layers.grid.width() - 1);
-            for (int x = picture.left(); x <= end; ++x)
-                if (g[x] != GridBackground)
-                    putPixel(line, x - dx, format, g[x], g[x], g[x]);
-        }
+        if (layers.gridShown)
+            forEachGridDot(y, picture.left(), picture.right(), ws.GridSpacing,
+                           [&](int x, uchar g) { putPixel(line, x - dx, format, g, g, g); });
         if (!layers.staticLayer.isNull() && y < layers.staticLayer.height()) {
             const QRgb *s = reinterpret_cast<const QRgb *>(layers.staticLayer.constScanLine(y));
             const int end = std::min(picture.right(), layers.staticLayer.width() - 1);
@@ -79,5 +83,4 @@ QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format for
             drawMarkerFigure(out, area.topLeft(), markerClip, m.left, m.top, size, classColor(m.cls));
         }
     }
-    return out;
 }

@@ -14,3 +14,7 @@ struct ComposeOptions {
     bool cutMarkersAtPicture = true; // the files cut markers at the picture's edges; the screen does not
 };
 QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format format, const ComposeOptions &options = {});
+
+// The same into rows 0 .. area.height() - 1 of out, whose width is area's and whose format is one
+// of the two above: for composing a large picture band by band into one small buffer.
+void composeInto(const Workspace &ws, const QRect &area, QImage &out, const ComposeOptions &options = {});

@@ -1,7 +1,5 @@
 #include "workspace/grid.h"
 
-#include <cstring>
-
 QImage makeGridLayer(int width, int height)
 {
     QImage layer(width, height, QImage::Format_Grayscale8);
@@ -12,28 +10,11 @@ QImage makeGridLayer(int width, int height)
 
 namespace {
 
-// Sets the pixels of the lines of spacing s: dotted when erase is false, background otherwise.
-void paintLines(QImage &layer, std::int32_t s, bool erase)
+void paintDots(QImage &layer, std::int32_t s, bool erase)
 {
-    if (s <= 0 || layer.isNull())
-        return;
-    const int w = layer.width();
-    const int h = layer.height();
-    auto dot = [erase](int parity) { return erase ? GridBackground : (parity & 1 ? GridWhite : GridBlack); };
-    for (std::int64_t y = 0; y < h; y += s) {
-        uchar *row = layer.scanLine(int(y));
-        if (erase) {
-            std::memset(row, GridBackground, size_t(w));
-        } else {
-            for (int x = 0; x < w; ++x)
-                row[x] = dot(x);
-        }
-    }
-    for (int y = 0; y < h; ++y) {
+    for (int y = 0; y < layer.height(); ++y) {
         uchar *row = layer.scanLine(y);
-        const uchar v = dot(y);
-        for (std::int64_t x = 0; x < w; x += s)
-            row[x] = v;
+        forEachGridDot(y, 0, layer.width() - 1, s, [&](int x, uchar grey) { row[x] = erase ? GridBackground : grey; });
     }
 }
 
@@ -41,10 +22,10 @@ void paintLines(QImage &layer, std::int32_t s, bool erase)
 
 void DrawGrid(QImage &gridLayer, std::int32_t s)
 {
-    paintLines(gridLayer, s, false);
+    paintDots(gridLayer, s, false);
 }
 
 void EraseGrid(QImage &gridLayer, std::int32_t s)
 {
-    paintLines(gridLayer, s, true);
+    paintDots(gridLayer, s, true);
 }

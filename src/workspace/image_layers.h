@@ -5,14 +5,13 @@
 #include <QImage>
 #include <QSize>
 
-// The three stacked rasters of the picture: the base picture, the dotted grid layer (grey is
-// transparent) and the static marker layer (white is transparent).
+// The stacked layers of the picture: the base picture, the dotted grid (drawn from its spacing
+// while shown, see grid.h) and the static marker layer (white is transparent).
 struct ImageLayers {
     static constexpr int StartWidth = 625;
     static constexpr int StartHeight = 385;
 
     QImage base;         // Format_RGB888
-    QImage grid;         // Format_Grayscale8: GridBackground, GridBlack, GridWhite
     QImage staticLayer;  // Format_RGB32, or null while it holds only white
     bool gridShown = false;
 
@@ -27,8 +26,8 @@ struct ImageLayers {
     TColor staticPixel(int x, int y) const;
 };
 
-// Start state: white 625 x 385 base picture, grid layer with the grid at spacing drawn, white static layer.
-void InitLayers(ImageLayers &layers, std::int32_t gridSpacing);
+// Start state: white 625 x 385 base picture, white static layer.
+void InitLayers(ImageLayers &layers);
 
 // Every channel value c of the base picture becomes 255 - c.
 void invertBasePicture(ImageLayers &layers);

@@ -1,19 +1,16 @@
 #include "workspace/workspace.h"
 
-#include "workspace/grid.h"
 
 void Workspace::init(std::int32_t spacingBoxValue)
 {
     GridSpacing = spacingBoxValue;
     store.ClearMarkers();
-    InitLayers(layers, spacingBoxValue);
+    InitLayers(layers);
 }
 
 void Workspace::changeGridSpacing(std::int32_t v)
 {
-    if (v <= 0)
-        return;
-    EraseGrid(layers.grid, GridSpacing);
-    GridSpacing = v;
-    DrawGrid(layers.grid, GridSpacing);
+    // The grid is drawn from its spacing whenever it is composed: the old lines go with the old value.
+    if (v > 0)
+        GridSpacing = v;
 }

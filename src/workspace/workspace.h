@@ -26,6 +26,7 @@ struct Workspace {
     QSize pictureSize() const { return layers.size(); }
     // Adds a marker centred on (x, y), limited to the picture.
     void AddMarker(MarkerClass c, std::int32_t x, std::int32_t y) { store.AddMarker(c, x, y, pictureSize()); }
-    // Erases the grid of the current spacing and draws it at v; values of 0 or less change nothing.
+    // The grid's spacing becomes v (the grid then shows only lines of spacing v); values of 0 or
+    // less change nothing.
     void changeGridSpacing(std::int32_t v);
 };

@@ -1,5 +1,8 @@
 #include "files/annotated_save.h"
 #include "support/checks.h"
+#include "support/grid_reference.h"
+#include "support/reference_files.h"
+#include "workspace/composer.h"
 #include "support/saved_file_checks.h"
 #include "support/workspace_pictures.h"
 #include "workspace/grid.h"
@@ -80,6 +83,48 @@ private slots:
         }
     }
 
+    // The save composes and encodes the picture band by band; its file must hold exactly the bytes
+    // of the whole composite encoded at once: grid, static layer and markers across the bands'
+    // edges and the picture's.
+    void savedBytesAreThoseOfTheWholeComposite_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("spacing");
+        for (const char *name : {"a.jpg", "a.bmp"})
+            for (const auto &[size, spacing] : {std::pair{QSize(61, 33), 7}, std::pair{QSize(700, 1100), 50},
+                                                std::pair{QSize(3001, 500), 1}}) {
+                const QByteArray row = QByteArray(name) + ", " + QByteArray::number(size.width()) + " x "
+                    + QByteArray::number(size.height()) + ", grid " + QByteArray::number(spacing);
+                QTest::newRow(row.constData()) << QString::fromLatin1(name) << size << spacing;
+            }
+    }
+    void savedBytesAreThoseOfTheWholeComposite()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(int, spacing);
+        QTemporaryDir dir;
+        Workspace ws;
+        openPhoto(ws, size.width(), size.height());
+        ws.changeGridSpacing(spacing);
+        ws.layers.gridShown = true;
+        ws.layers.staticPixels().setPixel(size.width() - 1, size.height() / 2, qRgb(9, 8, 7));
+        ws.store.ResizeMarkers(12);
+        for (int y = 0; y < size.height(); y += 37)
+            for (int x = (y * 3) % 29; x < size.width(); x += 83)
+                ws.AddMarker(AllMarkerClasses[size_t((x + y) % MarkerClassCount)], x, y);
+        ws.AddMarker(MarkerClass::K, size.width() - 1, size.height() - 1);
+        const QString path = dir.filePath(name);
+        saveAnnotatedPicture(ws, path);
+
+        const QImage whole = composePicture(ws, QRect(QPoint(0, 0), size), QImage::Format_RGB888);
+        const QByteArray expected = name.endsWith(QLatin1String(".bmp")) ? referenceBmp24(whole) : referenceJpeg(whole);
+        const QByteArray saved = fileBytes(path);
+        QCOMPARE(saved.size(), expected.size());
+        QVERIFY(saved == expected);
+    }
+
     void gridOnlyWhileShown_data()
     {
         QTest::addColumn<bool>("shown");
@@ -96,9 +141,10 @@ private slots:
         QImage expected = ws.layers.base;
         int dots = 0;
         if (shown) {
+            const QImage grid = referenceGrid(130, 110, ws.GridSpacing);
             for (int y = 0; y < 110; ++y)
                 for (int x = 0; x < 130; ++x) {
-                    const uchar g = ws.layers.grid.constScanLine(y)[x];
+                    const uchar g = grid.constScanLine(y)[x];
                     if (g != GridBackground) {
                         expected.setPixel(x, y, qRgb(g, g, g));
                         ++dots;
@@ -229,14 +275,16 @@ private slots:
         ws.ImageFileName = dir.filePath(name); // saving over the picture that is open
         ws.AddMarker(MarkerClass::R, 10, 10);
         ws.AddMarker(MarkerClass::K, 70, 50);
-        const QImage base = ws.layers.base.copy(), grid = ws.layers.grid.copy();
+        const QImage base = ws.layers.base.copy();
+        const std::int32_t spacing = ws.GridSpacing;
         const std::vector<Marker> markers = ws.store.markers();
         const auto counts = ws.store.ClassCounts();
 
         saveAnnotatedPicture(ws, ws.ImageFileName);
 
         QCOMPARE(ws.layers.base, base);
-        QCOMPARE(ws.layers.grid, grid);
+        QCOMPARE(ws.GridSpacing, spacing);
+        QVERIFY(ws.layers.gridShown);
         QVERIFY(ws.layers.staticLayer.isNull()); // an all-white layer stays unallocated
         QVERIFY(ws.store.markers().size() == markers.size());
         for (size_t i = 0; i < markers.size(); ++i)

@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <cstdlib>
+#include <tuple>
+
 namespace {
 
 // Pixels a fixture is meant to hold, read by Qt's PNG reader.
@@ -85,6 +88,84 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, message);
         QCOMPARE(errorOf([&] { readBmpFile(fixturePath(name)); }), message);
+    }
+
+    // The file is read a band at a time: it must give what its bytes in memory give, picture or
+    // message, for every fixture.
+    void fileGivesWhatItsBytesGive_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &name : QDir(fixturePath(QString())).entryList({QStringLiteral("*.bmp")}, QDir::Files))
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void fileGivesWhatItsBytesGive()
+    {
+        QFETCH(QString, name);
+        const QByteArray bytes = fixtureBytes(name);
+        QImage fromFile, fromBytes;
+        const QString fileMessage = errorOf([&] { fromFile = readBmpFile(fixturePath(name)); });
+        const QString bytesMessage = errorOf([&] { fromBytes = decodeBmp(bytes); });
+        QCOMPARE(fileMessage, bytesMessage);
+        QCOMPARE(fromFile, fromBytes);
+    }
+
+    // Files of several bands, cut at the end: a missing last padding byte is allowed, a missing
+    // pixel byte is not.
+    void largeFileIsReadInBands_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("bpp");
+        QTest::addColumn<int>("cut");
+        QTest::addColumn<QString>("message");
+        for (const auto &[w, h, bpp] : {std::tuple{601, 1500, 24}, std::tuple{601, -1500, 24}, std::tuple{9001, 1000, 1},
+                                        std::tuple{1, 300000, 32}}) {
+            const QByteArray label = QByteArray::number(w) + " x " + QByteArray::number(h) + " at " + QByteArray::number(bpp);
+            const bool padded = (w * bpp + 31) / 32 * 4 > (w * bpp + 7) / 8;
+            QTest::newRow((label + ", whole").constData()) << w << h << bpp << 0 << QString();
+            QTest::newRow((label + ", one byte short").constData())
+                << w << h << bpp << 1 << (padded ? QString() : QStringLiteral("Stream read error"));
+            QTest::newRow((label + ", a row short").constData())
+                << w << h << bpp << (w * bpp + 31) / 32 * 4 << QStringLiteral("Stream read error");
+        }
+    }
+    void largeFileIsReadInBands()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, bpp);
+        QFETCH(int, cut);
+        QFETCH(QString, message);
+        const int rows = std::abs(height);
+        const int rowBytes = (width * bpp + 31) / 32 * 4;
+        QByteArray pixels(qsizetype(rowBytes) * rows, '\0');
+        for (qsizetype i = 0; i < pixels.size(); ++i)
+            pixels[i] = char((i * 131 + i / rowBytes * 7) & 0xFF);
+        const QByteArray palette = bpp == 1 ? le32({0x00102030, 0x00F0E0D0}) : QByteArray();
+        const QByteArray whole = bitmapBytes(width, height, quint16(bpp), 0, palette, pixels);
+        const QByteArray bytes = whole.chopped(cut);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("big.bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+
+        QImage fromFile;
+        QCOMPARE(errorOf([&] { fromFile = readBmpFile(path); }), message);
+        if (!message.isEmpty())
+            return;
+        QCOMPARE(fromFile, decodeBmp(whole));
+        // Spot checks against the bytes: the first and the last pixel of the file's first row.
+        const int firstRow = height > 0 ? rows - 1 : 0;
+        auto fileColour = [&](int x) -> QRgb {
+            const uchar *p = reinterpret_cast<const uchar *>(pixels.constData());
+            if (bpp == 1)
+                return (p[x / 8] >> (7 - x % 8)) & 1 ? qRgb(0xF0, 0xE0, 0xD0) : qRgb(0x10, 0x20, 0x30);
+            const uchar *px = p + x * (bpp / 8);
+            return qRgb(px[2], px[1], px[0]);
+        };
+        QCOMPARE(fromFile.pixel(0, firstRow), fileColour(0));
+        QCOMPARE(fromFile.pixel(width - 1, firstRow), fileColour(width - 1));
     }
 
     void emptyInputGivesNullImage()

@@ -1,4 +1,5 @@
 #include "files/jpeg_codec.h"
+#include "support/reference_files.h"
 #include "support/checks.h"
 #include "support/saved_file_checks.h"
 
@@ -321,6 +322,28 @@ private slots:
         QFETCH(QImage::Format, format);
         const QByteArray packed = encodeJpeg(gradient(45, 17, QImage::Format_RGB888));
         QCOMPARE(encodeJpeg(gradient(45, 17, format)), packed);
+    }
+
+    // The encoder takes the rows a band at a time; the bytes must be those of libjpeg fed the
+    // whole picture a row at a time, for heights inside one band, across several and not a
+    // multiple of the 16-row strips.
+    void bytesAreThoseOfLibjpegRowByRow_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QImage::Format>("format");
+        for (const QSize size : {QSize(1, 1), QSize(45, 17), QSize(33, 301), QSize(4001, 170), QSize(700, 1001)})
+            for (const QImage::Format format : {QImage::Format_RGB888, QImage::Format_RGB32}) {
+                const QByteArray name = QByteArray::number(size.width()) + " x " + QByteArray::number(size.height())
+                    + (format == QImage::Format_RGB888 ? ", RGB888" : ", RGB32");
+                QTest::newRow(name.constData()) << size << format;
+            }
+    }
+    void bytesAreThoseOfLibjpegRowByRow()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QImage::Format, format);
+        const QImage picture = gradient(size.width(), size.height(), format);
+        QCOMPARE(encodeJpeg(picture), referenceJpeg(picture.convertToFormat(QImage::Format_RGB888)));
     }
 
     void encoderFailuresCarryLibjpegNumber_data()

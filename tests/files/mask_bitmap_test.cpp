@@ -1,6 +1,7 @@
 #include "files/mask_bitmap.h"
 #include "files/picture_file.h"
 #include "support/checks.h"
+#include "support/reference_files.h"
 #include "support/saved_file_checks.h"
 #include "support/workspace_pictures.h"
 #include "workspace/composer.h"
@@ -141,6 +142,43 @@ private slots:
         QCOMPARE(colours, expected);
         QCOMPARE(saved.pixel(66, 44), qRgb(0, 0, 0)); // the later black figure covers the green one
         QCOMPARE(saved.pixel(119, 79), qRgb(0, 0, 255));
+    }
+
+    // The mask is composed and written band by band; the file must hold exactly the bytes of the
+    // whole mask made at once: the static layer (or white), every figure over it in index order.
+    void savedBytesAreThoseOfTheWholeMask_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("staticMarks");
+        for (const QSize size : {QSize(120, 80), QSize(701, 1300)})
+            for (bool staticMarks : {false, true}) {
+                const QByteArray row = QByteArray::number(size.width()) + " x " + QByteArray::number(size.height())
+                    + (staticMarks ? ", static marks" : ", white static layer");
+                QTest::newRow(row.constData()) << size << staticMarks;
+            }
+    }
+    void savedBytesAreThoseOfTheWholeMask()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, staticMarks);
+        QTemporaryDir dir;
+        Workspace ws;
+        openPhoto(ws, size.width(), size.height());
+        if (staticMarks)
+            for (int y = 0; y < size.height(); y += 13)
+                ws.layers.staticPixels().setPixel((y * 7) % size.width(), y, qRgb(y % 256, 0, 255 - y % 256));
+        ws.store.ResizeMarkers(15);
+        for (int y = 0; y < size.height(); y += 41)
+            for (int x = (y * 5) % 31; x < size.width(); x += 67)
+                ws.AddMarker(AllMarkerClasses[size_t((x / 67 + y) % MarkerClassCount)], x, y);
+        const QString path = dir.filePath(QStringLiteral("m.bmp"));
+        SaveMaskBitmap(ws, path);
+
+        const QImage whole = withFigures(staticPicture(ws), ws.store);
+        const QByteArray expected = referenceBmp24(whole);
+        const QByteArray saved = fileBytes(path);
+        QCOMPARE(saved.size(), expected.size());
+        QVERIFY(saved == expected);
     }
 
     void maskWithoutMarkersIsTheStaticLayer()

@@ -18,7 +18,7 @@ namespace {
 // Everything an open may change, and what it must leave alone.
 struct Snapshot {
     QString imageFileName;
-    QImage base, grid, staticLayer;
+    QImage base, staticLayer;
     std::vector<std::tuple<MarkerClass, int, int>> markers;
     std::array<std::uint16_t, 4> counts;
     std::int32_t markerSize, gridSpacing;
@@ -26,7 +26,7 @@ struct Snapshot {
     bool gridShown;
 
     explicit Snapshot(const Workspace &ws)
-        : imageFileName(ws.ImageFileName), base(ws.layers.base), grid(ws.layers.grid),
+        : imageFileName(ws.ImageFileName), base(ws.layers.base),
           staticLayer(ws.layers.staticLayer), counts(ws.store.ClassCounts()), markerSize(ws.store.MarkerSize()),
           gridSpacing(ws.GridSpacing), currentClass(ws.store.CurrentClass()), gridShown(ws.layers.gridShown)
     {
@@ -35,7 +35,7 @@ struct Snapshot {
     }
     bool operator==(const Snapshot &o) const
     {
-        return imageFileName == o.imageFileName && base == o.base && grid == o.grid && staticLayer == o.staticLayer
+        return imageFileName == o.imageFileName && base == o.base && staticLayer == o.staticLayer
             && markers == o.markers && counts == o.counts && markerSize == o.markerSize
             && gridSpacing == o.gridSpacing && currentClass == o.currentClass && gridShown == o.gridShown;
     }
@@ -80,7 +80,7 @@ private slots:
         QCOMPARE(ws.layers.base.format(), QImage::Format_RGB888);
         QCOMPARE(ws.layers.base, fixturePicture(QStringLiteral("rle8.expected.png")));
         QCOMPARE(ws.pictureSize(), QSize(21, 7));
-        VERIFY_NO_PROBLEM(firstGridDifference(ws.layers.grid, referenceGrid(21, 7, 6)));
+        VERIFY_NO_PROBLEM(shownGridProblem(ws, 6));
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 21; ++x)
                 QCOMPARE(ws.layers.staticPixel(x, y), clWhite);
@@ -104,7 +104,7 @@ private slots:
         openPicture(ws, fixturePath(QStringLiteral("photo.jpg")));
         QCOMPARE(ws.pictureSize(), QSize(61, 45));
         QCOMPARE(ws.layers.base, decodeJpeg(fixtureBytes(QStringLiteral("photo.jpg"))));
-        VERIFY_NO_PROBLEM(firstGridDifference(ws.layers.grid, referenceGrid(61, 45, 50)));
+        VERIFY_NO_PROBLEM(shownGridProblem(ws, 50));
     }
 
     void extensionChoosesTheReader_data()

@@ -1,5 +1,8 @@
 #include "support/grid_reference.h"
 
+#include "workspace/composer.h"
+#include "workspace/workspace.h"
+
 #include "workspace/grid.h"
 
 QImage referenceGrid(int width, int height, int spacing)
@@ -27,5 +30,27 @@ QString firstGridDifference(const QImage &actual, const QImage &expected)
             if (actual.constScanLine(y)[x] != expected.constScanLine(y)[x])
                 return QStringLiteral("(%1, %2): %3, expected %4")
                     .arg(x).arg(y).arg(actual.constScanLine(y)[x]).arg(expected.constScanLine(y)[x]);
+    return {};
+}
+
+QString shownGridProblem(const Workspace &ws, int spacing)
+{
+    Workspace bare; // the same picture and spacing, no markers, no static layer
+    bare.layers.base = ws.layers.base;
+    bare.GridSpacing = ws.GridSpacing;
+    bare.layers.gridShown = true;
+    const QSize size = ws.pictureSize();
+    const QImage grid = referenceGrid(size.width(), size.height(), spacing);
+    for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_RGB888}) {
+        const QImage composed = composePicture(bare, QRect(QPoint(0, 0), size), format);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const uchar g = grid.constScanLine(y)[x];
+                const QRgb expected = g == GridBackground ? ws.layers.base.pixel(x, y) : qRgb(g, g, g);
+                if (composed.pixel(x, y) != expected)
+                    return QStringLiteral("(%1, %2) in format %3: %4, expected %5")
+                        .arg(x).arg(y).arg(int(format)).arg(composed.pixel(x, y), 0, 16).arg(expected, 0, 16);
+            }
+    }
     return {};
 }

@@ -10,3 +10,10 @@ QImage referenceGrid(int width, int height, int spacing);
 
 // The first pixel where two 8-bit grey layers differ, as text, or an empty string when they are equal.
 QString firstGridDifference(const QImage &actual, const QImage &expected);
+
+struct Workspace;
+
+// The grid the workspace shows, as the screen (RGB32) and the files (RGB888) compose it: its
+// base picture with the grid shown and nothing else, compared pixel by pixel with the base
+// picture under referenceGrid(size, spacing). The first difference as text, or "".
+QString shownGridProblem(const Workspace &ws, int spacing);

@@ -7,8 +7,6 @@ void setUpAsOpened(Workspace &ws, const QImage &picture)
 {
     ws.init();
     ws.layers.base = picture;
-    ws.layers.grid = makeGridLayer(picture.width(), picture.height());
-    DrawGrid(ws.layers.grid, ws.GridSpacing);
     ClearStaticLayer(ws.layers);
 }
 

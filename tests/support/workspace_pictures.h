@@ -7,8 +7,7 @@
 
 // Pictures going into a workspace and the pictures a save of it should give.
 
-// Sets the workspace up as after opening picture: the start state, the layers at the picture's
-// size, the grid drawn.
+// Sets the workspace up as after opening picture: the start state with picture as the base.
 void setUpAsOpened(Workspace &ws, const QImage &picture);
 
 // The marker figures drawn by the one figure rule onto a copy of a picture, in index order.

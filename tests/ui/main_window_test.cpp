@@ -1,3 +1,5 @@
+#include "support/checks.h"
+#include "support/grid_reference.h"
 #include "support/window_fixture.h"
 #include "ui/ABOUT.h"
 #include "ui/app_title.h"
@@ -140,7 +142,7 @@ private slots:
         QCOMPARE(f.SizeSpinEdit->value(), 20);
         QCOMPARE(w.ws->GridSpacing, 50);
         QCOMPARE(w.ws->layers.base.size(), QSize(625, 385));
-        QCOMPARE(w.ws->layers.grid.size(), QSize(625, 385));
+        VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 50));
         QCOMPARE(w.ws->layers.basePixel(624, 384), clWhite);
         QVERIFY(!w.ws->layers.gridShown);
         QCOMPARE(f.centralWidget()->size(), QSize(634, 453));
@@ -260,7 +262,7 @@ private slots:
         QCOMPARE(f.windowTitle(), path(name) + " - " + WindowFixture::Title);
         QCOMPARE(w.ws->ImageFileName, path(name));
         QCOMPARE(w.ws->layers.base.size(), QSize(40, 30));
-        QCOMPARE(w.ws->layers.grid.size(), QSize(40, 30));
+        VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 50)); // the grid follows the new picture's size
         QCOMPARE(w.ws->store.MarkerCount(), 0);
         QCOMPARE(w.counter(MarkerClass::G), "0");
         QVERIFY(w.ws->layers.gridShown);

@@ -1,3 +1,5 @@
+#include "support/checks.h"
+#include "support/grid_reference.h"
 #include "support/window_fixture.h"
 #include "ui/scroll_box.h"
 #include "ui/spin_edit.h"
@@ -466,12 +468,11 @@ private slots:
     {
         WindowFixture w;
         TForm1 &f = *w.form;
-        const QImage before = w.ws->layers.grid.copy();
         f.GridCheckBox->click();
         QVERIFY(w.ws->layers.gridShown);
         QVERIFY(f.Label3->isEnabled());
         QVERIFY(f.GridSpacingSpinEdit->isEnabled());
-        QCOMPARE(w.ws->layers.grid, before);
+        VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 50));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
         QCOMPARE(w.view()->grab().toImage().pixel(50, 1), qRgb(255, 255, 255)); // a dot
         QCOMPARE(w.view()->grab().toImage().pixel(50, 0), qRgb(0, 0, 0));
@@ -482,9 +483,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_2);
         QCOMPARE(edit->text(), "4");
         QCOMPARE(w.ws->GridSpacing, 4);
-        QImage expected = makeGridLayer(W, H);
-        DrawGrid(expected, 4);
-        QCOMPARE(w.ws->layers.grid, expected);
+        VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 4));
 
         QGuiApplication::clipboard()->setText("1234");
         edit->setFocus();
@@ -492,9 +491,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(edit->text(), "1000");
         QCOMPARE(w.ws->GridSpacing, 1000);
-        expected = makeGridLayer(W, H);
-        DrawGrid(expected, 1000);
-        QCOMPARE(w.ws->layers.grid, expected);
+        VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 1000));
 
         f.GridCheckBox->click();
         QVERIFY(!w.ws->layers.gridShown);
@@ -545,9 +542,7 @@ private slots:
         }
         QCOMPARE(edit->text(), text);
         QCOMPARE(w.ws->GridSpacing, spacing);
-        QImage expected = makeGridLayer(W, H);
-        DrawGrid(expected, spacing);
-        QCOMPARE(w.ws->layers.grid, expected);
+        VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, spacing));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
     }
 

@@ -28,8 +28,6 @@ void prepare(Workspace &ws, int size, const QList<QPoint> &corners)
 {
     ws.init(7);
     ws.layers.base = patternPicture(PictureWidth, PictureHeight);
-    ws.layers.grid = makeGridLayer(PictureWidth, PictureHeight);
-    DrawGrid(ws.layers.grid, ws.GridSpacing);
     ws.layers.gridShown = true;
     ws.store.ResizeMarkers(size);
     for (int i = 0; i < corners.size(); ++i) {

@@ -2,6 +2,7 @@
 #include "support/grid_reference.h"
 #include "workspace/grid.h"
 #include "workspace/image_layers.h"
+#include "workspace/workspace.h"
 
 #include <QtTest>
 
@@ -36,27 +37,33 @@ private slots:
         ImageLayers layers;
         layers.base = patternPicture(10, 10);
         layers.staticPixels();
-        InitLayers(layers, 50);
+        InitLayers(layers);
         QCOMPARE(layers.base.size(), QSize(625, 385));
         QCOMPARE(layers.base.format(), QImage::Format_RGB888);
         QVERIFY(allBytes(layers.base, 0xFF));
-        VERIFY_NO_PROBLEM(firstGridDifference(layers.grid, referenceGrid(625, 385, 50)));
         QVERIFY(!layers.gridShown);
         QCOMPARE(layers.staticPixel(0, 0), clWhite);
         QCOMPARE(layers.staticPixel(624, 384), clWhite);
     }
 
-    void initLayersUsesGivenSpacing()
+    void startGridHasGivenSpacing_data()
     {
-        ImageLayers layers;
-        InitLayers(layers, 37);
-        VERIFY_NO_PROBLEM(firstGridDifference(layers.grid, referenceGrid(625, 385, 37)));
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("50") << 50;
+        QTest::newRow("37") << 37;
+    }
+    void startGridHasGivenSpacing()
+    {
+        QFETCH(int, spacing);
+        Workspace ws;
+        ws.init(spacing);
+        VERIFY_NO_PROBLEM(shownGridProblem(ws, spacing));
     }
 
     void invertTwiceRestores()
     {
         ImageLayers layers;
-        InitLayers(layers, 50);
+        InitLayers(layers);
         const QImage picture = patternPicture(33, 17); // odd width: rows carry padding
         layers.base = picture;
         invertBasePicture(layers);
@@ -70,12 +77,10 @@ private slots:
     void invertOfStartPictureIsBlack()
     {
         ImageLayers layers;
-        InitLayers(layers, 50);
-        const QImage gridBefore = layers.grid;
+        InitLayers(layers);
         invertBasePicture(layers);
         QVERIFY(allBytes(layers.base, 0x00));
         QCOMPARE(layers.basePixel(0, 0), clBlack);
-        QCOMPARE(layers.grid, gridBefore);
     }
 
     void invertOfEmptyPictureDoesNothing()
