@@ -143,6 +143,26 @@ double runManual(benchmark::State &state, Fn &&fn)
     return runManual(state, [] {}, fn);
 }
 
+// Like runManual, but returns the least CPU seconds of the iterations: with other jobs on the
+// machine, the least is the steadiest figure of what a step itself costs. The file steps compare
+// it with the best of three runs of their reference.
+template <typename Setup, typename Fn>
+double runBest(benchmark::State &state, Setup &&setup, Fn &&fn)
+{
+    double best = 1e300;
+    runManual(state, setup, [&] {
+        const Lap lap = timed(fn);
+        best = std::min(best, lap.cpu);
+    });
+    return state.iterations() ? best : 0;
+}
+
+template <typename Fn>
+double runBest(benchmark::State &state, Fn &&fn)
+{
+    return runBest(state, [] {}, fn);
+}
+
 // The named baseline's mean seconds; measured here (best of three) when its own benchmark has not
 // run in this process, e.g. under --benchmark_filter.
 template <typename Fn>

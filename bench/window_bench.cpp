@@ -342,7 +342,7 @@ void setSizeLabel(benchmark::State &state, int megapixels)
     state.SetLabel(std::to_string(size.width()) + "x" + std::to_string(size.height()));
 }
 
-// Best of three: the floor moves with the other load on the machine as much as our step does.
+// Best of three, as our steps are reported by their best run (runBest).
 template <typename Fn>
 double referenceSeconds(Fn &&fn)
 {
@@ -357,7 +357,7 @@ void BM_Window_OpenJpeg(benchmark::State &state)
     const int mp = int(state.range(0));
     const QString path = jpegFileOfSize(mp);
     Window &w = windowWithPicture(mp == 24 ? 100 : 24); // always a picture of the other size before
-    const double s = runManual(
+    const double s = runBest(
         state,
         [&] {
             w.prompts.name = jpegFileOfSize(mp == 24 ? 100 : 24);
@@ -373,13 +373,13 @@ void BM_Window_OpenJpeg(benchmark::State &state)
     state.counters["errors"] = w.prompts.errors;
     setSizeLabel(state, mp);
 }
-BENCHMARK(BM_Window_OpenJpeg)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_OpenJpeg)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Window_OpenBmp(benchmark::State &state)
 {
     Window &w = windowWithPicture(24);
     const QString path = bigBmpFile();
-    const double s = runManual(
+    const double s = runBest(
         state,
         [&] {
             w.prompts.name = jpegFileOfSize(24);
@@ -401,14 +401,14 @@ void BM_Window_OpenBmp(benchmark::State &state)
     state.counters["errors"] = w.prompts.errors;
     setSizeLabel(state, 100);
 }
-BENCHMARK(BM_Window_OpenBmp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_OpenBmp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Window_SaveJpeg(benchmark::State &state)
 {
     const int mp = int(state.range(0));
     Window &w = windowWithPicture(mp);
     w.prompts.name = scratchPath("window-saved.jpg");
-    const double s = runManual(state, [&] {
+    const double s = runBest(state, [&] {
         w.form.FileSaveBitmap1Execute();
         w.settle();
     });
@@ -417,7 +417,7 @@ void BM_Window_SaveJpeg(benchmark::State &state)
     state.counters["errors"] = w.prompts.errors;
     setSizeLabel(state, mp);
 }
-BENCHMARK(BM_Window_SaveJpeg)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_SaveJpeg)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Bytes of a 24-bit BMP of the picture: what a save of it or of its mask writes.
 QByteArray bitmapSizedBytes(int megapixels)
@@ -434,7 +434,7 @@ void saveBitmap(benchmark::State &state, Command command, const char *name)
     const int mp = int(state.range(0));
     Window &w = windowWithPicture(mp);
     w.prompts.name = scratchPath(name);
-    const double s = runManual(state, [&] {
+    const double s = runBest(state, [&] {
         (w.form.*command)();
         w.settle();
     });
@@ -446,10 +446,10 @@ void saveBitmap(benchmark::State &state, Command command, const char *name)
 }
 
 void BM_Window_SaveBmp(benchmark::State &state) { saveBitmap(state, &TForm1::FileSaveBitmap1Execute, "window-saved.bmp"); }
-BENCHMARK(BM_Window_SaveBmp)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_SaveBmp)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_Window_SaveMask(benchmark::State &state) { saveBitmap(state, &TForm1::FileSaveMaskItemClick, "window-mask.bmp"); }
-BENCHMARK(BM_Window_SaveMask)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_SaveMask)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Peak resident memory of a fresh window process (this program started again with --open-peak)
 // that opens the 24 MP picture and then the 100 MP one through the window's command: the whole

@@ -42,14 +42,33 @@ void writeHeaders(uchar *p, int width, int height, std::uint32_t dataSize)
     put32(p + 34, dataSize);
 }
 
-// One picture row as blue, green, red bytes; the padding after it is already zero.
+std::uint32_t load32(const uchar *p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+void store32(uchar *p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+// One picture row as blue, green, red bytes; the padding after it is already zero. Four pixels
+// (twelve bytes) go at a time as three words: a byte loop costs a save more than the disk does.
 void writeRow(const QImage &image, int y, uchar *out)
 {
+    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the word shuffles below take the lowest byte first");
     const int w = image.width();
     switch (image.format()) {
     case QImage::Format_RGB888: {
         const uchar *s = image.constScanLine(y);
-        for (int x = 0; x < w; ++x, s += 3, out += 3) {
+        int x = 0;
+        for (; x + 4 <= w; x += 4, s += 12, out += 12) {
+            // In: R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3 (lowest byte first).
+            const std::uint32_t a = load32(s), b = load32(s + 4), c = load32(s + 8);
+            store32(out, (__builtin_bswap32(a) >> 8) | ((b & 0xFF00u) << 16));                               // B0 G0 R0 B1
+            store32(out + 4, (b & 0xFFu) | ((a >> 16) & 0xFF00u) | ((c & 0xFFu) << 16) | (b & 0xFF000000u)); // G1 R1 B2 G2
+            store32(out + 8, (__builtin_bswap32(c) << 8) | ((b >> 16) & 0xFFu));                              // R2 B3 G3 R3
+        }
+        for (; x < w; ++x, s += 3, out += 3) {
             out[0] = s[2];
             out[1] = s[1];
             out[2] = s[0];
@@ -58,11 +77,19 @@ void writeRow(const QImage &image, int y, uchar *out)
     }
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32: {
-        const QRgb *s = reinterpret_cast<const QRgb *>(image.constScanLine(y));
-        for (int x = 0; x < w; ++x, out += 3) {
-            out[0] = uchar(qBlue(s[x]));
-            out[1] = uchar(qGreen(s[x]));
-            out[2] = uchar(qRed(s[x]));
+        // A pixel is the word 0xAARRGGBB: blue, green, red, alpha in memory; alpha is left out.
+        const uchar *s = image.constScanLine(y);
+        int x = 0;
+        for (; x + 4 <= w; x += 4, s += 16, out += 12) {
+            const std::uint32_t p0 = load32(s), p1 = load32(s + 4), p2 = load32(s + 8), p3 = load32(s + 12);
+            store32(out, (p0 & 0xFFFFFFu) | (p1 << 24));
+            store32(out + 4, ((p1 >> 8) & 0xFFFFu) | (p2 << 16));
+            store32(out + 8, ((p2 >> 16) & 0xFFu) | (p3 << 8));
+        }
+        for (; x < w; ++x, s += 4, out += 3) {
+            out[0] = s[0];
+            out[1] = s[1];
+            out[2] = s[2];
         }
         break;
     }

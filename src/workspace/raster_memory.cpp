@@ -47,6 +47,9 @@ QImage allocateRaster(int width, int height, QImage::Format format)
     ::munmap(base + skip + length, HugePage - skip);
     uchar *start = base + skip;
     ::madvise(start, length, MADV_HUGEPAGE); // a hint: without it the memory is ordinary pages
+#ifdef MADV_POPULATE_WRITE
+    ::madvise(start, length, MADV_POPULATE_WRITE);
+#endif
 
     Mapping *mapping = nullptr;
     try {
