@@ -8,13 +8,13 @@
 #include "bench_support.h"
 #include "codec_references.h"
 
-#include "files/bmp_writer.h"
-#include "files/jpeg_codec.h"
-#include "files/marker_text.h"
-#include "ui/Unit1.h"
-#include "ui/prompts.h"
-#include "ui/scroll_box.h"
-#include "workspace/workspace.h"
+#include "codecs/bmp_writer.h"
+#include "codecs/jpeg_codec.h"
+#include "commands/marker_text.h"
+#include "model/workspace.h"
+#include "window/Unit1.h"
+#include "window/prompts.h"
+#include "window/scroll_box.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -125,7 +125,7 @@ Window &window(int layout)
         w->form.FileOpen1Execute();
         w->settle();
     }
-    if (w->layout != layout || w->ws.store.MarkerCount() != MarkerStore::MaxMarkers) {
+    if (w->layout != layout || w->ws.store.markerCount() != MarkerStore::MaxMarkers) {
         w->form.ClearDynamicClick();
         scatterMarkers(w->ws, layoutArea(layout), MarkerStore::MaxMarkers);
         w->layout = layout;
@@ -186,7 +186,7 @@ void BM_Window_ImportMarkers(benchmark::State &state)
 {
     Window &w = window(Spread);
     const QString path = scratchPath("window-markers.txt");
-    ExportMarkers(w.ws, path);
+    exportMarkers(w.ws, path);
     w.prompts.name = path;
     int paints = 0;
     double pixels = 0;
@@ -206,7 +206,7 @@ void BM_Window_ImportMarkers(benchmark::State &state)
     w.counter.paints = paints;
     w.counter.pixels = pixels;
     reportPaints(state, w);
-    state.counters["markers"] = w.ws.store.MarkerCount();
+    state.counters["markers"] = w.ws.store.markerCount();
 }
 BENCHMARK(BM_Window_ImportMarkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -281,9 +281,9 @@ void BM_Window_ResizeMarkers(benchmark::State &state)
     bool big = false;
     timeSettled(state, w, [&] {
         big = !big;
-        w.ws.store.ResizeMarkers(big ? 24 : MarkerStore::InitialMarkerSize);
+        w.ws.store.resizeMarkers(big ? 24 : MarkerStore::InitialMarkerSize);
     });
-    w.ws.store.ResizeMarkers(MarkerStore::InitialMarkerSize);
+    w.ws.store.resizeMarkers(MarkerStore::InitialMarkerSize);
     w.settle();
     reportLayoutPaints(state, w);
 }
@@ -490,7 +490,7 @@ int measureOpenPeak(const QStringList &paths)
         w.form.FileOpen1Execute();
         w.settle();
     }
-    if (w.prompts.errors != 0 || w.ws.ImageFileName != paths.last())
+    if (w.prompts.errors != 0 || w.ws.pictureFileName != paths.last())
         return 1;
     std::cout << statusKiB("VmHWM") << ' ' << statusKiB("VmRSS") << std::endl;
     return 0;

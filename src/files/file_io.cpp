@@ -1,15 +1,11 @@
 #include "files/file_io.h"
 
-#include "workspace/app_error.h"
+#include "core/app_error.h"
+#include "files/file_replacement.h"
 
 #include <QFile>
-#include <QSaveFile>
 
-#include <cerrno>
-#include <memory>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 void openRegularFile(QFile &file, const QString &path)
 {
@@ -47,64 +43,16 @@ QByteArray readWholeFile(const QString &path)
     return data;
 }
 
-FileReplacement::FileReplacement(const QString &path)
-{
-    // QSaveFile renames its finished temporary file over the target. That must not replace a
-    // file the user may not write (refused as a direct create would be; AT_EACCESS asks with the
-    // effective user, as open() does), nor a device or pipe, which it would destroy.
-    const QByteArray native = QFile::encodeName(path);
-    struct stat target;
-    const bool exists = ::stat(native.constData(), &target) == 0;
-    if (exists && (!S_ISREG(target.st_mode) || ::faccessat(AT_FDCWD, native.constData(), W_OK, AT_EACCESS) != 0))
-        throw AppError::cannotCreateFile(path);
-    m_save = std::make_unique<QSaveFile>(path);
-    if (m_save->open(QIODevice::WriteOnly))
-        return;
-    const int error = errno;
-    m_save.reset();
-    // An existing file in a folder where no temporary file may be made, but the file itself may
-    // be written: written in place, which a save must not refuse.
-    if (!exists || (error != EACCES && error != EPERM))
-        throw AppError::cannotCreateFile(path);
-    m_inPlace = std::make_unique<QFile>(path);
-    if (!m_inPlace->open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw AppError::cannotCreateFile(path);
-}
-
-FileReplacement::~FileReplacement() = default; // an uncommitted QSaveFile removes its temporary file
-
-bool FileReplacement::write(const char *data, qsizetype size)
-{
-    if (m_failed)
-        return false;
-    QFileDevice &file = m_save ? static_cast<QFileDevice &>(*m_save) : *m_inPlace;
-    m_failed = file.write(data, size) != size;
-    return !m_failed;
-}
-
-void FileReplacement::commit()
-{
-    if (m_save) {
-        // commit() does not report a failed flush of Qt's write buffer (QTBUG-75077), which would
-        // rename a cut-off file over the old one: flush by hand and check.
-        if (m_failed || !m_save->flush()) {
-            m_save->cancelWriting();
-            throw AppError::streamWrite();
-        }
-        if (!m_save->commit())
-            throw AppError::streamWrite();
-        return;
-    }
-    if (m_failed || !m_inPlace->flush())
-        throw AppError::streamWrite();
-    m_inPlace->close();
-    if (m_inPlace->error() != QFileDevice::NoError)
-        throw AppError::streamWrite();
-}
-
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
-    FileReplacement file(path);
-    file.write(data.constData(), data.size());
-    file.commit();
+    writeFileAtomically(path, [&data](ByteSink &file) { file.write(data.constData(), data.size()); });
+}
+
+void writeFileAtomically(const QString &path, const std::function<void(ByteSink &)> &write)
+{
+    // A picture save creates a file: whatever else holds the name (a device, a pipe) is refused
+    // as a failed create, and its messages name the step that failed, not the error number.
+    replaceFile(path, write, {false, [&path](ReplacementStep step, int, const QString &) {
+                    return step == ReplacementStep::Create ? AppError::cannotCreateFile(path) : AppError::streamWrite();
+                }});
 }

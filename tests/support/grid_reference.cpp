@@ -1,9 +1,9 @@
 #include "support/grid_reference.h"
 
-#include "workspace/composer.h"
-#include "workspace/workspace.h"
+#include "model/composer.h"
+#include "model/workspace.h"
 
-#include "workspace/grid.h"
+#include "model/grid.h"
 
 QImage referenceGrid(int width, int height, int spacing)
 {
@@ -37,7 +37,7 @@ QString shownGridProblem(const Workspace &ws, int spacing)
 {
     Workspace bare; // the same picture and spacing, no markers, no static layer
     bare.layers.base = ws.layers.base;
-    bare.GridSpacing = ws.GridSpacing;
+    bare.gridSpacing = ws.gridSpacing;
     bare.layers.gridShown = true;
     const QSize size = ws.pictureSize();
     const QImage grid = referenceGrid(size.width(), size.height(), spacing);

@@ -1,0 +1,69 @@
+#include "commands/mask_bitmap.h"
+
+#include "codecs/bmp_reader.h"
+#include "codecs/bmp_writer.h"
+#include "commands/file_name.h"
+#include "core/app_error.h"
+#include "files/bitmap_file.h"
+#include "files/file_io.h"
+#include "model/marker_figure.h"
+#include "model/workspace.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Rows area of the mask (the static layer, white where it holds nothing, with every marker figure
+// over it) into the first rows of band (Format_RGB32, as wide as the picture).
+void composeMask(const Workspace &ws, const QRect &area, QImage &band)
+{
+    const ImageLayers &layers = ws.layers;
+    const qsizetype rowBytes = qsizetype(area.width()) * 4;
+    for (int i = 0; i < area.height(); ++i) {
+        uchar *out = band.scanLine(i);
+        if (layers.staticLayer.isNull()) // a layer that holds only white is kept unallocated
+            std::fill_n(reinterpret_cast<QRgb *>(out), area.width(), qRgb(255, 255, 255));
+        else
+            std::memcpy(out, layers.staticLayer.constScanLine(area.top() + i), size_t(rowBytes));
+    }
+    const MarkerStore &store = ws.store;
+    const std::int32_t size = store.markerSize();
+    for (const Marker &m : store.markers()) {
+        // Only the markers whose rows meet the band.
+        if (std::int64_t(m.top) + size <= area.top() || m.top > area.bottom())
+            continue;
+        drawMarkerFigure(band, area.topLeft(), area, m.left, m.top, size, classColor(m.cls));
+    }
+}
+
+} // namespace
+
+void saveMaskBitmap(const Workspace &ws, const QString &path)
+{
+    // Composed and written band by band: no full-size mask is ever made.
+    const QSize size = ws.pictureSize();
+    bmp24Header(size.width(), size.height()); // refuses what a BMP cannot hold before the file is touched
+    writeFileAtomically(path, [&](ByteSink &file) {
+        writeBmp24(size.width(), size.height(), QImage::Format_RGB32,
+                   [&](const QRect &area, QImage &band) { composeMask(ws, area, band); }, file);
+    });
+}
+
+void openMaskBitmap(Workspace &ws, const QString &path)
+{
+    // Read and decode completely before touching the layer, so a failure changes nothing.
+    const QImage mask = readBmpFile(path);
+    if (mask.isNull())
+        return;
+    drawOntoStaticLayer(ws.layers, mask);
+}
+
+MaskNameCheck checkMaskName(const QString &name)
+{
+    const QString ext = upperExtension(name);
+    if (ext == QLatin1String(".BMP"))
+        return {true, {}};
+    return {false, cannotSaveMaskMessage(ext)};
+}

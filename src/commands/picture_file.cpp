@@ -1,0 +1,23 @@
+#include "commands/picture_file.h"
+
+#include "codecs/jpeg_codec.h"
+#include "commands/file_name.h"
+#include "core/app_error.h"
+#include "files/bitmap_file.h"
+#include "files/file_io.h"
+#include "model/workspace.h"
+
+#include <utility>
+
+void openPicture(Workspace &ws, const QString &path)
+{
+    // Everything that can fail comes first, into a new raster; the workspace changes only after.
+    QImage picture = isBitmapName(path) ? readBmpFile(path) : decodeJpeg(readWholeFile(path));
+    if (picture.isNull()) // a zero-byte bitmap holds no picture
+        throw AppError::bitmapNotValid();
+
+    ws.pictureFileName = path;
+    ws.layers.base = std::move(picture);
+    clearStaticLayer(ws.layers);
+    ws.store.clearMarkers();
+}

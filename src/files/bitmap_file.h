@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// Reads and decodes the BMP file at path ("Cannot open file <path>" when it cannot be opened), the
+// same as decodeBmp of its bytes; uncompressed pixel rows are read a band at a time straight into
+// the raster, so the file is never in memory whole.
+QImage readBmpFile(const QString &path);
+
+// Writes the image as an uncompressed 24-bit BMP, replacing any file at path only once the data
+// are complete.
+void writeBmpFile(const QString &path, const QImage &image);

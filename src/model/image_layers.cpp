@@ -1,0 +1,95 @@
+#include "model/image_layers.h"
+
+#include "core/app_error.h"
+#include "core/raster_memory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+namespace {
+constexpr QRgb White = 0xFFFFFFFF;
+}
+
+QRgb ImageLayers::basePixel(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= base.width() || y >= base.height())
+        return White;
+    const uchar *p = base.constScanLine(y) + 3 * x;
+    return qRgb(p[0], p[1], p[2]);
+}
+
+QImage &ImageLayers::ensureStaticLayer()
+{
+    if (staticLayer.isNull() && !base.isNull()) {
+        QImage layer = allocateRaster(base.width(), base.height(), QImage::Format_RGB32);
+        if (layer.isNull())
+            throw AppError::outOfMemory();
+        layer.fill(White);
+        staticLayer = std::move(layer);
+    }
+    return staticLayer;
+}
+
+QRgb ImageLayers::staticPixel(int x, int y) const
+{
+    if (staticLayer.isNull() || x < 0 || y < 0 || x >= staticLayer.width() || y >= staticLayer.height())
+        return White;
+    return reinterpret_cast<const QRgb *>(staticLayer.constScanLine(y))[x];
+}
+
+void ImageLayers::reset()
+{
+    base = QImage(StartWidth, StartHeight, QImage::Format_RGB888);
+    base.fill(Qt::white);
+    staticLayer = QImage();
+}
+
+void invertBasePicture(ImageLayers &layers)
+{
+    // The rows lie one after another, so the whole raster is inverted as one run of 64-bit words
+    // (the padding bytes at the rows' ends are never read as pixels). A byte loop runs at a fifth
+    // of the memory's speed; this one at about its speed, vectorised or not.
+    QImage &img = layers.base;
+    if (img.isNull())
+        return;
+    uchar *p = img.bits();
+    const qsizetype bytes = img.sizeInBytes();
+    qsizetype i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        std::uint64_t w[4];
+        std::memcpy(w, p + i, sizeof w);
+        for (std::uint64_t &v : w)
+            v = ~v;
+        std::memcpy(p + i, w, sizeof w);
+    }
+    for (; i < bytes; ++i)
+        p[i] = uchar(~p[i]);
+}
+
+void clearStaticLayer(ImageLayers &layers)
+{
+    layers.staticLayer = QImage();
+}
+
+void drawOntoStaticLayer(ImageLayers &layers, const QImage &picture)
+{
+    if (picture.isNull())
+        return;
+    const QImage src = picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
+    if (src.isNull())
+        throw AppError::outOfMemory();
+    const int w = std::min(src.width(), layers.base.width());
+    const int h = std::min(src.height(), layers.base.height());
+    QImage *target = nullptr;
+    for (int y = 0; y < h; ++y) {
+        const uchar *s = src.constScanLine(y);
+        for (int x = 0; x < w; ++x, s += 3) {
+            if (s[0] == 0xFF && s[1] == 0xFF && s[2] == 0xFF)
+                continue;
+            if (!target)
+                target = &layers.ensureStaticLayer();
+            reinterpret_cast<QRgb *>(target->scanLine(y))[x] = qRgb(s[0], s[1], s[2]);
+        }
+    }
+}
