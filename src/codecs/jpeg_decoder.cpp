@@ -4,6 +4,7 @@
 #include "core/raster_memory.h"
 
 #include <algorithm>
+#include <memory>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -60,8 +61,60 @@ void limitScans(j_common_ptr cinfo)
     }
 }
 
-// Reads the header and fixes the output: full size, RGB (grey files too) or CMYK.
-bool readHeader(Decoder &d, const uchar *data, std::size_t size)
+// The bytes of a file from a ByteSource, 64 KiB at a time, ending as libjpeg's own memory source
+// ends: no bytes at all is JERR_INPUT_EMPTY, and data that stop early get an end-of-image marker
+// (with a warning, ignored) so that what came decodes.
+struct StreamSource {
+    jpeg_source_mgr pub;
+    ByteSource *input;
+    bool started;
+    bool readFailed;
+    JOCTET buffer[64 * 1024];
+};
+
+void initSource(j_decompress_ptr) {}
+
+boolean fillInput(j_decompress_ptr cinfo)
+{
+    static const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
+    auto *src = reinterpret_cast<StreamSource *>(cinfo->src);
+    const qint64 got = src->input->read(reinterpret_cast<char *>(src->buffer), sizeof src->buffer);
+    if (got < 0) {
+        src->readFailed = true;
+        ERREXIT(cinfo, JERR_FILE_READ);
+    }
+    if (got == 0) {
+        if (!src->started)
+            ERREXIT(cinfo, JERR_INPUT_EMPTY);
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        src->pub.next_input_byte = endOfImage;
+        src->pub.bytes_in_buffer = 2;
+        return TRUE;
+    }
+    src->started = true;
+    src->pub.next_input_byte = src->buffer;
+    src->pub.bytes_in_buffer = size_t(got);
+    return TRUE;
+}
+
+void skipInput(j_decompress_ptr cinfo, long count)
+{
+    jpeg_source_mgr *src = cinfo->src;
+    if (count <= 0)
+        return;
+    while (count > long(src->bytes_in_buffer)) {
+        count -= long(src->bytes_in_buffer);
+        fillInput(cinfo);
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= size_t(count);
+}
+
+void termSource(j_decompress_ptr) {}
+
+// Reads the header and fixes the output: full size, RGB (grey files too) or CMYK. The data come
+// from memory (data, size) or, when stream is given, from it.
+bool readHeader(Decoder &d, const uchar *data, std::size_t size, StreamSource *stream)
 {
     if (setjmp(d.err.jump))
         return false;
@@ -69,7 +122,16 @@ bool readHeader(Decoder &d, const uchar *data, std::size_t size)
     d.cinfo.mem->max_memory_to_use = MaxDecoderMemory;
     d.progress.progress_monitor = limitScans;
     d.cinfo.progress = &d.progress;
-    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    if (stream) {
+        stream->pub.init_source = initSource;
+        stream->pub.fill_input_buffer = fillInput;
+        stream->pub.skip_input_data = skipInput;
+        stream->pub.resync_to_restart = jpeg_resync_to_restart;
+        stream->pub.term_source = termSource;
+        d.cinfo.src = &stream->pub;
+    } else {
+        jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    }
     jpeg_read_header(&d.cinfo, TRUE);
 
     d.cinfo.scale_num = 1;
@@ -146,9 +208,8 @@ private:
     throw AppError::jpegError(code);
 }
 
-} // namespace
-
-QImage decodeJpeg(QByteArrayView bytes)
+// Decodes from memory, or from stream when it is given.
+QImage decode(QByteArrayView bytes, StreamSource *stream)
 {
     Decoder d;
     std::memset(&d, 0, sizeof d); // a zeroed decoder may be destroyed before it was created
@@ -158,8 +219,14 @@ QImage decodeJpeg(QByteArrayView bytes)
     d.err.pub.output_message = ignoreOutput;
     DecoderGuard guard(d);
 
-    if (!readHeader(d, reinterpret_cast<const uchar *>(bytes.data()), std::size_t(bytes.size())))
+    // A source that could not be read ends the decode with the read error, whatever libjpeg said.
+    auto failed = [&] {
+        if (stream && stream->readFailed)
+            throw AppError::streamRead();
         fail(d);
+    };
+    if (!readHeader(d, reinterpret_cast<const uchar *>(bytes.data()), std::size_t(bytes.size()), stream))
+        failed();
     const std::int64_t width = d.cinfo.output_width;
     const std::int64_t height = d.cinfo.output_height;
     if (width * height > MaxPicturePixels)
@@ -168,6 +235,21 @@ QImage decodeJpeg(QByteArrayView bytes)
     if (img.isNull())
         throw AppError::outOfMemory();
     if (!readPixels(d, img.bits(), img.bytesPerLine()))
-        fail(d);
+        failed();
     return img;
+}
+
+} // namespace
+
+QImage decodeJpeg(QByteArrayView bytes)
+{
+    return decode(bytes, nullptr);
+}
+
+QImage decodeJpeg(ByteSource &input)
+{
+    auto stream = std::make_unique<StreamSource>();
+    std::memset(static_cast<void *>(stream.get()), 0, sizeof(StreamSource));
+    stream->input = &input;
+    return decode(QByteArrayView(), stream.get());
 }

@@ -1,10 +1,9 @@
 #include "commands/picture_file.h"
 
-#include "codecs/jpeg_codec.h"
 #include "commands/file_name.h"
 #include "core/app_error.h"
 #include "files/bitmap_file.h"
-#include "files/file_io.h"
+#include "files/jpeg_file.h"
 #include "model/workspace.h"
 
 #include <utility>
@@ -12,7 +11,7 @@
 void openPicture(Workspace &ws, const QString &path)
 {
     // Everything that can fail comes first, into a new raster; the workspace changes only after.
-    QImage picture = isBitmapName(path) ? readBmpFile(path) : decodeJpeg(readWholeFile(path));
+    QImage picture = isBitmapName(path) ? readBmpFile(path) : readJpegFile(path);
     if (picture.isNull()) // a zero-byte bitmap holds no picture
         throw AppError::bitmapNotValid();
 

@@ -5,6 +5,7 @@
 #include "support/fixtures.h"
 #include "support/grid_reference.h"
 #include "support/recording_observer.h"
+#include "support/saved_file_checks.h"
 
 #include <QtTest>
 
@@ -105,6 +106,50 @@ private slots:
         QCOMPARE(ws.pictureSize(), QSize(61, 45));
         QCOMPARE(ws.layers.base, decodeJpeg(fixtureBytes(QStringLiteral("photo.jpg"))));
         VERIFY_NO_PROBLEM(shownGridProblem(ws, 50));
+    }
+
+    // The JPEG file is read 64 KiB at a time: whole or cut short (in its header, in its first
+    // buffer, past it), every fixture must open as its bytes decode, picture or message.
+    void jpegFileGivesWhatItsBytesGive_data()
+    {
+        QTest::addColumn<QString>("name"); // a fixture, or empty for a made picture of several buffers
+        QTest::addColumn<int>("keep");     // bytes kept; -1: all
+        const QStringList names = QDir(fixturePath(QString())).entryList({QStringLiteral("*.jpg")}, QDir::Files);
+        for (const QString &name : names) {
+            if (name.startsWith(QLatin1String("many-scans"))) // slow by design, and refused from its header on
+                continue;
+            for (int keep : {-1, 1, 300})
+                QTest::addRow("%s, %d bytes", qPrintable(name), keep) << name << keep;
+        }
+        for (int keep : {-1, 65536, 65537, 150000})
+            QTest::addRow("made picture, %d bytes", keep) << QString() << keep;
+    }
+    void jpegFileGivesWhatItsBytesGive()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, keep);
+        QByteArray whole;
+        if (name.isEmpty()) {
+            QImage noise(700, 500, QImage::Format_RGB888);
+            for (int y = 0; y < noise.height(); ++y)
+                for (int x = 0; x < 3 * noise.width(); ++x)
+                    noise.scanLine(y)[x] = uchar((x * 7919 + y * 104729) % 251);
+            whole = encodeJpeg(noise);
+        } else {
+            whole = fixtureBytes(name);
+        }
+        QVERIFY(keep < whole.size());
+        const QByteArray bytes = keep < 0 ? whole : whole.left(keep);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p.jpg"));
+        putFileBytes(path, bytes);
+        QImage fromBytes;
+        const QString bytesMessage = errorOf([&] { fromBytes = decodeJpeg(bytes); });
+        Workspace ws;
+        ws.reset();
+        QCOMPARE(errorOf([&] { openPicture(ws, path); }), bytesMessage);
+        if (bytesMessage.isEmpty())
+            QCOMPARE(ws.layers.base, fromBytes);
     }
 
     void extensionChoosesTheReader_data()

@@ -1,0 +1,27 @@
+#include "files/jpeg_file.h"
+
+#include "codecs/jpeg_codec.h"
+#include "files/file_io.h"
+
+#include <QFile>
+
+namespace {
+
+class FileInput : public ByteSource {
+public:
+    explicit FileInput(QFile &file) : m_file(file) {}
+    qint64 read(char *buffer, qint64 capacity) override { return m_file.read(buffer, capacity); }
+
+private:
+    QFile &m_file;
+};
+
+} // namespace
+
+QImage readJpegFile(const QString &path)
+{
+    QFile file;
+    openRegularFile(file, path);
+    FileInput input(file);
+    return decodeJpeg(input);
+}
