@@ -1,6 +1,7 @@
 #include "codecs/bmp_writer.h"
 
 #include "core/app_error.h"
+#include "core/pixel_rows.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -51,29 +52,18 @@ std::uint32_t load32(const uchar *p)
 void store32(uchar *p, std::uint32_t v) { std::memcpy(p, &v, 4); }
 
 // One picture row as blue, green, red bytes; the padding after it is already zero. Four pixels
-// (twelve bytes) go at a time as three words: a byte loop costs a save more than the disk does.
+// go at a time as three words: a byte loop costs a save more than the disk does.
 void writeRow(const QImage &image, int y, uchar *out)
 {
     static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the word shuffles below take the lowest byte first");
     const int w = image.width();
     switch (image.format()) {
-    case QImage::Format_RGB888: {
-        const uchar *s = image.constScanLine(y);
-        int x = 0;
-        for (; x + 4 <= w; x += 4, s += 12, out += 12) {
-            // In: R0 G0 B0 R1 | G1 B1 R2 G2 | B2 R3 G3 B3 (lowest byte first).
-            const std::uint32_t a = load32(s), b = load32(s + 4), c = load32(s + 8);
-            store32(out, (__builtin_bswap32(a) >> 8) | ((b & 0xFF00u) << 16));                               // B0 G0 R0 B1
-            store32(out + 4, (b & 0xFFu) | ((a >> 16) & 0xFF00u) | ((c & 0xFFu) << 16) | (b & 0xFF000000u)); // G1 R1 B2 G2
-            store32(out + 8, (__builtin_bswap32(c) << 8) | ((b >> 16) & 0xFFu));                              // R2 B3 G3 R3
-        }
-        for (; x < w; ++x, s += 3, out += 3) {
-            out[0] = s[2];
-            out[1] = s[1];
-            out[2] = s[0];
-        }
+    case QImage::Format_RGB888:
+        swapRedBlue(image.constScanLine(y), out, w);
         break;
-    }
+    case QImage::Format_BGR888: // already in the file's order
+        std::memcpy(out, image.constScanLine(y), size_t(w) * 3);
+        break;
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32: {
         // A pixel is the word 0xAARRGGBB: blue, green, red, alpha in memory; alpha is left out.

@@ -14,7 +14,7 @@ QByteArray encodeBmp24(const QImage &image);
 
 // The same bytes for a width x height picture that is composed band by band and never whole:
 // composeBand(area, band) draws the rows of area (all columns, a run of rows) into the first
-// area.height() rows of band, a raster of the given format (RGB888 or RGB32) as wide as the
+// area.height() rows of band, a raster of the given format (RGB888, BGR888 or RGB32) as wide as the
 // picture. The bytes go to sink as each band is done. Failures: "Out of memory" for a picture
 // too large for the format (before any byte is written), "Stream write error" when sink refuses.
 void writeBmp24(int width, int height, QImage::Format bandFormat,

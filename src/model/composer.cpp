@@ -1,8 +1,11 @@
 #include "model/composer.h"
 
+#include "core/pixel_rows.h"
 #include "model/grid.h"
 #include "model/marker_figure.h"
 #include "model/workspace.h"
+
+#include <QColor>
 
 #include <cstring>
 
@@ -15,6 +18,11 @@ inline void putPixel(uchar *line, int x, QImage::Format format, uchar r, uchar g
         p[0] = r;
         p[1] = g;
         p[2] = b;
+    } else if (format == QImage::Format_BGR888) {
+        uchar *p = line + 3 * x;
+        p[0] = b;
+        p[1] = g;
+        p[2] = r;
     } else {
         reinterpret_cast<QRgb *>(line)[x] = qRgb(r, g, b);
     }
@@ -24,7 +32,7 @@ inline void putPixel(uchar *line, int x, QImage::Format format, uchar r, uchar g
 
 QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format format, const ComposeOptions &options)
 {
-    Q_ASSERT(format == QImage::Format_RGB32 || format == QImage::Format_RGB888);
+    Q_ASSERT(format == QImage::Format_RGB32 || format == QImage::Format_RGB888 || format == QImage::Format_BGR888);
     QImage out(area.size(), format);
     if (!out.isNull())
         composeInto(ws, area, out, options);
@@ -34,12 +42,16 @@ QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format for
 void composeInto(const Workspace &ws, const QRect &area, QImage &out, const ComposeOptions &options)
 {
     const QImage::Format format = out.format();
-    Q_ASSERT(format == QImage::Format_RGB32 || format == QImage::Format_RGB888);
+    Q_ASSERT(format == QImage::Format_RGB32 || format == QImage::Format_RGB888 || format == QImage::Format_BGR888);
     Q_ASSERT(out.width() == area.width() && out.height() >= area.height());
     const ImageLayers &layers = ws.layers;
     const QRect picture = area.intersected(QRect(QPoint(0, 0), layers.size()));
-    if (picture != area)
-        out.fill(options.outside);
+    if (picture != area) {
+        if (format == QImage::Format_BGR888)
+            out.fill(QColor::fromRgb(options.outside)); // fill(uint) would take the value as it is
+        else
+            out.fill(options.outside);
+    }
     const int dx = area.left(), dy = area.top();
 
     for (int y = picture.top(); y <= picture.bottom(); ++y) {
@@ -47,6 +59,8 @@ void composeInto(const Workspace &ws, const QRect &area, QImage &out, const Comp
         const uchar *src = layers.base.constScanLine(y) + 3 * picture.left();
         if (format == QImage::Format_RGB888) {
             std::memcpy(line + 3 * (picture.left() - dx), src, size_t(picture.width()) * 3);
+        } else if (format == QImage::Format_BGR888) {
+            swapRedBlue(src, line + 3 * (picture.left() - dx), picture.width());
         } else {
             QRgb *px = reinterpret_cast<QRgb *>(line) + (picture.left() - dx);
             for (int i = 0; i < picture.width(); ++i, src += 3)

@@ -7,7 +7,8 @@ struct Workspace;
 
 // The picture as the user sees it, for one rectangle of image coordinates: the base picture,
 // the grid layer while shown (grey left out), the static layer (white left out), then every
-// marker figure in index order. format is QImage::Format_RGB32 or QImage::Format_RGB888.
+// marker figure in index order. format is QImage::Format_RGB32, Format_RGB888 or Format_BGR888
+// (blue first, as bitmap files hold their pixels).
 // Returns a null image when memory runs out.
 struct ComposeOptions {
     QRgb outside = 0xFFFFFFFF;       // colour of the parts of area beyond the picture

@@ -88,7 +88,8 @@ void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clipRect, std:
     const QRgb fillRgb = qRgb(qRed(fill), qGreen(fill), qBlue(fill));
     const QRgb black = qRgb(0, 0, 0);
     const bool rgb888 = target.format() == QImage::Format_RGB888;
-    Q_ASSERT(rgb888 || target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32);
+    const bool bgr888 = target.format() == QImage::Format_BGR888;
+    Q_ASSERT(rgb888 || bgr888 || target.format() == QImage::Format_RGB32 || target.format() == QImage::Format_ARGB32);
     if (clip.isEmpty())
         return;
     // Rows by address: scanLine() checks for sharing on every call, once per span.
@@ -97,8 +98,8 @@ void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clipRect, std:
     forEachFigureSpan(left, top, size, clip, [&](int y, int x0, int x1, FigurePart part) {
         const QRgb c = part == FigurePart::Fill ? fillRgb : black;
         uchar *line = bits + qsizetype(y - origin.y()) * bytesPerLine;
-        if (rgb888) {
-            const uchar r = uchar(qRed(c)), g = uchar(qGreen(c)), b = uchar(qBlue(c));
+        if (rgb888 || bgr888) {
+            const uchar r = uchar(bgr888 ? qBlue(c) : qRed(c)), g = uchar(qGreen(c)), b = uchar(bgr888 ? qRed(c) : qBlue(c));
             for (uchar *p = line + 3 * (x0 - origin.x()), *end = line + 3 * (x1 - origin.x() + 1); p < end; p += 3) {
                 p[0] = r;
                 p[1] = g;

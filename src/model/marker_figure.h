@@ -18,7 +18,7 @@ enum class FigurePart { Outline, Fill };
 template <typename SpanFn>
 void forEachFigureSpan(std::int32_t left, std::int32_t top, std::int32_t size, const QRect &clip, SpanFn &&span);
 
-// Draws the figure into a 24-bit RGB or 32-bit RGB image whose pixel (0, 0) lies at image
+// Draws the figure into a 24-bit RGB (or BGR) or 32-bit RGB image whose pixel (0, 0) lies at image
 // coordinate origin, cut at clip (image coordinates) and at the image's edges.
 void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clip, std::int32_t left, std::int32_t top,
                       std::int32_t size, QRgb fill);

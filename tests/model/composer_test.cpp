@@ -87,6 +87,33 @@ private slots:
         QTest::newRow("markers at the smallest coordinates")
             << 20 << true << around << QList<QPoint>{{Min, Min}, {Min, 5}, {5, Min}, {Max, Min}};
     }
+    // The bitmap save composes blue first: the same picture with red and blue swapped, pixel for
+    // pixel, and for a band of rows into a taller buffer as for the whole.
+    void blueFirstIsTheSamePicture_data() { everyPixelAloneMatchesTheWhole_data(); }
+    void blueFirstIsTheSamePicture()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, screen);
+        QFETCH(QRect, area);
+        QFETCH(QList<QPoint>, corners);
+        Workspace ws;
+        prepare(ws, size, corners);
+        ComposeOptions options;
+        options.outside = 0xFF102030;
+        options.cutMarkersAtPicture = !screen;
+        const QImage rgb = composePicture(ws, area, QImage::Format_RGB888, options);
+        const QImage bgr = composePicture(ws, area, QImage::Format_BGR888, options);
+        QCOMPARE(bgr.format(), QImage::Format_BGR888);
+        QCOMPARE(bgr.convertToFormat(QImage::Format_RGB888), rgb);
+        if (area.height() < 3)
+            return;
+        // Rows 1 .. 2 of the area alone, into the top of a taller buffer.
+        const QRect rows(area.left(), area.top() + 1, area.width(), 2);
+        QImage band(area.width(), 5, QImage::Format_BGR888);
+        composeInto(ws, rows, band, options);
+        QCOMPARE(band.copy(0, 0, area.width(), 2), bgr.copy(0, 1, area.width(), 2));
+    }
+
     void everyPixelAloneMatchesTheWhole()
     {
         QFETCH(int, size);
