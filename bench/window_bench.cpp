@@ -12,10 +12,11 @@
 #include "codecs/jpeg_codec.h"
 #include "commands/marker_text.h"
 #include "model/workspace.h"
-#include "window/Unit1.h"
+#include "window/main_window.h"
+#include "window/picture_scroll_area.h"
 #include "window/prompts.h"
-#include "window/scroll_box.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QProcess>
 #include <QMouseEvent>
@@ -64,17 +65,21 @@ public:
 struct Window {
     Workspace ws;
     PresetPrompts prompts;
-    TForm1 form{ws, QStringLiteral("Spotra"), prompts};
+    MainWindow mainWindow{ws, QStringLiteral("Spotra"), prompts};
     PaintCounter counter;
     int layout = -1;
 
+    QWidget *view() const { return mainWindow.findChild<QWidget *>("pictureView"); }
+    QAction *action(const char *name) const { return mainWindow.findChild<QAction *>(name); }
+    PictureScrollArea *scrollArea() const { return mainWindow.findChild<PictureScrollArea *>("pictureScrollArea"); }
+
     Window()
     {
-        form.Image3->installEventFilter(&counter);
-        form.show();
+        view()->installEventFilter(&counter);
+        mainWindow.show();
         // Grow the window until its view shows 1600 x 1000 (the tool strip and status bar stay).
-        const QSize viewport = form.ScrollBox1->viewport()->size();
-        form.resize(form.size() + QSize(1600, 1000) - viewport);
+        const QSize viewport = scrollArea()->viewport()->size();
+        mainWindow.resize(mainWindow.size() + QSize(1600, 1000) - viewport);
         settle();
     }
 
@@ -87,15 +92,15 @@ struct Window {
 
     void showView()
     {
-        form.ScrollBox1->horizontalScrollBar()->setValue(View.left());
-        form.ScrollBox1->verticalScrollBar()->setValue(View.top());
+        scrollArea()->horizontalScrollBar()->setValue(View.left());
+        scrollArea()->verticalScrollBar()->setValue(View.top());
         settle();
     }
 
     QRect visible() const
     {
-        return QRect(QPoint(form.ScrollBox1->horizontalScrollBar()->value(), form.ScrollBox1->verticalScrollBar()->value()),
-                     form.ScrollBox1->viewport()->size());
+        return QRect(QPoint(scrollArea()->horizontalScrollBar()->value(), scrollArea()->verticalScrollBar()->value()),
+                     scrollArea()->viewport()->size());
     }
 
     void resetCounts()
@@ -122,11 +127,11 @@ Window &window(int layout)
     if (!w) {
         w = std::make_unique<Window>();
         w->prompts.name = bigJpegFile();
-        w->form.FileOpen1Execute();
+        w->action("openImageAction")->trigger();
         w->settle();
     }
     if (w->layout != layout || w->ws.store.markerCount() != MarkerStore::MaxMarkers) {
-        w->form.ClearDynamicClick();
+        w->action("clearMarkersAction")->trigger();
         scatterMarkers(w->ws, layoutArea(layout), MarkerStore::MaxMarkers);
         w->layout = layout;
     }
@@ -174,7 +179,7 @@ void BM_Window_OpenPicture(benchmark::State &state)
 {
     Window &w = window(Spread);
     w.prompts.name = bigJpegFile();
-    timeSettled(state, w, [&] { w.form.FileOpen1Execute(); });
+    timeSettled(state, w, [&] { w.action("openImageAction")->trigger(); });
     reportPaints(state, w);
     state.counters["errors"] = w.prompts.errors;
     w.layout = -1; // the markers are gone
@@ -193,12 +198,12 @@ void BM_Window_ImportMarkers(benchmark::State &state)
     runManual(
         state,
         [&] {
-            w.form.ClearDynamicClick();
+            w.action("clearMarkersAction")->trigger();
             w.settle();
             w.resetCounts();
         },
         [&] {
-            w.form.FileOpenTextFileClick();
+            w.action("importMarkersAction")->trigger();
             w.settle();
             paints += w.counter.paints;
             pixels += w.counter.pixels;
@@ -216,7 +221,7 @@ BENCHMARK(BM_Window_ImportMarkers)->UseManualTime()->Unit(benchmark::kMillisecon
 void BM_Window_HoverMove(benchmark::State &state)
 {
     Window &w = layoutWindow(state);
-    QWidget *view = w.form.Image3;
+    QWidget *view = w.view();
     const QRect area = w.visible();
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> xs(area.left(), area.right()), ys(area.top(), area.bottom());
@@ -229,7 +234,7 @@ BENCHMARK(BM_Window_HoverMove)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(
 void BM_Window_DragStep(benchmark::State &state)
 {
     Window &w = layoutWindow(state);
-    QWidget *view = w.form.Image3;
+    QWidget *view = w.view();
     QPoint at = w.visible().center();
     int tag = w.ws.store.markerAt(at);
     for (int dx = 1; !tag && dx < 400; ++dx) // the spread layout may have none just there
@@ -259,7 +264,7 @@ BENCHMARK(BM_Window_DragStep)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(b
 void BM_Window_FullViewRepaint(benchmark::State &state)
 {
     Window &w = layoutWindow(state);
-    timeSettled(state, w, [&] { w.form.Image3->update(); });
+    timeSettled(state, w, [&] { w.view()->update(); });
     reportLayoutPaints(state, w);
 }
 BENCHMARK(BM_Window_FullViewRepaint)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -269,7 +274,7 @@ void BM_Window_WheelNotch(benchmark::State &state)
 {
     Window &w = layoutWindow(state);
     int notch = 0;
-    timeSettled(state, w, [&] { w.form.ScrollBox1->turnWheel((++notch & 1) ? -120 : 120); });
+    timeSettled(state, w, [&] { w.scrollArea()->turnWheel((++notch & 1) ? -120 : 120); });
     reportLayoutPaints(state, w);
 }
 BENCHMARK(BM_Window_WheelNotch)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -329,7 +334,7 @@ Window &windowWithPicture(int megapixels)
     Window &w = *fileWindow;
     if (w.ws.pictureSize() != pictureOfSize(megapixels).size()) {
         w.prompts.name = jpegFileOfSize(megapixels);
-        w.form.FileOpen1Execute();
+        w.action("openImageAction")->trigger();
         w.settle();
     }
     w.resetCounts();
@@ -361,12 +366,12 @@ void BM_Window_OpenJpeg(benchmark::State &state)
         state,
         [&] {
             w.prompts.name = jpegFileOfSize(mp == 24 ? 100 : 24);
-            w.form.FileOpen1Execute();
+            w.action("openImageAction")->trigger();
             w.settle();
             w.prompts.name = path;
         },
         [&] {
-            w.form.FileOpen1Execute();
+            w.action("openImageAction")->trigger();
             w.settle();
         });
     setRatio(state, "x_djpeg_float", s, referenceSeconds([&] { djpegFloat(path); }));
@@ -383,12 +388,12 @@ void BM_Window_OpenBmp(benchmark::State &state)
         state,
         [&] {
             w.prompts.name = jpegFileOfSize(24);
-            w.form.FileOpen1Execute();
+            w.action("openImageAction")->trigger();
             w.settle();
             w.prompts.name = path;
         },
         [&] {
-            w.form.FileOpen1Execute();
+            w.action("openImageAction")->trigger();
             w.settle();
         });
     QByteArray copy;
@@ -409,7 +414,7 @@ void BM_Window_SaveJpeg(benchmark::State &state)
     Window &w = windowWithPicture(mp);
     w.prompts.name = scratchPath("window-saved.jpg");
     const double s = runBest(state, [&] {
-        w.form.FileSaveBitmap1Execute();
+        w.action("saveImageAction")->trigger();
         w.settle();
     });
     const QString reference = scratchPath("window-reference.jpg");
@@ -428,14 +433,13 @@ QByteArray bitmapSizedBytes(int megapixels)
 }
 
 // Saving the picture (File > Save image) or the mask (File > Save mask) as a bitmap.
-template <typename Command>
-void saveBitmap(benchmark::State &state, Command command, const char *name)
+void saveBitmap(benchmark::State &state, const char *command, const char *name)
 {
     const int mp = int(state.range(0));
     Window &w = windowWithPicture(mp);
     w.prompts.name = scratchPath(name);
     const double s = runBest(state, [&] {
-        (w.form.*command)();
+        w.action(command)->trigger();
         w.settle();
     });
     const QByteArray bytes = bitmapSizedBytes(mp);
@@ -445,10 +449,10 @@ void saveBitmap(benchmark::State &state, Command command, const char *name)
     setSizeLabel(state, mp);
 }
 
-void BM_Window_SaveBmp(benchmark::State &state) { saveBitmap(state, &TForm1::FileSaveBitmap1Execute, "window-saved.bmp"); }
+void BM_Window_SaveBmp(benchmark::State &state) { saveBitmap(state, "saveImageAction", "window-saved.bmp"); }
 BENCHMARK(BM_Window_SaveBmp)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_Window_SaveMask(benchmark::State &state) { saveBitmap(state, &TForm1::FileSaveMaskItemClick, "window-mask.bmp"); }
+void BM_Window_SaveMask(benchmark::State &state) { saveBitmap(state, "saveMaskAction", "window-mask.bmp"); }
 BENCHMARK(BM_Window_SaveMask)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // Peak resident memory of a fresh window process (this program started again with --open-peak)
@@ -487,7 +491,7 @@ int measureOpenPeak(const QStringList &paths)
     Window w;
     for (const QString &path : paths) {
         w.prompts.name = path;
-        w.form.FileOpen1Execute();
+        w.action("openImageAction")->trigger();
         w.settle();
     }
     if (w.prompts.errors != 0 || w.ws.pictureFileName != paths.last())
