@@ -6,7 +6,7 @@
 struct Workspace;
 
 // The picture as the user sees it, for one rectangle of image coordinates: the base picture,
-// the grid layer while shown (grey left out), the static layer (white left out), then every
+// the grid dots while the grid is shown (see grid.h), the static layer (white left out), then every
 // marker figure in index order. format is QImage::Format_RGB32, Format_RGB888 or Format_BGR888
 // (blue first, as bitmap files hold their pixels).
 // Returns a null image when memory runs out.
