@@ -1,11 +1,12 @@
 #include "ui/Unit1.h"
 #include "ui/app_title.h"
+#include "ui/command_line.h"
 #include "ui/program_icon.h"
 #include "ui/prompts.h"
 #include "workspace/workspace.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+#include <QTimer>
 
 namespace {
 // The program's one workspace.
@@ -18,16 +19,14 @@ int main(int argc, char *argv[])
     QApplication::setApplicationVersion(QStringLiteral(SPOTRA_VERSION));
     // Names the installed launcher, so that Wayland desktops show its name and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral(SPOTRA_APP_ID));
-
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Count objects on a picture by hand."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    parser.process(app);
+    const QString picture = pictureArgument(app);
 
     QApplication::setWindowIcon(programIcon());
     QtPrompts prompts;
     TForm1 form(TheWorkspace, applicationTitle(QCoreApplication::applicationFilePath()), prompts);
     form.show();
+    // Opened once the window is up, so that an error box stands over it.
+    if (!picture.isEmpty())
+        QTimer::singleShot(0, &form, [&form, picture] { openPictureArgument(form, picture); });
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "files/picture_file.h"
 #include "ui/ABOUT.h"
 #include "ui/app_title.h"
+#include "ui/file_drop.h"
 #include "ui/fonts.h"
 #include "ui/scroll_box.h"
 #include "ui/spin_edit.h"
@@ -123,6 +124,15 @@ TForm1::TForm1(Workspace &ws, const QString &title, Prompts &prompts, QWidget *p
 
     AboutBox = new TAboutBox(this);
     AboutBox->hide();
+
+    new FileDropTarget(this, [this](const DroppedFile &file) {
+        runGuarded([this, &file] {
+            if (file.kind == DroppedFile::Kind::Picture)
+                openPictureFile(file.path);
+            else
+                importMarkerFile(file.path);
+        });
+    });
 }
 
 TForm1::~TForm1()
@@ -380,7 +390,13 @@ void TForm1::FileOpen1Execute()
 {
     if (!m_prompts.runFileDialog(this, OpenPictureDialog))
         return;
-    openPicture(m_ws, OpenPictureDialog.fileName);
+    openPictureFile(OpenPictureDialog.fileName);
+}
+
+void TForm1::openPictureFile(const QString &path)
+{
+    OpenPictureDialog.fileName = path;
+    openPicture(m_ws, path);
     Image3->pictureChanged();
     setWindowTitle(m_ws.ImageFileName + QStringLiteral(" - ") + m_title);
 }
@@ -400,7 +416,13 @@ void TForm1::FileOpenTextFileClick()
 {
     if (!m_prompts.runFileDialog(this, OpenDialog))
         return;
-    ImportMarkers(m_ws, OpenDialog.fileName);
+    importMarkerFile(OpenDialog.fileName);
+}
+
+void TForm1::importMarkerFile(const QString &path)
+{
+    OpenDialog.fileName = path;
+    ImportMarkers(m_ws, path);
 }
 
 void TForm1::FileSaveBitmap1Execute()

@@ -69,6 +69,12 @@ public:
     void GridSpacingSpinEditChange();
     void SizeSpinEditChange();
 
+    // The named file opened as "Open image" opens the name chosen in its dialog, which proposes it
+    // next time; for a picture named on the command line or dropped on the window. Throws on failure.
+    void openPictureFile(const QString &path);
+    // The named file imported as "Import markers from text" imports the one chosen in its dialog.
+    void importMarkerFile(const QString &path);
+
     // Runs a command; a failure is shown in the error box and the program goes on.
     void runGuarded(const std::function<void()> &command);
 
