@@ -3,7 +3,7 @@
 // gives <theme folder>/<side>x<side>/apps/<icon name>.png for every side, drawn by the same code
 // as the window's icon.
 
-#include "ui/program_icon.h"
+#include "window/program_icon.h"
 
 #include <QDir>
 #include <QImageWriter>

@@ -1,6 +1,6 @@
 #include "files/file_io.h"
 
-#include "workspace/app_error.h"
+#include "core/app_error.h"
 
 #include <QFile>
 #include <QSaveFile>

@@ -1,9 +1,8 @@
 // The installed program as a desktop sees it: a staged install (DESTDIR) of the build, checked with
 // Debian's own validators, and the Debian package made from it.
 
-#include "ui/program_icon.h"
-#include "workspace/marker_class.h"
-#include "workspace/tcolor.h"
+#include "window/program_icon.h"
+#include "model/marker_class.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -191,7 +190,7 @@ private slots:
         const int q = side / 4;
         const QPoint centres[] = {{q, q}, {3 * q, q}, {q, 3 * q}, {3 * q, 3 * q}};
         for (MarkerClass c : AllMarkerClasses)
-            QCOMPARE(icon.pixel(centres[classIndex(c)]), toQRgb(classColor(c)));
+            QCOMPARE(icon.pixel(centres[classIndex(c)]), classColor(c));
         QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
         QCOMPARE(qAlpha(icon.pixel(side - 1, side - 1)), 0);
         if (side == 32) {

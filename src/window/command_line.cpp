@@ -1,0 +1,51 @@
+#include "window/command_line.h"
+
+#include "window/Unit1.h"
+#include "core/app_error.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QRegularExpression>
+#include <QUrl>
+#include <cstdio>
+#include <cstdlib>
+
+QString pictureArgument(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Count objects on a picture by hand."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("picture"),
+                                 QStringLiteral("A BMP or JPEG picture to open at start, as File > Open image would "
+                                                "(a file name or a file:// URL)."),
+                                 QStringLiteral("[picture]"));
+    parser.process(app);
+    const QStringList pictures = parser.positionalArguments();
+    if (pictures.size() > 1) {
+        std::fprintf(stderr, "%s: one picture at most, %d given. Try --help.\n",
+                     qPrintable(QCoreApplication::applicationName()), int(pictures.size()));
+        std::exit(1);
+    }
+    return pictures.value(0);
+}
+
+QString localFileOfArgument(const QString &argument)
+{
+    static const QRegularExpression urlScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
+    if (urlScheme.match(argument).hasMatch() && argument.contains(QLatin1String(":/"))) {
+        QUrl url(argument);
+        if (url.host() == QLatin1String("localhost"))
+            url.setHost(QString());
+        if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+            throw AppError::cannotOpenFile(argument);
+        return QDir::cleanPath(url.toLocalFile());
+    }
+    return QDir::cleanPath(QDir::current().absoluteFilePath(argument));
+}
+
+void openPictureArgument(TForm1 &window, const QString &argument)
+{
+    window.runGuarded([&] { window.openPictureFile(localFileOfArgument(argument)); });
+}
