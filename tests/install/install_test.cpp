@@ -140,6 +140,26 @@ private slots:
             QVERIFY2(type.startsWith(QLatin1String("image/")), qPrintable(type));
     }
 
+    // A prefix with blanks and shell characters, as a home folder may have: the launcher quotes
+    // the program as the Desktop Entry rules say, so the validator still passes it.
+    void launcherQuotesUnusualPrefix()
+    {
+        const QString prefix = QStringLiteral("/opt/my programs $1 (new)");
+        const QString root = m_dir.filePath(QStringLiteral("unusual"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DESTDIR"), root);
+        const Run install = run(QStringLiteral(SPOTRA_CMAKE),
+                                {QStringLiteral("--install"), QStringLiteral(SPOTRA_BUILD_DIR), QStringLiteral("--prefix"), prefix}, env);
+        QVERIFY2(install.problem.isEmpty() && install.exitCode == 0, qPrintable(describe(QStringLiteral("cmake --install"), install)));
+        const QString launcher = root + prefix + QStringLiteral("/share/applications/") + AppId + QStringLiteral(".desktop");
+        const Run check = run(QStringLiteral("desktop-file-validate"), {launcher});
+        QVERIFY2(check.problem.isEmpty() && check.exitCode == 0 && (check.out + check.err).trimmed().isEmpty(),
+                 qPrintable(describe(QStringLiteral("desktop-file-validate"), check)));
+        QCOMPARE(desktopEntryValue(launcher, QStringLiteral("TryExec")), prefix + QStringLiteral("/bin/Spotra"));
+        QVERIFY(QFileInfo(root + prefix + QStringLiteral("/bin/Spotra")).isExecutable());
+        QCOMPARE(desktopEntryValue(launcher, QStringLiteral("Exec")), QStringLiteral("\"/opt/my programs \\\\$1 (new)/bin/Spotra\" %f"));
+    }
+
     void metadataPassesValidator()
     {
         const Run check = run(QStringLiteral("appstreamcli"),
