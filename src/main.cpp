@@ -1,17 +1,12 @@
 #include "model/workspace.h"
-#include "window/Unit1.h"
 #include "window/app_title.h"
 #include "window/command_line.h"
+#include "window/main_window.h"
 #include "window/program_icon.h"
 #include "window/prompts.h"
 
 #include <QApplication>
 #include <QTimer>
-
-namespace {
-// The program's one workspace.
-Workspace TheWorkspace;
-}
 
 int main(int argc, char *argv[])
 {
@@ -22,11 +17,12 @@ int main(int argc, char *argv[])
     const QString picture = pictureArgument(app);
 
     QApplication::setWindowIcon(programIcon());
+    Workspace workspace;
     QtPrompts prompts;
-    TForm1 form(TheWorkspace, applicationTitle(QCoreApplication::applicationFilePath()), prompts);
-    form.show();
+    MainWindow window(workspace, applicationTitle(QCoreApplication::applicationFilePath()), prompts);
+    window.show();
     // Opened once the window is up, so that an error box stands over it.
     if (!picture.isEmpty())
-        QTimer::singleShot(0, &form, [&form, picture] { openPictureArgument(form, picture); });
+        QTimer::singleShot(0, &window, [&window, picture] { openPictureArgument(window, picture); });
     return app.exec();
 }

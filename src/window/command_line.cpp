@@ -1,6 +1,6 @@
 #include "window/command_line.h"
 
-#include "window/Unit1.h"
+#include "window/main_window.h"
 #include "core/app_error.h"
 
 #include <QCommandLineParser>
@@ -45,7 +45,7 @@ QString localFileOfArgument(const QString &argument)
     return QDir::cleanPath(QDir::current().absoluteFilePath(argument));
 }
 
-void openPictureArgument(TForm1 &window, const QString &argument)
+void openPictureArgument(MainWindow &window, const QString &argument)
 {
-    window.runGuarded([&] { window.openPictureFile(localFileOfArgument(argument)); });
+    window.runGuarded([&] { window.openImageFile(localFileOfArgument(argument)); });
 }

@@ -3,7 +3,7 @@
 #include <QString>
 
 class QCoreApplication;
-class TForm1;
+class MainWindow;
 
 // The command line: "Spotra [options] [picture]". --help and --version answer in the terminal and
 // end the program, as does a wrong option or more than one picture (with a message and exit code 1).
@@ -17,4 +17,4 @@ QString localFileOfArgument(const QString &argument);
 
 // Opens the picture argument in the window as File > Open image would; a failure is shown in the
 // error box and leaves the window as it was.
-void openPictureArgument(TForm1 &window, const QString &argument);
+void openPictureArgument(MainWindow &window, const QString &argument);

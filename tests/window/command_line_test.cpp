@@ -98,35 +98,35 @@ private slots:
         QFETCH(bool, opens);
         WindowFixture byArgument;
         byArgument.ws->addMarker(MarkerClass::G, 5, 5);
-        openPictureArgument(*byArgument.form, argument);
+        openPictureArgument(*byArgument.window, argument);
 
         WindowFixture byMenu;
         byMenu.ws->addMarker(MarkerClass::G, 5, 5);
         byMenu.prompts.answer(file);
-        byMenu.form->FileOpenItem->trigger();
+        byMenu.action("openImageAction")->trigger();
 
         QCOMPARE(byArgument.prompts.errors, byMenu.prompts.errors);
-        QCOMPARE(byArgument.form->windowTitle(), byMenu.form->windowTitle());
+        QCOMPARE(byArgument.window->windowTitle(), byMenu.window->windowTitle());
         QCOMPARE(byArgument.ws->layers.base, byMenu.ws->layers.base);
         QCOMPARE(byArgument.ws->store.markerCount(), byMenu.ws->store.markerCount());
         QCOMPARE(byArgument.counter(MarkerClass::G), byMenu.counter(MarkerClass::G));
         if (opens) {
             QCOMPARE(byArgument.prompts.errors.size(), 0);
-            QCOMPARE(byArgument.form->windowTitle(), file + " - " + WindowFixture::Title);
+            QCOMPARE(byArgument.window->windowTitle(), file + " - " + WindowFixture::Title);
             QCOMPARE(byArgument.ws->layers.base.size(), QSize(40, 30));
             QCOMPARE(byArgument.ws->store.markerCount(), 0);
         } else {
             QCOMPARE(byArgument.prompts.errors.size(), 1);
             QCOMPARE(byArgument.prompts.errors[0].first, WindowFixture::Title);
-            QCOMPARE(byArgument.form->windowTitle(), "[Empty] - " + WindowFixture::Title);
+            QCOMPARE(byArgument.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
             QCOMPARE(byArgument.ws->layers.base.size(), QSize(625, 385));
             QCOMPARE(byArgument.ws->store.markerCount(), 1);
         }
         // The next Open image dialog proposes the same name either way.
         byArgument.prompts.cancel();
-        byArgument.form->FileOpenItem->trigger();
+        byArgument.action("openImageAction")->trigger();
         byMenu.prompts.cancel();
-        byMenu.form->FileOpenItem->trigger();
+        byMenu.action("openImageAction")->trigger();
         QCOMPARE(byArgument.prompts.dialogs.last().proposedName, file);
         QCOMPARE(byMenu.prompts.dialogs.last().proposedName, file);
     }
@@ -134,10 +134,10 @@ private slots:
     void remoteArgumentShowsErrorBox()
     {
         WindowFixture w;
-        openPictureArgument(*w.form, "https://example.org/small.jpg");
+        openPictureArgument(*w.window, "https://example.org/small.jpg");
         QCOMPARE(w.prompts.errors.size(), 1);
         QCOMPARE(w.prompts.errors[0].second, "Cannot open file https://example.org/small.jpg.");
-        QCOMPARE(w.form->windowTitle(), "[Empty] - " + WindowFixture::Title);
+        QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
     }
 
     // The program itself, started as from a terminal: these answers end it before any window.

@@ -1,7 +1,9 @@
 #include "support/window_fixture.h"
 #include "window/file_drop.h"
+#include "window/picture_view.h"
 #include "window/spin_edit.h"
-#include "window/status_panels.h"
+#include "window/status_bar.h"
+#include "window/tool_strip.h"
 
 #include <QDir>
 #include <QDropEvent>
@@ -86,13 +88,13 @@ private:
         if (name == "picture")
             return w.view();
         if (name == "tool strip")
-            return w.form->Panel1;
+            return w.toolStrip();
         if (name == "counter field")
-            return w.form->Counters[1];
+            return w.counterField(1);
         if (name == "size box")
-            return w.form->SizeSpinEdit->lineEdit();
+            return w.markerSizeBox()->lineEdit();
         if (name == "status bar")
-            return w.form->StatusBar;
+            return w.statusBar();
         return nullptr;
     }
 
@@ -174,11 +176,11 @@ private slots:
         QVERIFY(r.dropAccepted);
         QCOMPARE(r.action, Qt::CopyAction); // never a move: the file manager keeps its file
         QVERIFY(w.prompts.errors.isEmpty());
-        QCOMPARE(w.form->windowTitle(), path("small.bmp") + " - " + WindowFixture::Title);
+        QCOMPARE(w.window->windowTitle(), path("small.bmp") + " - " + WindowFixture::Title);
         QCOMPARE(w.ws->layers.base.size(), QSize(40, 30));
         QCOMPARE(w.ws->store.markerCount(), 0);
         QCOMPARE(w.counter(MarkerClass::B), "0");
-        QCOMPARE(w.form->SizeSpinEdit->text(), "20");
+        QCOMPARE(w.markerSizeBox()->text(), "20");
         QVERIFY(QFileInfo::exists(path("small.bmp")));
     }
 
@@ -205,11 +207,11 @@ private slots:
         WindowFixture byMenu;
         byMenu.ws->addMarker(MarkerClass::G, 7, 7);
         byMenu.prompts.answer(path(name));
-        (markers ? byMenu.form->FileOpenTextFile : byMenu.form->FileOpenItem)->trigger();
+        byMenu.action(markers ? "importMarkersAction" : "openImageAction")->trigger();
 
         QCOMPARE(byDrop.prompts.errors.size(), errors);
         QCOMPARE(byDrop.prompts.errors, byMenu.prompts.errors);
-        QCOMPARE(byDrop.form->windowTitle(), byMenu.form->windowTitle());
+        QCOMPARE(byDrop.window->windowTitle(), byMenu.window->windowTitle());
         QCOMPARE(byDrop.ws->layers.base, byMenu.ws->layers.base);
         QCOMPARE(markerLines(*byDrop.ws), markerLines(*byMenu.ws));
         for (MarkerClass c : AllMarkerClasses)
@@ -218,7 +220,7 @@ private slots:
             QCOMPARE(markerLines(*byDrop.ws), (QStringList{"G 7 7", "R 10 20", "K 30 15"}));
         // The menu's dialog proposes the dropped file next time, as if it had been chosen there.
         byDrop.prompts.cancel();
-        (markers ? byDrop.form->FileOpenTextFile : byDrop.form->FileOpenItem)->trigger();
+        byDrop.action(markers ? "importMarkersAction" : "openImageAction")->trigger();
         QCOMPARE(byDrop.prompts.dialogs.last().proposedName, path(name));
     }
 
@@ -258,7 +260,7 @@ private slots:
         const DragResult r = dragAndDrop(part(w, target), data.get(), actions);
         QVERIFY(!r.enterAccepted);
         QVERIFY(w.prompts.errors.isEmpty());
-        QCOMPARE(w.form->windowTitle(), "[Empty] - " + WindowFixture::Title);
+        QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
         QCOMPARE(w.ws->layers.base, before);
         QCOMPARE(markerLines(*w.ws), QStringList{"K 9 9"});
     }
@@ -269,11 +271,11 @@ private slots:
         WindowFixture w;
         QMimeData text;
         text.setText("3");
-        QLineEdit *edit = w.form->SizeSpinEdit->lineEdit();
+        QLineEdit *edit = w.markerSizeBox()->lineEdit();
         QDragEnterEvent enter(edit->rect().center(), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(edit, &enter);
         QVERIFY(enter.isAccepted());
-        QCOMPARE(w.form->windowTitle(), "[Empty] - " + WindowFixture::Title);
+        QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
     }
 };
 
