@@ -31,9 +31,10 @@ FileDropTarget::FileDropTarget(QWidget *window, Handler handler)
 {
     window->setAcceptDrops(true);
     window->installEventFilter(this);
-    // Children that take drops themselves would take a file's name as text.
+    // Children that take drops themselves would take a file's name as text. Those of the window's
+    // own dialogs are left alone: a file dropped on the About box must not open behind it.
     for (QWidget *child : window->findChildren<QWidget *>())
-        if (child->acceptDrops() && !child->isWindow())
+        if (child->acceptDrops() && child->window() == window)
             child->installEventFilter(this);
 }
 

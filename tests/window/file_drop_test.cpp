@@ -1,4 +1,5 @@
 #include "support/window_fixture.h"
+#include "window/about_dialog.h"
 #include "window/file_drop.h"
 #include "window/picture_view.h"
 #include "window/spin_edit.h"
@@ -9,6 +10,7 @@
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <QtTest>
@@ -95,6 +97,8 @@ private:
             return w.markerSizeBox()->lineEdit();
         if (name == "status bar")
             return w.statusBar();
+        if (name == "About box")
+            return w.aboutDialog()->findChild<QPlainTextEdit *>();
         return nullptr;
     }
 
@@ -232,6 +236,8 @@ private slots:
             for (const char *what : {"PNG", "folder", "two files", "web address", "move only", "text"})
                 QTest::addRow("%s on %s", what, target) << QString::fromLatin1(what) << QString::fromLatin1(target);
         }
+        // The About box is a dialog of its own, modal while shown: nothing opens behind it.
+        QTest::newRow("picture on the About box") << "picture" << "About box";
     }
     void otherDragsAreRefusedWithoutChange()
     {
@@ -242,7 +248,9 @@ private slots:
         const QImage before = w.ws->layers.base;
         std::unique_ptr<QMimeData> data;
         Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
-        if (what == "PNG")
+        if (what == "picture")
+            data = fileManagerDrag({path("small.bmp")});
+        else if (what == "PNG")
             data = fileManagerDrag({path("small.png")});
         else if (what == "folder")
             data = fileManagerDrag({path("folder.jpg")});
