@@ -88,8 +88,8 @@ std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
 {
     if (!visibleRegion().contains(p))
         return std::nullopt;
-    if (const int tag = m_ws.store.markerAt(p))
-        return Target{Target::Kind::Marker, tag};
+    if (const int index = m_ws.store.markerAt(p))
+        return Target{Target::Kind::Marker, index};
     if (QRect(QPoint(0, 0), m_ws.pictureSize()).contains(p))
         return Target{Target::Kind::Picture, 0};
     return std::nullopt;
