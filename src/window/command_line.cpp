@@ -1,7 +1,7 @@
 #include "window/command_line.h"
 
-#include "window/main_window.h"
 #include "core/app_error.h"
+#include "window/main_window.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -33,14 +33,15 @@ QString pictureArgument(const QCoreApplication &app)
 
 QString localFileOfArgument(const QString &argument)
 {
-    static const QRegularExpression urlScheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:"));
-    if (urlScheme.match(argument).hasMatch() && argument.contains(QLatin1String(":/"))) {
-        QUrl url(argument);
-        if (url.host() == QLatin1String("localhost"))
-            url.setHost(QString());
-        if (!url.isValid() || !url.isLocalFile() || !url.host().isEmpty())
+    // "scheme:/..." is a URL; any other name, also one with a colon in it, is a file name.
+    static const QRegularExpression url(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]+:/"));
+    if (url.match(argument).hasMatch()) {
+        QUrl file(argument);
+        if (file.host() == QLatin1String("localhost"))
+            file.setHost(QString());
+        if (!file.isValid() || !file.isLocalFile() || !file.host().isEmpty())
             throw AppError::cannotOpenFile(argument);
-        return QDir::cleanPath(url.toLocalFile());
+        return QDir::cleanPath(file.toLocalFile());
     }
     return QDir::cleanPath(QDir::current().absoluteFilePath(argument));
 }

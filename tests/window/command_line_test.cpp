@@ -56,6 +56,7 @@ private slots:
                                             << path("small.jpg");
         QTest::newRow("file URL, escaped blank and UTF-8") << folderUrl + "/%C3%A9t%C3%A9%201.jpg" << path(QString::fromUtf8("été 1.jpg"));
         QTest::newRow("name with a colon, no URL") << "a:b.jpg" << path("a:b.jpg");
+        QTest::newRow("folder with a colon") << "ab:c/d:/e.jpg" << path("ab:c/d:/e.jpg");
     }
     void argumentNamesLocalFile()
     {
