@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Spotra needs to build, test and run, when any is missing.
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev libgl-dev libjpeg62-turbo-dev libbenchmark-dev fonts-liberation2)
+packages=(cmake g++ make qt6-base-dev libgl-dev libjpeg62-turbo-dev libbenchmark-dev fonts-liberation2
+          desktop-file-utils appstream dpkg-dev file)
 if [ "${1:-}" = "--with-display-tools" ]; then
   packages+=(xvfb xauth x11-apps imagemagick xdotool)
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Spotra and starts it.
+# Installs what is missing, builds the program alone (no tests, no benchmarks) and starts it.
+# Arguments go to the program: scripts/run.sh picture.jpg
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/deps.sh
-scripts/build.sh
-exec build/Spotra
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/deps.sh"
+"$root/scripts/build.sh" Spotra
+exec "$root/build/Spotra" "$@"

@@ -8,6 +8,7 @@
 #include "model/workspace.h"
 #include "window/about_dialog.h"
 #include "window/error_box.h"
+#include "window/file_drop.h"
 #include "window/fonts.h"
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
@@ -109,6 +110,15 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
 
     m_aboutDialog = new AboutDialog(this);
     m_aboutDialog->hide();
+
+    new FileDropTarget(this, [this](const DroppedFile &file) {
+        runGuarded([this, &file] {
+            if (file.kind == DroppedFile::Kind::Picture)
+                openImageFile(file.path);
+            else
+                importMarkersFile(file.path);
+        });
+    });
 }
 
 MainWindow::~MainWindow()
@@ -358,7 +368,13 @@ void MainWindow::openImage()
 {
     if (!m_prompts.runFileDialog(this, m_openImageDialog))
         return;
-    openPicture(m_ws, m_openImageDialog.fileName);
+    openImageFile(m_openImageDialog.fileName);
+}
+
+void MainWindow::openImageFile(const QString &path)
+{
+    m_openImageDialog.fileName = path;
+    openPicture(m_ws, path);
     m_view->pictureChanged();
     setWindowTitle(m_ws.pictureFileName + QStringLiteral(" - ") + m_title);
 }
@@ -378,7 +394,13 @@ void MainWindow::importMarkers()
 {
     if (!m_prompts.runFileDialog(this, m_importMarkersDialog))
         return;
-    ::importMarkers(m_ws, m_importMarkersDialog.fileName);
+    importMarkersFile(m_importMarkersDialog.fileName);
+}
+
+void MainWindow::importMarkersFile(const QString &path)
+{
+    m_importMarkersDialog.fileName = path;
+    ::importMarkers(m_ws, path);
 }
 
 void MainWindow::saveImage()

@@ -32,6 +32,12 @@ public:
     // Runs a command; a failure is shown in the error box and the program goes on.
     void runGuarded(const std::function<void()> &command);
 
+    // The named file opened as "Open image" opens the name chosen in its dialog, which proposes it
+    // next time; for a picture named on the command line or dropped on the window. Throws on failure.
+    void openImageFile(const QString &path);
+    // The named file imported as "Import markers from text" imports the one chosen in its dialog.
+    void importMarkersFile(const QString &path);
+
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -1,0 +1,59 @@
+#include "window/file_drop.h"
+
+#include "commands/file_name.h"
+
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+#include <QWidget>
+
+DroppedFile droppedFile(const QMimeData *data)
+{
+    if (!data || !data->hasUrls())
+        return {};
+    const QList<QUrl> urls = data->urls();
+    if (urls.size() != 1 || !urls.first().isLocalFile())
+        return {};
+    const QString path = urls.first().toLocalFile();
+    if (!QFileInfo(path).isFile())
+        return {};
+    const QString extension = upperExtension(path);
+    if (extension == QLatin1String(".BMP") || extension == QLatin1String(".JPG") || extension == QLatin1String(".JPEG"))
+        return {DroppedFile::Kind::Picture, path};
+    if (extension == QLatin1String(".TXT"))
+        return {DroppedFile::Kind::MarkerText, path};
+    return {};
+}
+
+FileDropTarget::FileDropTarget(QWidget *window, Handler handler)
+    : QObject(window), m_window(window), m_handler(std::move(handler))
+{
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+    // Children that take drops themselves would take a file's name as text. Those of the window's
+    // own dialogs are left alone: a file dropped on the About box must not open behind it.
+    for (QWidget *child : window->findChildren<QWidget *>())
+        if (child->acceptDrops() && child->window() == window)
+            child->installEventFilter(this);
+}
+
+bool FileDropTarget::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QObject::eventFilter(watched, event);
+    auto *drop = static_cast<QDropEvent *>(event); // QDragEnterEvent and QDragMoveEvent are QDropEvents
+    const DroppedFile file = droppedFile(drop->mimeData());
+    if (file.kind == DroppedFile::Kind::None || !(drop->possibleActions() & Qt::CopyAction)) {
+        if (watched != m_window)
+            return false; // a child's own drag and drop, such as text into a line edit
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (type == QEvent::Drop)
+        QMetaObject::invokeMethod(this, [this, file] { m_handler(file); }, Qt::QueuedConnection);
+    return true;
+}
