@@ -5,6 +5,9 @@
 #include "workspace/app_error.h"
 #include "workspace/workspace.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // Line 1 is for people, but a line break or a Ctrl-Z inside it (legal in a Linux path) would
@@ -21,19 +24,27 @@ QByteArray commentText(const QString &text)
 
 } // namespace
 
+QByteArray markerFileText(const QString &imageFileName, const std::vector<Marker> &markers, std::int32_t size)
+{
+    QByteArray text;
+    text.reserve(qsizetype(64 + imageFileName.size() * 3 + markers.size() * 16));
+    text += "; " + commentText(imageFileName) + "\r\n";
+    text += "; Color   X   Y\r\n";
+    const std::int64_t half = size / 2;
+    auto centre = [](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max()));
+    };
+    for (const Marker &m : markers) {
+        text += classLetter(m.cls);
+        text += ' ' + QByteArray::number(centre(m.left + half)) + ' ' + QByteArray::number(centre(m.top + half)) + "\r\n";
+    }
+    return text;
+}
+
 void ExportMarkers(const Workspace &ws, const QString &path)
 {
-    const MarkerStore &store = ws.store;
-    QByteArray text;
-    text.reserve(64 + ws.ImageFileName.size() * 3 + store.MarkerCount() * 16);
-    text += "; " + commentText(ws.ImageFileName) + "\r\n";
-    text += "; Color   X   Y\r\n";
-    for (int k = 1; k <= store.MarkerCount(); ++k) {
-        const QPoint c = store.centre(k);
-        text += classLetter(store.marker(k).cls);
-        text += ' ' + QByteArray::number(c.x()) + ' ' + QByteArray::number(c.y()) + "\r\n";
-    }
-    replaceTextFile(path, text);
+    replaceTextFile(path, markerFileText(ws.ImageFileName, ws.store.markers(), ws.store.MarkerSize()));
 }
 
 void ImportMarkers(Workspace &ws, const QString &path)
