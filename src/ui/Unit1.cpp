@@ -1,6 +1,7 @@
 #include "ui/Unit1.h"
 
 #include "files/annotated_save.h"
+#include "files/bmp_reader.h"
 #include "files/marker_text.h"
 #include "files/mask_bitmap.h"
 #include "files/picture_file.h"
@@ -15,6 +16,9 @@
 #include "workspace/workspace.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -75,8 +79,9 @@ private:
 
 } // namespace
 
-TForm1::TForm1(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent)
-    : QMainWindow(parent), m_ws(ws), m_title(title), m_prompts(prompts)
+TForm1::TForm1(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent, const QString &recoveryPath)
+    : QMainWindow(parent), m_ws(ws), m_title(title), m_prompts(prompts), m_history(ws),
+      m_keeper(ws, recoveryPath.isEmpty() ? RecoveryKeeper::defaultPath() : recoveryPath)
 {
     setObjectName(QStringLiteral("Form1"));
     setFont(uiFont(13));
@@ -114,6 +119,10 @@ TForm1::TForm1(Workspace &ws, const QString &title, Prompts &prompts, QWidget *p
     setTabOrder(GridSpacingSpinEdit, GridCheckBox);
 
     m_ws.store.setObserver(this);
+    connect(&m_history, &EditHistory::changed, &m_keeper, &RecoveryKeeper::noteChange);
+    connect(&m_history, &EditHistory::canUndoChanged, undoAction, &QAction::setEnabled);
+    connect(&m_history, &EditHistory::canRedoChanged, redoAction, &QAction::setEnabled);
+    connect(&m_history, &EditHistory::staticLayerChanged, Image3, [this] { Image3->layersChanged(); });
     FormCreate();
 
     move(191, 105);
@@ -263,11 +272,45 @@ void TForm1::buildMenus()
                           QStringLiteral("Clear static markers|Clear all ststic markers"), {}, &TForm1::ClearStaticClick);
     ClearDynamic = addItem(Edit1, "ClearDynamic", QStringLiteral("Clear dynamic markers"),
                            QStringLiteral("Clear dynamic markesr|Clear all dynamic markers"), {}, &TForm1::ClearDynamicClick);
+    buildCountingMenus();
 
     Help1 = menu("Help1", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     HelpAboutItem = addItem(Help1, "HelpAboutItem", QStringLiteral("&About..."),
                             QStringLiteral("About|Displays program information, version number, and copyright"), {},
                             &TForm1::HelpAbout1Execute);
+}
+
+// Undo, redo and recovery close the Edit menu; the View menu stands between Edit and Help.
+void TForm1::buildCountingMenus()
+{
+    Edit1->addSeparator()->setObjectName(QStringLiteral("historySeparator"));
+    undoAction = addItem(Edit1, "undoAction", QStringLiteral("Undo"), QStringLiteral("Undo|Undo the last change to the markers"),
+                         QKeySequence(Qt::CTRL | Qt::Key_Z), &TForm1::undo);
+    redoAction = addItem(Edit1, "redoAction", QStringLiteral("Redo"),
+                         QStringLiteral("Redo|Redo the last change to the markers that was undone"),
+                         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TForm1::redo);
+    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    undoAction->setEnabled(false);
+    redoAction->setEnabled(false);
+    recoverAction = addItem(Edit1, "recoverAction", QStringLiteral("Recover last count"),
+                            QStringLiteral("Recover last count|Reopen the picture last counted and bring its markers back"),
+                            {}, &TForm1::recoverLastCount);
+
+    viewMenu = menuBar()->addMenu(QStringLiteral("&View"));
+    viewMenu->setObjectName(QStringLiteral("viewMenu"));
+    viewMenu->menuAction()->setStatusTip(QStringLiteral("Zoom"));
+    zoomInAction = addItem(viewMenu, "zoomInAction", QStringLiteral("Zoom in"), QStringLiteral("Zoom in|Show the picture larger"),
+                           QKeySequence(Qt::CTRL | Qt::Key_Plus), &TForm1::zoomIn);
+    zoomInAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    zoomOutAction = addItem(viewMenu, "zoomOutAction", QStringLiteral("Zoom out"),
+                            QStringLiteral("Zoom out|Show the picture smaller"), QKeySequence(Qt::CTRL | Qt::Key_Minus),
+                            &TForm1::zoomOut);
+    actualSizeAction = addItem(viewMenu, "actualSizeAction", QStringLiteral("Actual size"),
+                               QStringLiteral("Actual size|Show the picture at 100 %, one screen pixel a picture pixel"),
+                               QKeySequence(Qt::CTRL | Qt::Key_0), &TForm1::showActualSize);
+    fitToWindowAction = addItem(viewMenu, "fitToWindowAction", QStringLiteral("Fit to window"),
+                                QStringLiteral("Fit to window|Show the whole picture in the window"),
+                                QKeySequence(Qt::CTRL | Qt::Key_9), &TForm1::fitToWindow);
 }
 
 void TForm1::buildDialogs()
@@ -325,6 +368,12 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     }
+    if (event->type() == QEvent::KeyPress && watched == ScrollBox1 && focusWidget() == ScrollBox1) {
+        bool handled = false;
+        runGuarded([&] { handled = classKeyPressed(*static_cast<QKeyEvent *>(event)); });
+        if (handled)
+            return true;
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         auto *mouse = static_cast<QMouseEvent *>(event);
         auto *widget = qobject_cast<QWidget *>(watched);
@@ -341,6 +390,13 @@ void TForm1::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     FormResize();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    finishDrag();
+    m_keeper.flush();
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::FormResize()
@@ -381,6 +437,9 @@ void TForm1::FileOpen1Execute()
     if (!m_prompts.runFileDialog(this, OpenPictureDialog))
         return;
     openPicture(m_ws, OpenPictureDialog.fileName);
+    m_drag.reset();
+    m_history.clear();
+    m_keeper.noteChange();
     Image3->pictureChanged();
     setWindowTitle(m_ws.ImageFileName + QStringLiteral(" - ") + m_title);
 }
@@ -392,7 +451,9 @@ void TForm1::FileOpenMaskItemClick()
         return;
     if (!isBitmapName(OpenPictureDialog.fileName))
         return;
-    OpenMaskBitmap(m_ws, OpenPictureDialog.fileName);
+    const QImage mask = readBmpFile(OpenPictureDialog.fileName);
+    finishDrag();
+    m_history.openMask(mask);
     Image3->layersChanged();
 }
 
@@ -400,7 +461,8 @@ void TForm1::FileOpenTextFileClick()
 {
     if (!m_prompts.runFileDialog(this, OpenDialog))
         return;
-    ImportMarkers(m_ws, OpenDialog.fileName);
+    finishDrag();
+    m_history.recordImport([this] { ImportMarkers(m_ws, OpenDialog.fileName); });
 }
 
 void TForm1::FileSaveBitmap1Execute()
@@ -437,13 +499,15 @@ void TForm1::FileExit1Execute()
 
 void TForm1::ClearStaticClick()
 {
-    ClearStaticLayer(m_ws.layers);
+    finishDrag();
+    m_history.clearStaticMarkers();
     Image3->layersChanged();
 }
 
 void TForm1::ClearDynamicClick()
 {
-    m_ws.store.ClearMarkers();
+    finishDrag();
+    m_history.clearMarkers();
 }
 
 void TForm1::HelpAbout1Execute()
@@ -480,7 +544,8 @@ void TForm1::GridSpacingSpinEditChange()
 
 void TForm1::SizeSpinEditChange()
 {
-    m_ws.store.ResizeMarkers(SizeSpinEdit->value());
+    finishDrag();
+    m_history.resizeMarkers(SizeSpinEdit->value());
     ScrollBox1->setFocus();
 }
 
@@ -534,20 +599,27 @@ void TForm1::Image3MouseUp(Qt::MouseButton button, Qt::MouseButtons, QPoint p)
             return;
         m_ws.ImagePressed = false;
         if (button == Qt::LeftButton) {
-            if (m_ws.store.MarkerCount() < MarkerStore::MaxMarkers)
-                m_ws.AddMarker(m_ws.store.CurrentClass(), p.x(), p.y());
+            if (m_ws.store.MarkerCount() < MarkerStore::MaxMarkers) {
+                finishDrag();
+                m_history.addMarker(m_ws.store.CurrentClass(), p.x(), p.y());
+            }
         } else if (button == Qt::RightButton) {
-            m_ws.store.RemoveLastMarker();
+            finishDrag();
+            m_history.removeLastMarker();
         }
     });
 }
 
-void TForm1::ShapeMouseDown(int, Qt::MouseButton button, Qt::MouseButtons, QPoint p)
+void TForm1::ShapeMouseDown(int tag, Qt::MouseButton button, Qt::MouseButtons, QPoint p)
 {
-    runGuarded([this, button, p] {
+    runGuarded([this, tag, button, p] {
         focusScrollBox();
-        if (button == Qt::LeftButton)
+        if (button == Qt::LeftButton) {
             m_ws.DragOffset = p;
+            finishDrag();
+            const Marker &m = m_ws.store.marker(tag);
+            m_drag = DragStart{tag, QPoint(m.left, m.top)};
+        }
     });
 }
 
@@ -569,7 +641,123 @@ void TForm1::ShapeMouseMove(int tag, Qt::MouseButtons state, QPoint p)
 void TForm1::ShapeMouseUp(int tag, Qt::MouseButton button, Qt::MouseButtons, QPoint)
 {
     runGuarded([this, tag, button] {
-        if (button == Qt::RightButton)
-            m_ws.store.RemoveMarkerAt(tag);
+        if (button == Qt::LeftButton) {
+            finishDrag();
+        } else if (button == Qt::RightButton) {
+            finishDrag();
+            m_history.removeMarkerAt(tag);
+        }
     });
+}
+
+void TForm1::finishDrag()
+{
+    if (!m_drag)
+        return;
+    const DragStart drag = *m_drag;
+    m_drag.reset();
+    if (drag.tag > m_ws.store.MarkerCount())
+        return;
+    const Marker &m = m_ws.store.marker(drag.tag);
+    m_history.recordMove(drag.tag, drag.from, QPoint(m.left, m.top));
+}
+
+// Class keys.
+
+bool TForm1::classKeyPressed(const QKeyEvent &key)
+{
+    if (key.modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
+        return false;
+    const int k = key.key();
+    if (k >= Qt::Key_1 && k <= Qt::Key_4) {
+        CounterClick(Counters[size_t(k - Qt::Key_1)]);
+        return true;
+    }
+    std::optional<MarkerClass> c;
+    switch (k) {
+    case Qt::Key_R: c = MarkerClass::R; break;
+    case Qt::Key_G: c = MarkerClass::G; break;
+    case Qt::Key_B: c = MarkerClass::B; break;
+    case Qt::Key_K: c = MarkerClass::K; break;
+    default: return false;
+    }
+    if (const int tag = Image3->markerUnderPointer()) {
+        finishDrag();
+        m_history.setMarkerClass(tag, *c);
+    }
+    return true;
+}
+
+// Zoom.
+
+void TForm1::zoomIn()
+{
+    setZoom(Image3->zoom().zoomedIn());
+}
+
+void TForm1::zoomOut()
+{
+    setZoom(Image3->zoom().zoomedOut());
+}
+
+void TForm1::showActualSize()
+{
+    setZoom(Zoom());
+}
+
+void TForm1::fitToWindow()
+{
+    setZoom(Zoom::toFit(m_ws.pictureSize(), ScrollBox1->maximumViewportSize()));
+}
+
+void TForm1::setZoom(const Zoom &zoom)
+{
+    QWidget *viewport = ScrollBox1->viewport();
+    QScrollBar *horizontal = ScrollBox1->horizontalScrollBar();
+    QScrollBar *vertical = ScrollBox1->verticalScrollBar();
+    QPoint anchor(viewport->width() / 2, viewport->height() / 2);
+    if (const std::optional<QPoint> pointer = Image3->pointerPosition(); pointer && Image3->showsPicture(*pointer)) {
+        const QPoint inViewport = Image3->mapTo(viewport, *pointer);
+        if (viewport->rect().contains(inViewport))
+            anchor = inViewport;
+    }
+    const QPoint scroll =
+        Zoom::anchoredScroll(Image3->zoom(), zoom, QPoint(horizontal->value(), vertical->value()), anchor);
+    Image3->setZoom(zoom);
+    horizontal->setValue(scroll.x());
+    vertical->setValue(scroll.y());
+    StatusBar->setText(0, QStringLiteral("Zoom ") + zoom.percentText());
+}
+
+// History and recovery.
+
+void TForm1::undo()
+{
+    finishDrag();
+    m_history.undo();
+}
+
+void TForm1::redo()
+{
+    finishDrag();
+    m_history.redo();
+}
+
+void TForm1::recoverLastCount()
+{
+    finishDrag();
+    const KeptCount kept = readRecoveryFile(m_keeper.path());
+    restoreKeptCount(m_ws, kept);
+    m_history.clear();
+    Image3->pictureChanged();
+    showPictureCaption();
+    m_keeper.noteChange();
+}
+
+void TForm1::showPictureCaption()
+{
+    if (m_ws.ImageFileName.isEmpty())
+        setWindowTitle(QStringLiteral("[Empty] - ") + m_title);
+    else
+        setWindowTitle(m_ws.ImageFileName + QStringLiteral(" - ") + m_title);
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "files/recovery_file.h"
 #include "ui/picture_view.h"
 #include "ui/prompts.h"
+#include "workspace/edit_history.h"
 #include "workspace/marker_store.h"
 
 #include <QMainWindow>
@@ -10,6 +12,7 @@
 
 class QAction;
 class QCheckBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -25,7 +28,9 @@ class TForm1 : public QMainWindow, private MarkerStoreObserver, private PointerH
     Q_OBJECT
 public:
     // title: the application title; prompts: how the window asks the user (dialogs, message boxes).
-    TForm1(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent = nullptr);
+    // The count is kept in recoveryPath (RecoveryKeeper::defaultPath() when empty).
+    TForm1(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent = nullptr,
+           const QString &recoveryPath = QString());
     ~TForm1() override;
 
     Workspace &workspace() { return m_ws; }
@@ -47,6 +52,12 @@ public:
     QAction *FileOpenItem, *FileOpenMaskItem, *FileOpenTextFile, *FileSaveBitmapItem, *FileSaveMaskItem,
         *FileSaveTextFile, *FileExitItem, *ClearStatic, *ClearDynamic, *HelpAboutItem;
     TAboutBox *AboutBox = nullptr;
+    QMenu *viewMenu;
+    QAction *zoomInAction, *zoomOutAction, *actualSizeAction, *fitToWindowAction, *undoAction, *redoAction,
+        *recoverAction;
+
+    EditHistory &history() { return m_history; }
+    RecoveryKeeper &recoveryKeeper() { return m_keeper; }
 
     FileDialogState OpenPictureDialog, SavePictureDialog, OpenDialog, SaveDialog;
 
@@ -68,6 +79,16 @@ public:
     void GridCheckBoxClick();
     void GridSpacingSpinEditChange();
     void SizeSpinEditChange();
+    void zoomIn();
+    void zoomOut();
+    void showActualSize();
+    void fitToWindow();
+    // Shows the picture at zoom, keeping the picture point under the pointer where it is when
+    // the pointer is over the picture, else the one in the middle of the view.
+    void setZoom(const Zoom &zoom);
+    void undo();
+    void redo();
+    void recoverLastCount();
 
     // Runs a command; a failure is shown in the error box and the program goes on.
     void runGuarded(const std::function<void()> &command);
@@ -76,6 +97,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     // MarkerStoreObserver
@@ -98,8 +120,21 @@ private:
     void showReadOut(QPoint imagePoint);
     void setClassStyle(MarkerClass c, bool bold);
     void focusScrollBox();
+    void buildCountingMenus();
+    // The class keys over the picture area; true when the key was one of them.
+    bool classKeyPressed(const QKeyEvent &key);
+    // A drag is one step, recorded when it ends, or before any other edit.
+    void finishDrag();
+    void showPictureCaption();
 
     Workspace &m_ws;
     QString m_title;
     Prompts &m_prompts;
+    EditHistory m_history;
+    RecoveryKeeper m_keeper;
+    struct DragStart {
+        int tag;
+        QPoint from;
+    };
+    std::optional<DragStart> m_drag;
 };

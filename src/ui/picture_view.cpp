@@ -1,6 +1,7 @@
 #include "ui/picture_view.h"
 
 #include "workspace/composer.h"
+#include "workspace/screen_composer.h"
 #include "workspace/workspace.h"
 
 #include <QMouseEvent>
@@ -27,7 +28,32 @@ void PictureView::layersChanged(const QRect &area)
     if (area.isNull())
         update();
     else
-        update(area);
+        update(m_zoom.toScreen(area));
+}
+
+void PictureView::setZoom(const Zoom &zoom)
+{
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    updateExtent(false);
+    update();
+}
+
+int PictureView::markerUnderPointer() const
+{
+    return m_pointer ? markerAtScreen(m_ws.store, m_zoom, *m_pointer) : 0;
+}
+
+bool PictureView::showsPicture(QPoint p) const
+{
+    return QRect(QPoint(0, 0), m_zoom.toScreen(m_ws.pictureSize())).contains(p);
+}
+
+void PictureView::leaveEvent(QEvent *event)
+{
+    m_pointer.reset();
+    QWidget::leaveEvent(event);
 }
 
 void PictureView::markersChanged(const QRect &area)
@@ -47,7 +73,7 @@ void PictureView::markersChanged(const QRect &area)
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, [this] {
             m_flushQueued = false;
-            update(m_dirty);
+            update(m_zoom.markerArea(m_dirty));
             m_dirty = QRect();
         }, Qt::QueuedConnection);
     }
@@ -62,7 +88,10 @@ void PictureView::updateExtent(bool recompute)
             m_extent = m_extent.united(store.square(i));
     }
     // The view starts at the picture's origin: what lies left of or above it is not shown.
-    const QSize size(std::max(0, m_extent.right() + 1), std::max(0, m_extent.bottom() + 1));
+    // Zoomed out, a marker figure may reach a few pixels beyond its square.
+    const QPoint end = m_zoom.toScreen(m_extent.bottomRight() + QPoint(1, 1));
+    const int beyond = m_zoom.isActualSize() ? 0 : Zoom::MinMarkerSide;
+    const QSize size(std::max(0, end.x() + beyond), std::max(0, end.y() + beyond));
     if (size != this->size())
         resize(size);
 }
@@ -74,7 +103,7 @@ void PictureView::paintEvent(QPaintEvent *event)
     options.outside = palette().color(QPalette::Window).rgb();
     options.cutMarkersAtPicture = false;
     for (const QRect &rect : event->region()) {
-        const QImage part = composePicture(m_ws, rect, QImage::Format_RGB32, options);
+        const QImage part = composeScreen(m_ws, m_zoom, rect, options);
         if (!part.isNull())
             painter.drawImage(rect.topLeft(), part);
         else
@@ -86,9 +115,9 @@ std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
 {
     if (!visibleRegion().contains(p))
         return std::nullopt;
-    if (const int tag = m_ws.store.markerAt(p))
+    if (const int tag = markerAtScreen(m_ws.store, m_zoom, p))
         return Target{Target::Kind::Shape, tag};
-    if (QRect(QPoint(0, 0), m_ws.pictureSize()).contains(p))
+    if (showsPicture(p))
         return Target{Target::Kind::Picture, 0};
     return std::nullopt;
 }
@@ -107,10 +136,11 @@ bool PictureView::stillExists(const Target &t) const
 
 QPoint PictureView::relative(const Target &t, QPoint p) const
 {
+    const QPoint picture = toPicture(p);
     if (t.kind == Target::Kind::Picture)
-        return p;
+        return picture;
     const Marker &m = m_ws.store.marker(t.tag);
-    return QPoint(p.x() - m.left, p.y() - m.top);
+    return QPoint(picture.x() - m.left, picture.y() - m.top);
 }
 
 void PictureView::mousePressEvent(QMouseEvent *event)
@@ -137,7 +167,7 @@ void PictureView::press(QMouseEvent *event, std::optional<Target> target)
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
-        m_handlers.Image3MouseDown(event->button(), event->buttons(), p);
+        m_handlers.Image3MouseDown(event->button(), event->buttons(), toPicture(p));
     else
         m_handlers.ShapeMouseDown(target->tag, event->button(), event->buttons(), relative(*target, p));
 }
@@ -145,11 +175,12 @@ void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 void PictureView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
+    m_pointer = p;
     const std::optional<Target> target = routedTarget(p);
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
-        m_handlers.Image3MouseMove(event->buttons(), p);
+        m_handlers.Image3MouseMove(event->buttons(), toPicture(p));
     else
         m_handlers.ShapeMouseMove(target->tag, event->buttons(), relative(*target, p));
 }
@@ -163,7 +194,7 @@ void PictureView::mouseReleaseEvent(QMouseEvent *event)
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
-        m_handlers.Image3MouseUp(event->button(), event->buttons(), p);
+        m_handlers.Image3MouseUp(event->button(), event->buttons(), toPicture(p));
     else
         m_handlers.ShapeMouseUp(target->tag, event->button(), event->buttons(), relative(*target, p));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace/zoom.h"
+
 #include <QRect>
 #include <QWidget>
 #include <optional>
@@ -22,7 +24,8 @@ public:
 // Shows the picture layers and the markers, and routes pointer events to the picture or to the
 // marker under the pointer. A left press holds the pointer for its target until the left release;
 // other presses hold nothing, so their release goes to whatever lies under the pointer then.
-// Widget coordinates are image coordinates.
+// At actual size widget coordinates are image coordinates; at any other zoom every event position
+// is turned into the image coordinates of the picture pixel under it before it is handed on.
 class PictureView : public QWidget {
     Q_OBJECT
 public:
@@ -35,12 +38,23 @@ public:
     // Marker drawing changed inside area; null area: any marker may have changed.
     void markersChanged(const QRect &area = QRect());
 
+    const Zoom &zoom() const { return m_zoom; }
+    // Shows the picture at this zoom; the widget takes the new size at once.
+    void setZoom(const Zoom &zoom);
+    // Where the pointer is over the view (widget coordinates), while it is.
+    std::optional<QPoint> pointerPosition() const { return m_pointer; }
+    // The marker under the pointer, or 0.
+    int markerUnderPointer() const;
+    // Whether the widget position shows the picture.
+    bool showsPicture(QPoint p) const;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     struct Target {
@@ -55,6 +69,7 @@ private:
     QPoint relative(const Target &t, QPoint p) const;
     void press(QMouseEvent *event, std::optional<Target> target);
     void updateExtent(bool recompute);
+    QPoint toPicture(QPoint p) const { return m_zoom.toPicture(p); }
 
     Workspace &m_ws;
     PointerHandlers &m_handlers;
@@ -63,4 +78,6 @@ private:
     QRect m_extent; // picture plus every marker square that reaches beyond it
     QRect m_dirty;  // marker changes not yet handed to update(), merged into one rectangle
     bool m_flushQueued = false;
+    Zoom m_zoom;
+    std::optional<QPoint> m_pointer;
 };

@@ -238,6 +238,7 @@ class StaticLayerCommand : public EditCommand {
 public:
     // mask null: clear the layer.
     StaticLayerCommand(Workspace &ws, QImage mask) : EditCommand(ws), m_mask(std::move(mask)) {}
+    bool touchesStaticLayer() const override { return true; }
     qsizetype keptBytes() const override
     {
         return m_layer.sizeInBytes() + m_mask.sizeInBytes() + m_pixels.bytes();
@@ -340,7 +341,10 @@ void EditHistory::undo()
 {
     if (!canUndo())
         return;
+    const bool layer = static_cast<const EditCommand *>(m_stack.command(m_stack.index() - 1))->touchesStaticLayer();
     m_stack.undo();
+    if (layer)
+        emit staticLayerChanged();
     emit changed();
 }
 
@@ -348,7 +352,10 @@ void EditHistory::redo()
 {
     if (!canRedo())
         return;
+    const bool layer = static_cast<const EditCommand *>(m_stack.command(m_stack.index()))->touchesStaticLayer();
     m_stack.redo();
+    if (layer)
+        emit staticLayerChanged();
     emit changed();
 }
 

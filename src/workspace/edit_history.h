@@ -25,6 +25,7 @@ public:
     // Bytes kept for undoing and redoing, beyond the command itself.
     virtual qsizetype keptBytes() const { return 0; }
     bool hasExpired() const { return m_expired; }
+    virtual bool touchesStaticLayer() const { return false; }
     // Lets go of what the step keeps; from now on undoing and redoing it change nothing.
     void expire();
 
@@ -86,6 +87,8 @@ signals:
     void canRedoChanged(bool canRedo);
     // The markers or the static layer changed through a step, its undo or its redo.
     void changed();
+    // An undo or a redo changed the static layer (the markers report through their store).
+    void staticLayerChanged();
 
 private:
     void push(EditCommand *command);
