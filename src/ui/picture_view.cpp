@@ -40,9 +40,17 @@ void PictureView::setZoom(const Zoom &zoom)
     update();
 }
 
+std::optional<QPoint> PictureView::pointerPosition() const
+{
+    if (!m_pointerGlobal)
+        return std::nullopt;
+    return mapFromGlobal(*m_pointerGlobal);
+}
+
 int PictureView::markerUnderPointer() const
 {
-    return m_pointer ? markerAtScreen(m_ws.store, m_zoom, *m_pointer) : 0;
+    const std::optional<QPoint> p = pointerPosition();
+    return p ? markerAtScreen(m_ws.store, m_zoom, *p) : 0;
 }
 
 bool PictureView::showsPicture(QPoint p) const
@@ -52,7 +60,7 @@ bool PictureView::showsPicture(QPoint p) const
 
 void PictureView::leaveEvent(QEvent *event)
 {
-    m_pointer.reset();
+    m_pointerGlobal.reset();
     QWidget::leaveEvent(event);
 }
 
@@ -175,7 +183,7 @@ void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 void PictureView::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint p = event->position().toPoint();
-    m_pointer = p;
+    m_pointerGlobal = event->globalPosition().toPoint();
     const std::optional<Target> target = routedTarget(p);
     if (!target)
         return;

@@ -41,8 +41,9 @@ public:
     const Zoom &zoom() const { return m_zoom; }
     // Shows the picture at this zoom; the widget takes the new size at once.
     void setZoom(const Zoom &zoom);
-    // Where the pointer is over the view (widget coordinates), while it is.
-    std::optional<QPoint> pointerPosition() const { return m_pointer; }
+    // Where the pointer is over the view (widget coordinates), while it is; also after the view
+    // moved under a pointer that stood still.
+    std::optional<QPoint> pointerPosition() const;
     // The marker under the pointer, or 0.
     int markerUnderPointer() const;
     // Whether the widget position shows the picture.
@@ -79,5 +80,5 @@ private:
     QRect m_dirty;  // marker changes not yet handed to update(), merged into one rectangle
     bool m_flushQueued = false;
     Zoom m_zoom;
-    std::optional<QPoint> m_pointer;
+    std::optional<QPoint> m_pointerGlobal;
 };

@@ -137,11 +137,17 @@ Zoom Zoom::toFit(QSize picture, QSize viewport)
 
 QPoint Zoom::anchoredScroll(const Zoom &from, const Zoom &to, QPoint scroll, QPoint anchor)
 {
-    // The point under the anchor's pixel centre, in picture units, kept under that pixel.
+    // The point under the anchor's pixel centre, in picture units, goes under the anchor again;
+    // where the picture pixel holding it is still shown, the anchor stays on that pixel.
     auto axis = [&](int s, int a) {
-        const double picture = (double(s) + double(a) + 0.5) * double(from.m_den) / double(from.m_num);
-        const double screen = picture * double(to.m_num) / double(to.m_den);
-        return toInt(std::int64_t(std::floor(screen)) - a);
+        const std::int64_t column = std::int64_t(s) + a;
+        const double picture = (double(column) + 0.5) * double(from.m_den) / double(from.m_num);
+        std::int64_t next = std::int64_t(std::floor(picture * double(to.m_num) / double(to.m_den)));
+        const std::int64_t pixel = from.toPicture(column);
+        const std::int64_t first = to.toScreen(pixel), end = to.toScreen(pixel + 1);
+        if (first < end)
+            next = std::clamp(next, first, end - 1);
+        return toInt(next - a);
     };
     return QPoint(axis(scroll.x(), anchor.x()), axis(scroll.y(), anchor.y()));
 }

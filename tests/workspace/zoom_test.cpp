@@ -155,8 +155,8 @@ private slots:
         }
     }
 
-    // Zooming keeps the picture point under the anchor within half a screen pixel (the best
-    // whole screen pixels allow); from actual size that is the very picture pixel.
+    // Zooming keeps the picture pixel under the anchor wherever that pixel is still shown, and
+    // the point under it within a screen pixel.
     void zoomKeepsThePointUnderTheAnchor()
     {
         QRandomGenerator random(5);
@@ -168,15 +168,14 @@ private slots:
             const QPoint newScroll = Zoom::anchoredScroll(from, to, scroll, anchor);
             const double before = (scroll.x() + anchor.x() + 0.5) / from.factor();
             const double after = (newScroll.x() + anchor.x() + 0.5) / to.factor();
-            QVERIFY2(std::abs(after - before) <= 0.5 / to.factor() + 1e-6,
-                     qPrintable(QStringLiteral("step %1 to %2: %3 moved to %4").arg(from.step()).arg(to.step())
-                                    .arg(before).arg(after)));
-        }
-        for (int i = 0; i < 1000; ++i) {
-            const QPoint scroll(int(random.bounded(5000)), int(random.bounded(5000)));
-            const QPoint anchor(int(random.bounded(1600)), int(random.bounded(1000)));
-            const Zoom to = Zoom().zoomedIn();
-            QCOMPARE(to.toPicture(Zoom::anchoredScroll(Zoom(), to, scroll, anchor) + anchor), scroll + anchor);
+            const QString where = QStringLiteral("step %1 to %2: %3 moved to %4").arg(from.step()).arg(to.step())
+                                      .arg(before).arg(after);
+            QVERIFY2(std::abs(after - before) <= 1.0 / to.factor() + 1e-6, qPrintable(where));
+            const QPoint pixel = from.toPicture(scroll + anchor);
+            const bool shown = to.toScreen(pixel.x()) < to.toScreen(pixel.x() + 1)
+                               && to.toScreen(pixel.y()) < to.toScreen(pixel.y() + 1);
+            if (shown)
+                QVERIFY2(to.toPicture(newScroll + anchor) == pixel, qPrintable(where));
         }
     }
 
