@@ -5,11 +5,11 @@
 
 #include "bench_support.h"
 
-#include "files/marker_text.h"
-#include "workspace/edit_history.h"
-#include "workspace/screen_composer.h"
-#include "workspace/workspace.h"
-#include "workspace/zoom.h"
+#include "commands/marker_text.h"
+#include "model/edit_history.h"
+#include "model/screen_composer.h"
+#include "model/workspace.h"
+#include "model/zoom.h"
 
 #include <malloc.h>
 #include <memory>
@@ -28,12 +28,12 @@ Workspace &workspace(Layout layout)
     static int current = -1;
     if (!ws) {
         ws = std::make_unique<Workspace>();
-        ws->init();
+        ws->reset();
         usePicture(*ws, bigPicture(), true);
     }
-    if (current != layout || ws->store.MarkerCount() != Full) {
-        ws->store.ClearMarkers();
-        ws->store.ResizeMarkers(MarkerStore::InitialMarkerSize);
+    if (current != layout || ws->store.markerCount() != Full) {
+        ws->store.clearMarkers();
+        ws->store.resizeMarkers(MarkerStore::InitialMarkerSize);
         scatterMarkers(*ws, layoutArea(layout), Full);
         current = layout;
     }
@@ -94,7 +94,7 @@ BENCHMARK(BM_ZoomStep)->Arg(-20)->Arg(-8)->Arg(0)->Arg(8)->Arg(19)->UseManualTim
 
 struct ChangedArea : MarkerStoreObserver {
     QRect area;
-    void counterWritten(MarkerClass, std::uint16_t) override {}
+    void countChanged(MarkerClass, std::uint16_t) override {}
     void markersChanged(const QRect &a) override { area = area.united(a); }
     void allMarkersChanged() override {}
 };
@@ -107,7 +107,7 @@ void BM_DragStepZoomed(benchmark::State &state)
     const Zoom zoom(int(state.range(0)));
     Workspace &ws = workspace(Spread);
     const QPoint grab = View.center();
-    ws.store.MoveMarker(Full, grab.x() - 10, grab.y() - 10);
+    ws.store.moveMarker(Full, grab.x() - 10, grab.y() - 10);
     const Marker start = ws.store.marker(Full);
     ChangedArea changed;
     ws.store.setObserver(&changed);
@@ -116,7 +116,7 @@ void BM_DragStepZoomed(benchmark::State &state)
         changed.area = QRect();
         const int dx = (++n & 1) ? 1 : -1;
         benchmark::DoNotOptimize(markerAtScreen(ws.store, z, z.toScreen(grab)));
-        ws.store.MoveMarker(Full, ws.store.marker(Full).left + dx, ws.store.marker(Full).top);
+        ws.store.moveMarker(Full, ws.store.marker(Full).left + dx, ws.store.marker(Full).top);
         benchmark::DoNotOptimize(composeScreen(ws, z, z.markerArea(changed.area), options));
     };
     int n = 0;
@@ -128,7 +128,7 @@ void BM_DragStepZoomed(benchmark::State &state)
     }) / 200;
     setRatio(state, "x_actual_size", seconds, actual);
     ws.store.setObserver(nullptr);
-    ws.store.MoveMarker(Full, start.left, start.top);
+    ws.store.moveMarker(Full, start.left, start.top);
     state.SetLabel(zoom.percentText().toStdString());
 }
 BENCHMARK(BM_DragStepZoomed)->Arg(-8)->Arg(0)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -137,10 +137,10 @@ BENCHMARK(BM_DragStepZoomed)->Arg(-8)->Arg(0)->Arg(8)->UseManualTime()->Unit(ben
 void BM_UndoImport65535(benchmark::State &state)
 {
     Workspace ws;
-    ws.init();
+    ws.reset();
     usePicture(ws, bigPicture(), false);
     Workspace source;
-    source.init();
+    source.reset();
     usePicture(source, bigPicture(), false);
     scatterMarkers(source, WholePicture, Full);
     EditHistory history(ws);
@@ -153,7 +153,7 @@ BENCHMARK(BM_UndoImport65535)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_UndoClear65535(benchmark::State &state)
 {
     Workspace ws;
-    ws.init();
+    ws.reset();
     usePicture(ws, bigPicture(), false);
     scatterMarkers(ws, WholePicture, Full);
     EditHistory history(ws);
@@ -167,11 +167,11 @@ BENCHMARK(BM_UndoClear65535)->UseManualTime()->Unit(benchmark::kMillisecond);
 void BM_HistoryOf10000Adds(benchmark::State &state)
 {
     Workspace ws;
-    ws.init();
+    ws.reset();
     usePicture(ws, bigPicture(), false);
     double rise = 0;
     runManual(
-        state, [&] { ws.store.ClearMarkers(); },
+        state, [&] { ws.store.clearMarkers(); },
         [&] {
             const double before = double(mallinfo2().uordblks);
             EditHistory history(ws);
@@ -203,7 +203,7 @@ void BM_RecoveryWrite(benchmark::State &state)
     const QString path = scratchPath("recovery.txt");
     runManual(state, [&] {
         writeFileAtomically(path, markerFileText(QStringLiteral("/home/user/pictures/big.jpg"), ws.store.markers(),
-                                                 ws.store.MarkerSize()));
+                                                 ws.store.markerSize()));
     });
 }
 BENCHMARK(BM_RecoveryWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
