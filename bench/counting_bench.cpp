@@ -6,10 +6,13 @@
 #include "bench_support.h"
 
 #include "commands/marker_text.h"
+#include "commands/recovery_file.h"
 #include "model/edit_history.h"
 #include "model/screen_composer.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
+
+#include <QCoreApplication>
 
 #include <malloc.h>
 #include <memory>
@@ -208,6 +211,54 @@ void BM_RecoveryWrite(benchmark::State &state)
 }
 BENCHMARK(BM_RecoveryWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// A drag with the recovery file kept against one without: each step moves the marker under the
+// view's centre, composes what it changed and lets the event loop run (where the keeper's timer
+// copies the markers four times a second and hands them to its thread). Arg: 1 = keeping.
+// Time is the CPU time of the pointer's thread; max_step_us its slowest step.
+void BM_DragStepRecovery(benchmark::State &state)
+{
+    Workspace &ws = workspace(Spread);
+    const QPoint grab = View.center();
+    ws.store.moveMarker(Full, grab.x() - 10, grab.y() - 10);
+    ChangedArea changed;
+    ws.store.setObserver(&changed);
+    const ComposeOptions options = screenOptions();
+    std::unique_ptr<RecoveryKeeper> keeper;
+    if (state.range(0))
+        keeper = std::make_unique<RecoveryKeeper>(ws, scratchPath("drag-recovery.txt"));
+    int n = 0;
+    double slowest = 0;
+    for (auto _ : state) {
+        const Lap lap = timed([&] {
+            changed.area = QRect();
+            const int dx = (++n & 1) ? 1 : -1;
+            ws.store.moveMarker(Full, ws.store.marker(Full).left + dx, ws.store.marker(Full).top);
+            benchmark::DoNotOptimize(composePicture(ws, changed.area, QImage::Format_RGB32, options));
+            if (keeper)
+                keeper->noteChange();
+            QCoreApplication::processEvents();
+        });
+        state.SetIterationTime(lap.cpu);
+        slowest = std::max(slowest, lap.cpu);
+    }
+    state.counters["max_step_us"] = slowest * 1e6;
+    if (keeper)
+        state.counters["files_written"] = keeper->writeCount();
+    keeper.reset();
+    ws.store.setObserver(nullptr);
+    state.SetLabel(state.range(0) ? "keeping the recovery file" : "without");
+}
+BENCHMARK(BM_DragStepRecovery)->Arg(0)->Arg(1)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

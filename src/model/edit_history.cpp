@@ -376,9 +376,17 @@ qsizetype EditHistory::keptBytes() const
 void EditHistory::push(EditCommand *command)
 {
     // A step that changed nothing is dropped by the stack (it marks itself obsolete); the store
-    // has done its work all the same, such as writing its counter fields.
+    // has done its work all the same, such as reporting its counts.
+    const bool keeps = command->keptBytes() > 0;
     m_stack.push(command);
-    keepWithinBudget();
+    // Summing what the steps keep walks the whole stack, so it is done when a step that keeps
+    // something comes, and now and then for what undoing and redoing moved into older steps.
+    const int index = m_stack.index();
+    const bool kept = index > 0 && static_cast<const EditCommand *>(m_stack.command(index - 1))->keptBytes() > 0;
+    if (keeps || kept || ++m_pushesSinceCheck >= 64) {
+        m_pushesSinceCheck = 0;
+        keepWithinBudget();
+    }
     reportState();
     emit changed();
 }

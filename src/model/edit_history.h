@@ -98,6 +98,7 @@ private:
     Workspace &m_ws;
     QUndoStack m_stack;
     qsizetype m_budget;
+    int m_pushesSinceCheck = 0;
     bool m_couldUndo = false;
     bool m_couldRedo = false;
 };
