@@ -65,10 +65,7 @@ void BM_ComposeZoomedView(benchmark::State &state)
     const Workspace &ws = workspace(Layout(state.range(1)));
     const ComposeOptions options = screenOptions();
     const QRect area = viewportAt(zoom);
-    resetPeakMemory();
-    const double rss = residentBytes();
     runManual(state, [&] { benchmark::DoNotOptimize(composeScreen(ws, zoom, area, options)); });
-    state.counters["peak_rise_MiB"] = (peakBytes() - rss) / MiB;
     state.SetLabel(zoom.percentText().toStdString() + ", " + layoutName(int(state.range(1))));
 }
 BENCHMARK(BM_ComposeZoomedView)
@@ -124,17 +121,16 @@ void BM_DragStepZoomed(benchmark::State &state)
     };
     int n = 0;
     const double seconds = runManual(state, [&] { step(zoom, n); });
-    int m = 0;
-    const double actual = baselineSeconds("drag_actual_size", [&] {
-        for (int i = 0; i < 200; ++i)
-            step(Zoom(), m);
-    }) / 200;
-    setRatio(state, "x_actual_size", seconds, actual);
+    // Actual size runs first and is the baseline of the others (so a filter must keep it).
+    if (zoom.isActualSize())
+        baselines()["drag_actual_size"] = seconds;
+    if (const auto it = baselines().find("drag_actual_size"); it != baselines().end())
+        setRatio(state, "x_actual_size", seconds, it->second);
     ws.store.setObserver(nullptr);
     ws.store.moveMarker(Full, start.left, start.top);
     state.SetLabel(zoom.percentText().toStdString());
 }
-BENCHMARK(BM_DragStepZoomed)->Arg(-8)->Arg(0)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DragStepZoomed)->Arg(0)->Arg(-8)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Undoing an import of 65535 markers, and a clear of as many (redone outside the timing).
 void BM_UndoImport65535(benchmark::State &state)
