@@ -92,6 +92,23 @@ void BM_ZoomStep(benchmark::State &state)
 }
 BENCHMARK(BM_ZoomStep)->Arg(-20)->Arg(-8)->Arg(0)->Arg(8)->Arg(19)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+// The hit test of a mouse move at a zoom, at a point no marker covers (the whole store is
+// searched). Arg: zoom step.
+void BM_HitTestZoomedMiss(benchmark::State &state)
+{
+    const Zoom zoom(int(state.range(0)));
+    const MarkerStore &store = workspace(Spread).store;
+    QPoint miss;
+    for (int x = 0; x < 4000; x += 7)
+        if (!markerAtScreen(store, zoom, zoom.toScreen(QPoint(x, x)))) {
+            miss = zoom.toScreen(QPoint(x, x));
+            break;
+        }
+    runManual(state, [&] { benchmark::DoNotOptimize(markerAtScreen(store, zoom, miss)); });
+    state.SetLabel(zoom.percentText().toStdString());
+}
+BENCHMARK(BM_HitTestZoomedMiss)->Arg(-20)->Arg(-8)->Arg(0)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 struct ChangedArea : MarkerStoreObserver {
     QRect area;
     void countChanged(MarkerClass, std::uint16_t) override {}

@@ -98,9 +98,18 @@ int markerAtScreen(const MarkerStore &store, const Zoom &zoom, QPoint screen)
     const std::int32_t size = store.markerSize();
     if (size <= 0)
         return 0;
+    // Only a marker whose picture square comes near the picture pixels around the point can
+    // hold it on screen; the rest are passed over with two range checks.
+    const int grow = Zoom::MinMarkerSide + 1;
+    const QRect near = zoom.toPicture(QRect(screen, screen).adjusted(-grow, -grow, grow, grow));
+    const std::int64_t minLeft = std::int64_t(near.left()) - size, minTop = std::int64_t(near.top()) - size;
+    const auto leftRange = std::uint64_t(std::int64_t(near.right()) + 1 - minLeft);
+    const auto topRange = std::uint64_t(std::int64_t(near.bottom()) + 1 - minTop);
     const std::vector<Marker> &markers = store.markers();
     for (size_t i = markers.size(); i > 0; --i) {
         const Marker &m = markers[i - 1];
+        if (std::uint64_t(m.left - minLeft) > leftRange || std::uint64_t(m.top - minTop) > topRange)
+            continue;
         if (zoom.markerSquare(m.left, m.top, size).contains(screen))
             return int(i);
     }
