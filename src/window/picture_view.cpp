@@ -1,16 +1,19 @@
 #include "window/picture_view.h"
 
 #include "model/composer.h"
+#include "model/edit_history.h"
 #include "model/screen_composer.h"
 #include "model/workspace.h"
+#include "window/error_box.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
-PictureView::PictureView(Workspace &ws, PointerHandlers &handlers, QWidget *parent)
-    : QWidget(parent), m_ws(ws), m_handlers(handlers)
+PictureView::PictureView(Workspace &ws, EditHistory &history, QWidget *parent)
+    : QWidget(parent), m_ws(ws), m_history(history)
 {
+    setObjectName(QStringLiteral("pictureView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
     setMouseTracking(true);
@@ -124,7 +127,7 @@ std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
     if (!visibleRegion().contains(p))
         return std::nullopt;
     if (const int tag = markerAtScreen(m_ws.store, m_zoom, p))
-        return Target{Target::Kind::Shape, tag};
+        return Target{Target::Kind::Marker, tag};
     if (showsPicture(p))
         return Target{Target::Kind::Picture, 0};
     return std::nullopt;
@@ -139,16 +142,7 @@ std::optional<PictureView::Target> PictureView::routedTarget(QPoint p) const
 
 bool PictureView::stillExists(const Target &t) const
 {
-    return t.kind == Target::Kind::Picture || t.tag <= m_ws.store.markerCount();
-}
-
-QPoint PictureView::relative(const Target &t, QPoint p) const
-{
-    const QPoint picture = toPicture(p);
-    if (t.kind == Target::Kind::Picture)
-        return picture;
-    const Marker &m = m_ws.store.marker(t.tag);
-    return QPoint(picture.x() - m.left, picture.y() - m.top);
+    return t.kind == Target::Kind::Picture || t.index <= m_ws.store.markerCount();
 }
 
 void PictureView::mousePressEvent(QMouseEvent *event)
@@ -168,41 +162,111 @@ void PictureView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = toPicture(event->position().toPoint());
     m_lastPressed = target;
     if (event->button() == Qt::LeftButton && !m_captured)
         m_captured = target ? *target : Target{Target::Kind::Nothing};
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
-        m_handlers.Image3MouseDown(event->button(), event->buttons(), toPicture(p));
+        guarded([this] { pressPicture(); });
     else
-        m_handlers.ShapeMouseDown(target->tag, event->button(), event->buttons(), relative(*target, p));
+        guarded([this, target, event, p] { pressMarker(target->index, event->button(), p); });
 }
 
 void PictureView::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint p = event->position().toPoint();
     m_pointerGlobal = event->globalPosition().toPoint();
-    const std::optional<Target> target = routedTarget(p);
+    const QPoint at = event->position().toPoint();
+    const QPoint p = toPicture(at);
+    const std::optional<Target> target = routedTarget(at);
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
-        m_handlers.Image3MouseMove(event->buttons(), toPicture(p));
+        guarded([this, p] { emit pointerMoved(p); });
     else
-        m_handlers.ShapeMouseMove(target->tag, event->buttons(), relative(*target, p));
+        guarded([this, target, event, p] { moveOverMarker(target->index, event->buttons(), p); });
 }
 
 void PictureView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QPoint p = event->position().toPoint();
-    const std::optional<Target> target = routedTarget(p);
+    const QPoint at = event->position().toPoint();
+    const QPoint p = toPicture(at);
+    const std::optional<Target> target = routedTarget(at);
     if (event->button() == Qt::LeftButton)
         m_captured.reset();
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
-        m_handlers.Image3MouseUp(event->button(), event->buttons(), toPicture(p));
+        guarded([this, event, p] { releasePicture(event->button(), p); });
     else
-        m_handlers.ShapeMouseUp(target->tag, event->button(), event->buttons(), relative(*target, p));
+        guarded([this, target, event] { releaseMarker(target->index, event->button()); });
+}
+
+void PictureView::guarded(const std::function<void()> &rule)
+{
+    if (const std::optional<QString> message = failureOf(rule))
+        emit failed(*message);
+}
+
+// The marking rules.
+
+void PictureView::pressPicture()
+{
+    emit focusWanted();
+    m_picturePressed = true;
+}
+
+void PictureView::releasePicture(Qt::MouseButton button, QPoint p)
+{
+    if (!m_picturePressed)
+        return;
+    m_picturePressed = false;
+    if (button == Qt::LeftButton) {
+        finishDrag();
+        m_history.addMarker(m_ws.store.currentClass(), p.x(), p.y());
+    } else if (button == Qt::RightButton) {
+        finishDrag();
+        m_history.removeLastMarker();
+    }
+}
+
+void PictureView::pressMarker(int index, Qt::MouseButton button, QPoint p)
+{
+    emit focusWanted();
+    if (button == Qt::LeftButton) {
+        finishDrag();
+        const Marker &m = m_ws.store.marker(index);
+        m_grabOffset = QPoint(p.x() - m.left, p.y() - m.top);
+        m_drag = DragStart{index, QPoint(m.left, m.top)};
+    }
+}
+
+void PictureView::moveOverMarker(int index, Qt::MouseButtons buttons, QPoint p)
+{
+    emit pointerMoved(p);
+    if (buttons & Qt::LeftButton)
+        m_ws.dragMarker(index, p, m_grabOffset);
+}
+
+void PictureView::releaseMarker(int index, Qt::MouseButton button)
+{
+    if (button == Qt::LeftButton) {
+        finishDrag();
+    } else if (button == Qt::RightButton) {
+        finishDrag();
+        m_history.removeMarkerAt(index);
+    }
+}
+
+void PictureView::finishDrag()
+{
+    if (!m_drag)
+        return;
+    const DragStart drag = *m_drag;
+    m_drag.reset();
+    if (drag.index > m_ws.store.markerCount())
+        return;
+    const Marker &m = m_ws.store.marker(drag.index);
+    m_history.recordMove(drag.index, drag.topLeft, QPoint(m.left, m.top));
 }

@@ -1,8 +1,43 @@
 #include "support/window_fixture.h"
 
-#include <QLineEdit>
+#include "window/about_dialog.h"
+#include "window/picture_scroll_area.h"
+#include "window/picture_view.h"
+#include "window/spin_edit.h"
+#include "window/status_bar.h"
+#include "window/tool_strip.h"
 
-QString WindowFixture::counter(MarkerClass c) const
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+
+PictureView *WindowFixture::view() const { return child<PictureView>("pictureView"); }
+PictureScrollArea *WindowFixture::scrollArea() const { return child<PictureScrollArea>("pictureScrollArea"); }
+StatusBar *WindowFixture::statusBar() const { return child<StatusBar>("statusBar"); }
+ToolStrip *WindowFixture::toolStrip() const { return child<ToolStrip>("toolStrip"); }
+AboutDialog *WindowFixture::aboutDialog() const { return child<AboutDialog>("aboutDialog"); }
+
+QLineEdit *WindowFixture::counterField(MarkerClass c) const
 {
-    return form->Counters[classIndex(c)]->text();
+    const QByteArray name = QByteArray("counter") + classLetter(c);
+    return child<QLineEdit>(name.constData());
 }
+
+QLabel *WindowFixture::counterCaption(MarkerClass c) const
+{
+    const QByteArray name = QByteArray("counter") + classLetter(c) + "Caption";
+    return child<QLabel>(name.constData());
+}
+
+QCheckBox *WindowFixture::gridCheckBox() const { return child<QCheckBox>("gridCheckBox"); }
+QLabel *WindowFixture::gridSpacingLabel() const { return child<QLabel>("gridSpacingLabel"); }
+SpinEdit *WindowFixture::gridSpacingBox() const { return child<SpinEdit>("gridSpacingBox"); }
+SpinEdit *WindowFixture::markerSizeBox() const { return child<SpinEdit>("markerSizeBox"); }
+QPushButton *WindowFixture::invertButton() const { return child<QPushButton>("invertButton"); }
+QMenu *WindowFixture::menu(const char *name) const { return child<QMenu>(name); }
+
+QString WindowFixture::counter(MarkerClass c) const { return counterField(c)->text(); }
+
+bool WindowFixture::picturePressed() const { return view()->picturePressed(); }

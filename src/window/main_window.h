@@ -1,0 +1,126 @@
+#pragma once
+
+#include "model/marker_class.h"
+#include "window/prompts.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class AboutDialog;
+class EditHistory;
+class QKeyEvent;
+class RecoveryKeeper;
+class Zoom;
+class PictureScrollArea;
+class PictureView;
+class StatusBar;
+class ToolStrip;
+struct Workspace;
+
+// The main window: the tool strip, the picture in its scroll view, the status bar, the menus and
+// the commands behind them. Every command runs guarded: a failure shows in the error box and the
+// program goes on.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The file dialogs the window keeps; each remembers the name and the filter entry last chosen.
+    enum class FileDialog { OpenImage, SaveImage, ImportMarkers, ExportMarkers };
+
+    // title: the application title; prompts: how the window asks the user (dialogs, message boxes);
+    // recoveryPath: where the count is kept (RecoveryKeeper::defaultPath() when empty).
+    MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent = nullptr,
+               const QString &recoveryPath = QString());
+    ~MainWindow() override;
+
+    FileDialogState &fileDialog(FileDialog which);
+
+    // Runs a command; a failure is shown in the error box and the program goes on.
+    void runGuarded(const std::function<void()> &command);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private slots:
+    void openImage();
+    void openMask();
+    void importMarkers();
+    void saveImage();
+    void saveMask();
+    void exportMarkers();
+    void clearStaticMarkers();
+    void clearMarkers();
+    void about();
+    void undo();
+    void redo();
+    void recoverLastCount();
+    void zoomIn();
+    void zoomOut();
+    void showActualSize();
+    void fitToWindow();
+
+    void chooseClass(MarkerClass c);
+    void showGrid(bool shown);
+    void setGridSpacing(int spacing);
+    void setMarkerSize(int size);
+    void invertPicture();
+    void showPixel(QPoint pixel);
+    void showError(const QString &message);
+    void focusPicture();
+
+private:
+    class StoreReports;
+
+    void createWidgets();
+    void createActions();
+    void createMenus();
+    void createDialogs();
+    void startAfresh();
+    void showPictureName();
+    // Shows the picture at this zoom, keeping the picture pixel under the pointer where it is
+    // when the pointer is over the picture, else the one in the middle of the view.
+    void setZoom(const Zoom &zoom);
+    // The class keys, while the picture's scroll view has the focus; true for one of them.
+    bool pressClassKey(const QKeyEvent &key);
+    QAction *createAction(const char *name, const QString &text, const QString &hint,
+                          const QKeySequence &shortcut, const std::function<void()> &command);
+
+    Workspace &m_ws;
+    QString m_title;
+    Prompts &m_prompts;
+    std::unique_ptr<StoreReports> m_storeReports;
+    EditHistory *m_history = nullptr;
+    RecoveryKeeper *m_keeper = nullptr;
+
+    ToolStrip *m_toolStrip = nullptr;
+    PictureScrollArea *m_scrollArea = nullptr;
+    PictureView *m_view = nullptr;
+    StatusBar *m_statusBar = nullptr;
+    AboutDialog *m_aboutDialog = nullptr;
+
+    QAction *m_openImageAct = nullptr;
+    QAction *m_openMaskAct = nullptr;
+    QAction *m_importMarkersAct = nullptr;
+    QAction *m_saveImageAct = nullptr;
+    QAction *m_saveMaskAct = nullptr;
+    QAction *m_exportMarkersAct = nullptr;
+    QAction *m_exitAct = nullptr;
+    QAction *m_clearStaticMarkersAct = nullptr;
+    QAction *m_clearMarkersAct = nullptr;
+    QAction *m_aboutAct = nullptr;
+    QAction *m_undoAct = nullptr;
+    QAction *m_redoAct = nullptr;
+    QAction *m_recoverAct = nullptr;
+    QAction *m_zoomInAct = nullptr;
+    QAction *m_zoomOutAct = nullptr;
+    QAction *m_actualSizeAct = nullptr;
+    QAction *m_fitToWindowAct = nullptr;
+
+    FileDialogState m_openImageDialog;
+    FileDialogState m_saveImageDialog;
+    FileDialogState m_importMarkersDialog;
+    FileDialogState m_exportMarkersDialog;
+};
