@@ -245,8 +245,14 @@ void PictureView::pressMarker(int index, Qt::MouseButton button, QPoint p)
 void PictureView::moveOverMarker(int index, Qt::MouseButtons buttons, QPoint p)
 {
     emit pointerMoved(p);
-    if (buttons & Qt::LeftButton)
+    if (buttons & Qt::LeftButton) {
+        // A drag goes on after anything that recorded it early (an undo, say) as a new step.
+        if (!m_drag) {
+            const Marker &m = m_ws.store.marker(index);
+            m_drag = DragStart{index, QPoint(m.left, m.top)};
+        }
         m_ws.dragMarker(index, p, m_grabOffset);
+    }
 }
 
 void PictureView::releaseMarker(int index, Qt::MouseButton button)

@@ -261,6 +261,27 @@ private slots:
         QCOMPARE(w.ws().store.centre(1), QPoint(60, 46));
     }
 
+    // Undo in the middle of a drag takes back the part dragged so far; the rest of the drag is
+    // one more step, and undoing everything leaves the marker where it was placed.
+    void undoDuringADrag()
+    {
+        Fixture w;
+        w.click(Qt::LeftButton, w.onScreen(QPoint(100, 100)));
+        w.move(w.onScreen(QPoint(100, 100)));
+        w.press(Qt::LeftButton, w.onScreen(QPoint(100, 100)));
+        w.move(w.onScreen(QPoint(130, 110)));
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.ws().store.centre(1), QPoint(100, 100));
+        w.move(w.onScreen(QPoint(150, 140)));
+        w.release(Qt::LeftButton, w.onScreen(QPoint(150, 140)));
+        QCOMPARE(w.ws().store.centre(1), QPoint(150, 140));
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.ws().store.centre(1), QPoint(100, 100));
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.ws().store.markerCount(), 0);
+        QVERIFY(!w.action("undoAction")->isEnabled());
+    }
+
     // Zooming keeps the picture pixel under the pointer where it is, and says the zoom.
     void zoomKeepsThePixelUnderThePointer()
     {
