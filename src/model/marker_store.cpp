@@ -50,7 +50,7 @@ void MarkerStore::addMarker(MarkerClass c, std::int32_t x, std::int32_t y, QSize
     // Counted only once it is stored: a failed append leaves count and counters as they were.
     m_markers.push_back({c, clampToInt32(std::int64_t(centre.x()) - half), clampToInt32(std::int64_t(centre.y()) - half)});
     ++m_counts[classIndex(c)];
-    writeCounter(c);
+    reportCount(c);
     changed(squareOf(m_markers.back(), m_size));
 }
 
@@ -60,7 +60,7 @@ void MarkerStore::removeLastMarker()
         return;
     const Marker last = m_markers.back();
     --m_counts[classIndex(last.cls)];
-    writeCounter(last.cls);
+    reportCount(last.cls);
     m_markers.pop_back();
     changed(squareOf(last, m_size));
 }
@@ -71,7 +71,7 @@ void MarkerStore::removeMarkerAt(int index)
         return;
     const Marker gone = m_markers[size_t(index - 1)];
     --m_counts[classIndex(gone.cls)];
-    writeCounter(gone.cls);
+    reportCount(gone.cls);
     m_markers.erase(m_markers.begin() + (index - 1));
     // The others keep their places and their relative order, so only the removed square changes.
     changed(squareOf(gone, m_size));
@@ -102,7 +102,7 @@ void MarkerStore::resizeMarkers(std::int32_t size)
 void MarkerStore::reportCounts()
 {
     for (MarkerClass c : AllMarkerClasses)
-        writeCounter(c);
+        reportCount(c);
 }
 
 void MarkerStore::moveMarker(int index, std::int32_t left, std::int32_t top)
@@ -139,7 +139,7 @@ void MarkerStore::insertMarker(int index, const Marker &m)
         return;
     m_markers.insert(m_markers.begin() + (index - 1), m);
     ++m_counts[classIndex(m.cls)];
-    writeCounter(m.cls);
+    reportCount(m.cls);
     changed(squareOf(m, m_size));
 }
 
@@ -158,7 +158,7 @@ void MarkerStore::appendMarkers(const std::vector<Marker> &markers)
     }
     for (MarkerClass c : AllMarkerClasses)
         if (m_counts[classIndex(c)] != before[classIndex(c)])
-            writeCounter(c);
+            reportCount(c);
     changed(area);
 }
 
@@ -175,7 +175,7 @@ void MarkerStore::truncateMarkers(int count)
     m_markers.resize(size_t(count));
     for (MarkerClass c : AllMarkerClasses)
         if (m_counts[classIndex(c)] != before[classIndex(c)])
-            writeCounter(c);
+            reportCount(c);
     changed(area);
 }
 
@@ -202,8 +202,8 @@ void MarkerStore::setMarkerClass(int index, MarkerClass c)
     m.cls = c;
     --m_counts[classIndex(old)];
     ++m_counts[classIndex(c)];
-    writeCounter(old);
-    writeCounter(c);
+    reportCount(old);
+    reportCount(c);
     changed(squareOf(m, m_size));
 }
 
@@ -214,7 +214,7 @@ void MarkerStore::recount()
         ++m_counts[classIndex(m.cls)];
 }
 
-void MarkerStore::writeCounter(MarkerClass c)
+void MarkerStore::reportCount(MarkerClass c)
 {
     if (m_observer)
         m_observer->countChanged(c, m_counts[classIndex(c)]);

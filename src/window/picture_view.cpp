@@ -126,8 +126,8 @@ std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
 {
     if (!visibleRegion().contains(p))
         return std::nullopt;
-    if (const int tag = markerAtScreen(m_ws.store, m_zoom, p))
-        return Target{Target::Kind::Marker, tag};
+    if (const int index = markerAtScreen(m_ws.store, m_zoom, p))
+        return Target{Target::Kind::Marker, index};
     if (showsPicture(p))
         return Target{Target::Kind::Picture, 0};
     return std::nullopt;

@@ -353,7 +353,7 @@ private slots:
         QVERIFY(w.picturePressed());
     }
 
-    // A failure inside a pointer handler (here memory running out while a marker is added) is
+    // A failure inside a marking rule (here memory running out while a marker is added) is
     // shown in the error box; the store stays consistent and the program goes on.
     void pointerHandlerFailureIsShownInErrorBox()
     {
