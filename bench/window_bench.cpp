@@ -59,21 +59,21 @@ public:
 struct Window {
     Workspace ws;
     PresetPrompts prompts;
-    MainWindow form{ws, QStringLiteral("Spotra"), prompts, nullptr, scratchPath("recovery.txt")};
+    MainWindow mainWindow{ws, QStringLiteral("Spotra"), prompts, nullptr, scratchPath("recovery.txt")};
     PaintCounter counter;
     int layout = -1;
 
-    QWidget *view() const { return form.findChild<QWidget *>("pictureView"); }
-    QAction *action(const char *name) const { return form.findChild<QAction *>(name); }
-    PictureScrollArea *scrollArea() const { return form.findChild<PictureScrollArea *>("pictureScrollArea"); }
+    QWidget *view() const { return mainWindow.findChild<QWidget *>("pictureView"); }
+    QAction *action(const char *name) const { return mainWindow.findChild<QAction *>(name); }
+    PictureScrollArea *scrollArea() const { return mainWindow.findChild<PictureScrollArea *>("pictureScrollArea"); }
 
     Window()
     {
         view()->installEventFilter(&counter);
-        form.show();
+        mainWindow.show();
         // Grow the window until its view shows 1600 x 1000 (the tool strip and status bar stay).
         const QSize viewport = scrollArea()->viewport()->size();
-        form.resize(form.size() + QSize(1600, 1000) - viewport);
+        mainWindow.resize(mainWindow.size() + QSize(1600, 1000) - viewport);
         settle();
     }
 

@@ -35,6 +35,8 @@ namespace {
 constexpr int ClientWidth = 634;
 constexpr int ClientHeight = 453;
 constexpr int HintPanelMargin = 250;
+// Where the window first appears on the screen.
+constexpr QPoint StartPosition(191, 105);
 
 // A hint is "short|long": the short half is the action's tool tip, the long half its status tip,
 // which the hint panel shows. A hint without "|" is both.
@@ -114,7 +116,7 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
     m_ws.store.setObserver(m_storeReports.get());
     startAfresh();
 
-    move(191, 105);
+    move(StartPosition);
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
     m_scrollArea->setFocus();
     // The wheel acts on the control with the keyboard focus wherever the pointer is, so the

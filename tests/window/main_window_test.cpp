@@ -215,9 +215,33 @@ private slots:
         QCOMPARE(w.menu("fileMenu")->actions().size(), 8);
         QVERIFY(w.menu("fileMenu")->actions().at(6)->isSeparator());
 
-        // Highlighting an item shows its long hint in panel 0.
+        // Highlighting an item shows its long hint in the hint panel.
         w.action("saveMaskAction")->showStatusText(&f);
         QCOMPARE(w.statusBar()->text(StatusPanel::Hint), "Save an image with new markers on an empty (white) background");
+    }
+
+    // The short half of each hint ("short|long") is its action's tool tip.
+    void hintShortHalfIsToolTip_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("open image") << "openImageAction" << "Open image";
+        QTest::newRow("open mask") << "openMaskAction" << "Open mask";
+        QTest::newRow("import") << "importMarkersAction" << "Import markers";
+        QTest::newRow("save image") << "saveImageAction" << "Save image";
+        QTest::newRow("save mask") << "saveMaskAction" << "Save mask";
+        QTest::newRow("export") << "exportMarkersAction" << "Export markers";
+        QTest::newRow("exit") << "exitAction" << "Exit";
+        QTest::newRow("clear static") << "clearStaticMarkersAction" << "Clear static markers";
+        QTest::newRow("clear dynamic") << "clearMarkersAction" << "Clear dynamic markesr";
+        QTest::newRow("about") << "aboutAction" << "About";
+    }
+    void hintShortHalfIsToolTip()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, tip);
+        WindowFixture w;
+        QCOMPARE(w.action(qPrintable(action))->toolTip(), tip);
     }
 
     void counterClickChoosesClass_data()
