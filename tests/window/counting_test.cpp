@@ -444,6 +444,25 @@ private slots:
         QCOMPARE(w.ws().store.markerSize(), size);
     }
 
+    // Opening a picture starts a new history: nothing before it can be undone.
+    void openingAPictureForgetsTheHistory()
+    {
+        Fixture w;
+        w.click(Qt::LeftButton, w.onScreen(QPoint(40, 40)));
+        QVERIFY(w.action("undoAction")->isEnabled());
+        const QString picture = w.dir->filePath(QStringLiteral("next.bmp"));
+        QImage pixels(80, 60, QImage::Format_RGB888);
+        pixels.fill(qRgb(10, 20, 30));
+        QVERIFY(pixels.save(picture, "BMP"));
+        w.w->prompts.answer(picture);
+        w.action("openImageAction")->trigger();
+        QCOMPARE(w.ws().pictureSize(), QSize(80, 60));
+        QVERIFY(!w.action("undoAction")->isEnabled());
+        w.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.ws().store.markerCount(), 0);
+        QCOMPARE(w.history().stack().count(), 0);
+    }
+
     // The count comes back in a new window after an Exit, on its picture.
     void recoverBringsTheCountBack()
     {
