@@ -65,7 +65,7 @@ public:
 struct Window {
     Workspace ws;
     PresetPrompts prompts;
-    MainWindow mainWindow{ws, QStringLiteral("Spotra"), prompts};
+    MainWindow mainWindow{ws, QStringLiteral("Spotra"), prompts, nullptr, scratchPath("recovery.txt")};
     PaintCounter counter;
     int layout = -1;
 
@@ -499,6 +499,47 @@ int measureOpenPeak(const QStringList &paths)
     std::cout << statusKiB("VmHWM") << ' ' << statusKiB("VmRSS") << std::endl;
     return 0;
 }
+
+// One zoom step (View > Zoom in, then Zoom out on the next run) from the zoom given, about the
+// view's middle, with the repaint of the whole view it causes.
+void BM_Window_ZoomStep(benchmark::State &state)
+{
+    Window &w = window(Spread);
+    const int from = int(state.range(0));
+    w.action("actualSizeAction")->trigger();
+    for (int i = 0; i < std::abs(from); ++i)
+        w.action(from > 0 ? "zoomInAction" : "zoomOutAction")->trigger();
+    w.settle();
+    w.resetCounts();
+    bool in = false;
+    timeSettled(state, w, [&] {
+        in = !in;
+        w.action(in ? "zoomInAction" : "zoomOutAction")->trigger();
+    });
+    reportPaints(state, w);
+    w.action("actualSizeAction")->trigger();
+    w.showView();
+    state.SetLabel(from < 0 ? "from 1/" + std::to_string(1 << (-from / 4)) : "from x" + std::to_string(1 << (from / 4)));
+}
+BENCHMARK(BM_Window_ZoomStep)->Arg(-20)->Arg(-8)->Arg(0)->Arg(8)->Arg(16)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// Edit > Undo of Clear dynamic markers with 65535 markers, with the counters and the repaint
+// (the clear is redone outside the timing).
+void BM_Window_UndoClear(benchmark::State &state)
+{
+    Window &w = window(Spread);
+    w.action("clearMarkersAction")->trigger();
+    w.settle();
+    w.resetCounts();
+    runManual(
+        state, [&] { w.action("redoAction")->trigger(); w.settle(); },
+        [&] {
+            w.action("undoAction")->trigger();
+            w.settle();
+        });
+    state.counters["markers"] = w.ws.store.markerCount();
+}
+BENCHMARK(BM_Window_UndoClear)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -5,6 +5,9 @@
 #include "files/text_file.h"
 #include "model/workspace.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace {
 
 // The file's letters are the classes' letters, in counter order.
@@ -31,19 +34,27 @@ QByteArray commentText(const QString &text)
 
 } // namespace
 
+QByteArray markerFileText(const QString &pictureFileName, const std::vector<Marker> &markers, std::int32_t size)
+{
+    QByteArray text;
+    text.reserve(qsizetype(64 + pictureFileName.size() * 3 + markers.size() * 16));
+    text += "; " + commentText(pictureFileName) + "\r\n";
+    text += "; Color   X   Y\r\n";
+    const std::int64_t half = size / 2;
+    auto centre = [](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max()));
+    };
+    for (const Marker &m : markers) {
+        text += classLetter(m.cls);
+        text += ' ' + QByteArray::number(centre(m.left + half)) + ' ' + QByteArray::number(centre(m.top + half)) + "\r\n";
+    }
+    return text;
+}
+
 void exportMarkers(const Workspace &ws, const QString &path)
 {
-    const MarkerStore &store = ws.store;
-    QByteArray text;
-    text.reserve(64 + ws.pictureFileName.size() * 3 + store.markerCount() * 16);
-    text += "; " + commentText(ws.pictureFileName) + "\r\n";
-    text += "; Color   X   Y\r\n";
-    for (int k = 1; k <= store.markerCount(); ++k) {
-        const QPoint c = store.centre(k);
-        text += classLetter(store.marker(k).cls);
-        text += ' ' + QByteArray::number(c.x()) + ' ' + QByteArray::number(c.y()) + "\r\n";
-    }
-    replaceTextFile(path, text);
+    replaceTextFile(path, markerFileText(ws.pictureFileName, ws.store.markers(), ws.store.markerSize()));
 }
 
 void importMarkers(Workspace &ws, const QString &path)

@@ -24,6 +24,15 @@ public:
     static AppError tooManyOpenFiles() { return AppError(QStringLiteral("Too many open files")); }
     static AppError invalidNumericInput() { return AppError(QStringLiteral("Invalid numeric input")); }
     static AppError ioError(int code) { return AppError(QStringLiteral("I/O error %1").arg(code)); }
+    static AppError noKeptCount() { return AppError(QStringLiteral("There is no count to recover")); }
+    static AppError keptCountUnreadable(const QString &path, const QString &reason)
+    {
+        return AppError(QStringLiteral("The count kept in %1 cannot be read: %2").arg(path, reason));
+    }
+    static AppError keptPictureUnopened(const QString &picture, const QString &reason)
+    {
+        return AppError(QStringLiteral("The picture of the kept count, %1, cannot be opened: %2").arg(picture, reason));
+    }
 
 private:
     QString m_message;

@@ -1,6 +1,7 @@
 #include "model/marker_store.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -130,6 +131,87 @@ int MarkerStore::markerAt(QPoint p) const
             return int(i);
     }
     return 0;
+}
+
+void MarkerStore::insertMarker(int index, const Marker &m)
+{
+    if (index < 1 || index > int(m_markers.size()) + 1 || m_markers.size() >= size_t(MaxMarkers))
+        return;
+    m_markers.insert(m_markers.begin() + (index - 1), m);
+    ++m_counts[classIndex(m.cls)];
+    reportCount(m.cls);
+    changed(squareOf(m, m_size));
+}
+
+void MarkerStore::appendMarkers(const std::vector<Marker> &markers)
+{
+    const size_t room = size_t(MaxMarkers) - m_markers.size();
+    const size_t n = std::min(room, markers.size());
+    if (n == 0)
+        return;
+    const auto before = m_counts;
+    m_markers.insert(m_markers.end(), markers.begin(), markers.begin() + std::ptrdiff_t(n));
+    QRect area;
+    for (size_t i = 0; i < n; ++i) {
+        ++m_counts[classIndex(markers[i].cls)];
+        area = area.united(squareOf(markers[i], m_size));
+    }
+    for (MarkerClass c : AllMarkerClasses)
+        if (m_counts[classIndex(c)] != before[classIndex(c)])
+            reportCount(c);
+    changed(area);
+}
+
+void MarkerStore::truncateMarkers(int count)
+{
+    if (count < 0 || size_t(count) >= m_markers.size())
+        return;
+    const auto before = m_counts;
+    QRect area;
+    for (size_t i = size_t(count); i < m_markers.size(); ++i) {
+        --m_counts[classIndex(m_markers[i].cls)];
+        area = area.united(squareOf(m_markers[i], m_size));
+    }
+    m_markers.resize(size_t(count));
+    for (MarkerClass c : AllMarkerClasses)
+        if (m_counts[classIndex(c)] != before[classIndex(c)])
+            reportCount(c);
+    changed(area);
+}
+
+std::vector<Marker> MarkerStore::replaceMarkers(std::vector<Marker> markers)
+{
+    if (markers.size() > size_t(MaxMarkers))
+        markers.resize(size_t(MaxMarkers));
+    std::swap(markers, m_markers);
+    recount();
+    reportCounts();
+    if (m_observer)
+        m_observer->allMarkersChanged();
+    return markers;
+}
+
+void MarkerStore::setMarkerClass(int index, MarkerClass c)
+{
+    if (index < 1 || index > int(m_markers.size()))
+        return;
+    Marker &m = m_markers[size_t(index - 1)];
+    const MarkerClass old = m.cls;
+    if (old == c)
+        return;
+    m.cls = c;
+    --m_counts[classIndex(old)];
+    ++m_counts[classIndex(c)];
+    reportCount(old);
+    reportCount(c);
+    changed(squareOf(m, m_size));
+}
+
+void MarkerStore::recount()
+{
+    m_counts.fill(0);
+    for (const Marker &m : m_markers)
+        ++m_counts[classIndex(m.cls)];
 }
 
 void MarkerStore::reportCount(MarkerClass c)

@@ -77,9 +77,23 @@ public:
     // Highest index whose square holds the point, or 0 when none does.
     int markerAt(QPoint p) const;
 
+    // The primitives the edit history undoes and redoes with; each keeps the counters right and
+    // reports the counts that changed.
+    // Puts m at index 1..markerCount() + 1 exactly as given; later markers move up one index.
+    void insertMarker(int index, const Marker &m);
+    // Appends the markers exactly as given, as far as the store has room.
+    void appendMarkers(const std::vector<Marker> &markers);
+    // Removes every marker after the first count.
+    void truncateMarkers(int count);
+    // Replaces every marker by these (at most MaxMarkers of them) and returns the old ones.
+    std::vector<Marker> replaceMarkers(std::vector<Marker> markers);
+    // Gives the marker at index 1..markerCount() class c.
+    void setMarkerClass(int index, MarkerClass c);
+
 private:
     void reportCount(MarkerClass c);
     void changed(const QRect &area);
+    void recount();
 
     std::vector<Marker> m_markers;
     std::array<std::uint16_t, MarkerClassCount> m_counts{};

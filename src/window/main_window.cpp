@@ -5,7 +5,11 @@
 #include "commands/marker_text.h"
 #include "commands/mask_bitmap.h"
 #include "commands/picture_file.h"
+#include "commands/recovery_file.h"
+#include "files/bitmap_file.h"
+#include "model/edit_history.h"
 #include "model/workspace.h"
+#include "model/zoom.h"
 #include "window/about_dialog.h"
 #include "window/error_box.h"
 #include "window/file_drop.h"
@@ -17,7 +21,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -87,16 +94,25 @@ private:
     MainWindow &m_window;
 };
 
-MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent)
+MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent,
+                       const QString &recoveryPath)
     : QMainWindow(parent), m_ws(ws), m_title(title), m_prompts(prompts),
       m_storeReports(std::make_unique<StoreReports>(*this))
 {
     setObjectName(QStringLiteral("mainWindow"));
     setFont(uiFont(13));
+    m_history = new EditHistory(m_ws, EditHistory::DefaultByteBudget, this);
+    m_history->setObjectName(QStringLiteral("editHistory"));
+    m_keeper = new RecoveryKeeper(m_ws, recoveryPath.isEmpty() ? RecoveryKeeper::defaultPath() : recoveryPath, this);
+    m_keeper->setObjectName(QStringLiteral("recoveryKeeper"));
     createWidgets();
     createActions();
     createMenus();
     createDialogs();
+    connect(m_history, &EditHistory::changed, m_keeper, &RecoveryKeeper::noteChange);
+    connect(m_history, &EditHistory::canUndoChanged, m_undoAct, &QAction::setEnabled);
+    connect(m_history, &EditHistory::canRedoChanged, m_redoAct, &QAction::setEnabled);
+    connect(m_history, &EditHistory::staticLayerChanged, m_view, [this] { m_view->layersChanged(); });
 
     m_ws.store.setObserver(m_storeReports.get());
     startAfresh();
@@ -139,7 +155,7 @@ void MainWindow::createWidgets()
     m_scrollArea = new PictureScrollArea(client);
     m_scrollArea->setObjectName(QStringLiteral("pictureScrollArea"));
     layout->addWidget(m_scrollArea, 1);
-    m_view = new PictureView(m_ws);
+    m_view = new PictureView(m_ws, *m_history);
     m_scrollArea->setWidget(m_view);
 
     m_statusBar = new StatusBar(client);
@@ -209,6 +225,29 @@ void MainWindow::createActions()
     m_aboutAct = createAction("aboutAction", QStringLiteral("&About..."),
                               QStringLiteral("About|Displays program information, version number, and copyright"), {},
                               [this] { about(); });
+
+    m_undoAct = createAction("undoAction", QStringLiteral("Undo"), QStringLiteral("Undo|Undo the last change to the markers"),
+                             QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
+    m_redoAct = createAction("redoAction", QStringLiteral("Redo"),
+                             QStringLiteral("Redo|Redo the last change to the markers that was undone"),
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
+    m_redoAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    m_undoAct->setEnabled(false);
+    m_redoAct->setEnabled(false);
+    m_recoverAct = createAction("recoverCountAction", QStringLiteral("Recover last count"),
+                                QStringLiteral("Recover last count|Reopen the picture last counted and bring its markers back"),
+                                {}, [this] { recoverLastCount(); });
+    m_zoomInAct = createAction("zoomInAction", QStringLiteral("Zoom in"), QStringLiteral("Zoom in|Show the picture larger"),
+                               QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn(); });
+    m_zoomInAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
+    m_zoomOutAct = createAction("zoomOutAction", QStringLiteral("Zoom out"), QStringLiteral("Zoom out|Show the picture smaller"),
+                                QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoomOut(); });
+    m_actualSizeAct = createAction("actualSizeAction", QStringLiteral("Actual size"),
+                                   QStringLiteral("Actual size|Show the picture at 100 %, one screen pixel a picture pixel"),
+                                   QKeySequence(Qt::CTRL | Qt::Key_0), [this] { showActualSize(); });
+    m_fitToWindowAct = createAction("fitToWindowAction", QStringLiteral("Fit to window"),
+                                    QStringLiteral("Fit to window|Show the whole picture in the window"),
+                                    QKeySequence(Qt::CTRL | Qt::Key_9), [this] { fitToWindow(); });
 }
 
 void MainWindow::createMenus()
@@ -233,6 +272,16 @@ void MainWindow::createMenus()
     QMenu *editMenu = addMenu("editMenu", QStringLiteral("&Edit"), QStringLiteral("Edit"));
     editMenu->addAction(m_clearStaticMarkersAct);
     editMenu->addAction(m_clearMarkersAct);
+    editMenu->addSeparator();
+    editMenu->addAction(m_undoAct);
+    editMenu->addAction(m_redoAct);
+    editMenu->addAction(m_recoverAct);
+
+    QMenu *viewMenu = addMenu("viewMenu", QStringLiteral("&View"), QStringLiteral("Zoom"));
+    viewMenu->addAction(m_zoomInAct);
+    viewMenu->addAction(m_zoomOutAct);
+    viewMenu->addAction(m_actualSizeAct);
+    viewMenu->addAction(m_fitToWindowAct);
 
     QMenu *helpMenu = addMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     helpMenu->addAction(m_aboutAct);
@@ -293,6 +342,12 @@ bool MainWindow::event(QEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (event->type() == QEvent::KeyPress && watched == m_scrollArea && focusWidget() == m_scrollArea) {
+        bool taken = false;
+        runGuarded([&] { taken = pressClassKey(*static_cast<QKeyEvent *>(event)); });
+        if (taken)
+            return true;
+    }
     if (event->type() == QEvent::Wheel) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
@@ -308,6 +363,13 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QMainWindow::resizeEvent(event);
     m_statusBar->setHintWidth(centralWidget()->width() - HintPanelMargin);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    m_view->finishDrag();
+    m_keeper->flush();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::focusPicture()
@@ -351,7 +413,8 @@ void MainWindow::setGridSpacing(int spacing)
 
 void MainWindow::setMarkerSize(int size)
 {
-    m_ws.store.resizeMarkers(size);
+    m_view->finishDrag();
+    m_history->resizeMarkers(size);
     m_scrollArea->setFocus();
 }
 
@@ -374,9 +437,20 @@ void MainWindow::openImage()
 void MainWindow::openImageFile(const QString &path)
 {
     m_openImageDialog.fileName = path;
+    m_view->finishDrag();
     openPicture(m_ws, path);
+    m_history->clear();
+    m_keeper->noteChange();
     m_view->pictureChanged();
-    setWindowTitle(m_ws.pictureFileName + QStringLiteral(" - ") + m_title);
+    showPictureName();
+}
+
+void MainWindow::showPictureName()
+{
+    if (m_ws.pictureFileName.isEmpty())
+        setWindowTitle(QStringLiteral("[Empty] - ") + m_title);
+    else
+        setWindowTitle(m_ws.pictureFileName + QStringLiteral(" - ") + m_title);
 }
 
 void MainWindow::openMask()
@@ -386,7 +460,10 @@ void MainWindow::openMask()
         return;
     if (!isBitmapName(m_openImageDialog.fileName))
         return;
-    openMaskBitmap(m_ws, m_openImageDialog.fileName);
+    // Read and decoded completely before the layer is touched, so a failure changes nothing.
+    const QImage mask = readBmpFile(m_openImageDialog.fileName);
+    m_view->finishDrag();
+    m_history->openMask(mask);
     m_view->layersChanged();
 }
 
@@ -400,7 +477,8 @@ void MainWindow::importMarkers()
 void MainWindow::importMarkersFile(const QString &path)
 {
     m_importMarkersDialog.fileName = path;
-    ::importMarkers(m_ws, path);
+    m_view->finishDrag();
+    m_history->recordImport([this, path] { ::importMarkers(m_ws, path); });
 }
 
 void MainWindow::saveImage()
@@ -433,16 +511,103 @@ void MainWindow::exportMarkers()
 
 void MainWindow::clearStaticMarkers()
 {
-    clearStaticLayer(m_ws.layers);
+    m_view->finishDrag();
+    m_history->clearStaticMarkers();
     m_view->layersChanged();
 }
 
 void MainWindow::clearMarkers()
 {
-    m_ws.store.clearMarkers();
+    m_view->finishDrag();
+    m_history->clearMarkers();
 }
 
 void MainWindow::about()
 {
     m_aboutDialog->exec();
+}
+
+void MainWindow::undo()
+{
+    m_view->finishDrag();
+    m_history->undo();
+}
+
+void MainWindow::redo()
+{
+    m_view->finishDrag();
+    m_history->redo();
+}
+
+void MainWindow::recoverLastCount()
+{
+    m_view->finishDrag();
+    const KeptCount kept = readRecoveryFile(m_keeper->path());
+    restoreKeptCount(m_ws, kept);
+    m_history->clear();
+    m_keeper->noteChange();
+    m_view->pictureChanged();
+    showPictureName();
+}
+
+// Zoom.
+
+void MainWindow::zoomIn()
+{
+    setZoom(m_view->zoom().zoomedIn());
+}
+
+void MainWindow::zoomOut()
+{
+    setZoom(m_view->zoom().zoomedOut());
+}
+
+void MainWindow::showActualSize()
+{
+    setZoom(Zoom());
+}
+
+void MainWindow::fitToWindow()
+{
+    setZoom(Zoom::toFit(m_ws.pictureSize(), m_scrollArea->maximumViewportSize()));
+}
+
+void MainWindow::setZoom(const Zoom &zoom)
+{
+    QWidget *viewport = m_scrollArea->viewport();
+    QScrollBar *horizontal = m_scrollArea->horizontalScrollBar();
+    QScrollBar *vertical = m_scrollArea->verticalScrollBar();
+    QPoint anchor(viewport->width() / 2, viewport->height() / 2);
+    if (const std::optional<QPoint> pointer = m_view->pointerPosition(); pointer && m_view->showsPicture(*pointer)) {
+        const QPoint inViewport = m_view->mapTo(viewport, *pointer);
+        if (viewport->rect().contains(inViewport))
+            anchor = inViewport;
+    }
+    const QPoint scroll = Zoom::anchoredScroll(m_view->zoom(), zoom, QPoint(horizontal->value(), vertical->value()), anchor);
+    m_view->setZoom(zoom);
+    horizontal->setValue(scroll.x());
+    vertical->setValue(scroll.y());
+    m_statusBar->setText(StatusPanel::Hint, QStringLiteral("Zoom ") + zoom.percentText());
+}
+
+// The class keys: 1 to 4 choose the class as a click on its counter does; R, G, B and K give the
+// marker under the pointer that class.
+bool MainWindow::pressClassKey(const QKeyEvent &key)
+{
+    if (key.modifiers() & ~Qt::KeyboardModifiers(Qt::KeypadModifier))
+        return false;
+    const int k = key.key();
+    if (k >= Qt::Key_1 && k <= Qt::Key_4) {
+        chooseClass(AllMarkerClasses[size_t(k - Qt::Key_1)]);
+        return true;
+    }
+    const int letter = k >= Qt::Key_A && k <= Qt::Key_Z ? 'A' + (k - Qt::Key_A) : 0;
+    const std::optional<MarkerClass> c = classFromLetter(char(letter));
+    if (!c)
+        return false;
+    if (const int index = m_view->markerUnderPointer()) {
+        m_view->finishDrag();
+        m_history->setMarkerClass(index, *c);
+    }
+    return true;
 }

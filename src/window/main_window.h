@@ -8,6 +8,10 @@
 #include <memory>
 
 class AboutDialog;
+class EditHistory;
+class QKeyEvent;
+class RecoveryKeeper;
+class Zoom;
 class PictureScrollArea;
 class PictureView;
 class StatusBar;
@@ -23,8 +27,10 @@ public:
     // The file dialogs the window keeps; each remembers the name and the filter entry last chosen.
     enum class FileDialog { OpenImage, SaveImage, ImportMarkers, ExportMarkers };
 
-    // title: the application title; prompts: how the window asks the user (dialogs, message boxes).
-    MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent = nullptr);
+    // title: the application title; prompts: how the window asks the user (dialogs, message boxes);
+    // recoveryPath: where the count is kept (RecoveryKeeper::defaultPath() when empty).
+    MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent = nullptr,
+               const QString &recoveryPath = QString());
     ~MainWindow() override;
 
     FileDialogState &fileDialog(FileDialog which);
@@ -42,6 +48,7 @@ protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private slots:
     void openImage();
@@ -53,6 +60,13 @@ private slots:
     void clearStaticMarkers();
     void clearMarkers();
     void about();
+    void undo();
+    void redo();
+    void recoverLastCount();
+    void zoomIn();
+    void zoomOut();
+    void showActualSize();
+    void fitToWindow();
 
     void chooseClass(MarkerClass c);
     void showGrid(bool shown);
@@ -71,6 +85,12 @@ private:
     void createMenus();
     void createDialogs();
     void startAfresh();
+    void showPictureName();
+    // Shows the picture at this zoom, keeping the picture pixel under the pointer where it is
+    // when the pointer is over the picture, else the one in the middle of the view.
+    void setZoom(const Zoom &zoom);
+    // The class keys, while the picture's scroll view has the focus; true for one of them.
+    bool pressClassKey(const QKeyEvent &key);
     QAction *createAction(const char *name, const QString &text, const QString &hint,
                           const QKeySequence &shortcut, const std::function<void()> &command);
 
@@ -78,6 +98,8 @@ private:
     QString m_title;
     Prompts &m_prompts;
     std::unique_ptr<StoreReports> m_storeReports;
+    EditHistory *m_history = nullptr;
+    RecoveryKeeper *m_keeper = nullptr;
 
     ToolStrip *m_toolStrip = nullptr;
     PictureScrollArea *m_scrollArea = nullptr;
@@ -95,6 +117,13 @@ private:
     QAction *m_clearStaticMarkersAct = nullptr;
     QAction *m_clearMarkersAct = nullptr;
     QAction *m_aboutAct = nullptr;
+    QAction *m_undoAct = nullptr;
+    QAction *m_redoAct = nullptr;
+    QAction *m_recoverAct = nullptr;
+    QAction *m_zoomInAct = nullptr;
+    QAction *m_zoomOutAct = nullptr;
+    QAction *m_actualSizeAct = nullptr;
+    QAction *m_fitToWindowAct = nullptr;
 
     FileDialogState m_openImageDialog;
     FileDialogState m_saveImageDialog;

@@ -1,6 +1,8 @@
 #include "window/picture_view.h"
 
 #include "model/composer.h"
+#include "model/edit_history.h"
+#include "model/screen_composer.h"
 #include "model/workspace.h"
 #include "window/error_box.h"
 
@@ -8,8 +10,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-PictureView::PictureView(Workspace &ws, QWidget *parent)
-    : QWidget(parent), m_ws(ws)
+PictureView::PictureView(Workspace &ws, EditHistory &history, QWidget *parent)
+    : QWidget(parent), m_ws(ws), m_history(history)
 {
     setObjectName(QStringLiteral("pictureView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -29,7 +31,40 @@ void PictureView::layersChanged(const QRect &area)
     if (area.isNull())
         update();
     else
-        update(area);
+        update(m_zoom.toScreen(area));
+}
+
+void PictureView::setZoom(const Zoom &zoom)
+{
+    if (zoom == m_zoom)
+        return;
+    m_zoom = zoom;
+    updateExtent(false);
+    update();
+}
+
+std::optional<QPoint> PictureView::pointerPosition() const
+{
+    if (!m_pointerGlobal)
+        return std::nullopt;
+    return mapFromGlobal(*m_pointerGlobal);
+}
+
+int PictureView::markerUnderPointer() const
+{
+    const std::optional<QPoint> p = pointerPosition();
+    return p ? markerAtScreen(m_ws.store, m_zoom, *p) : 0;
+}
+
+bool PictureView::showsPicture(QPoint p) const
+{
+    return QRect(QPoint(0, 0), m_zoom.toScreen(m_ws.pictureSize())).contains(p);
+}
+
+void PictureView::leaveEvent(QEvent *event)
+{
+    m_pointerGlobal.reset();
+    QWidget::leaveEvent(event);
 }
 
 void PictureView::markersChanged(const QRect &area)
@@ -49,7 +84,7 @@ void PictureView::markersChanged(const QRect &area)
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, [this] {
             m_flushQueued = false;
-            update(m_dirty);
+            update(m_zoom.markerArea(m_dirty));
             m_dirty = QRect();
         }, Qt::QueuedConnection);
     }
@@ -64,7 +99,10 @@ void PictureView::updateExtent(bool recompute)
             m_extent = m_extent.united(store.square(i));
     }
     // The view starts at the picture's origin: what lies left of or above it is not shown.
-    const QSize size(std::max(0, m_extent.right() + 1), std::max(0, m_extent.bottom() + 1));
+    // Zoomed out, a marker figure may reach a few pixels beyond its square.
+    const QPoint end = m_zoom.toScreen(m_extent.bottomRight() + QPoint(1, 1));
+    const int beyond = m_zoom.isActualSize() ? 0 : Zoom::MinMarkerSide;
+    const QSize size(std::max(0, end.x() + beyond), std::max(0, end.y() + beyond));
     if (size != this->size())
         resize(size);
 }
@@ -76,7 +114,7 @@ void PictureView::paintEvent(QPaintEvent *event)
     options.outside = palette().color(QPalette::Window).rgb();
     options.cutMarkersAtPicture = false;
     for (const QRect &rect : event->region()) {
-        const QImage part = composePicture(m_ws, rect, QImage::Format_RGB32, options);
+        const QImage part = composeScreen(m_ws, m_zoom, rect, options);
         if (!part.isNull())
             painter.drawImage(rect.topLeft(), part);
         else
@@ -88,9 +126,9 @@ std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
 {
     if (!visibleRegion().contains(p))
         return std::nullopt;
-    if (const int index = m_ws.store.markerAt(p))
+    if (const int index = markerAtScreen(m_ws.store, m_zoom, p))
         return Target{Target::Kind::Marker, index};
-    if (QRect(QPoint(0, 0), m_ws.pictureSize()).contains(p))
+    if (showsPicture(p))
         return Target{Target::Kind::Picture, 0};
     return std::nullopt;
 }
@@ -124,7 +162,7 @@ void PictureView::mouseDoubleClickEvent(QMouseEvent *event)
 
 void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 {
-    const QPoint p = event->position().toPoint();
+    const QPoint p = toPicture(event->position().toPoint());
     m_lastPressed = target;
     if (event->button() == Qt::LeftButton && !m_captured)
         m_captured = target ? *target : Target{Target::Kind::Nothing};
@@ -138,8 +176,10 @@ void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 
 void PictureView::mouseMoveEvent(QMouseEvent *event)
 {
-    const QPoint p = event->position().toPoint();
-    const std::optional<Target> target = routedTarget(p);
+    m_pointerGlobal = event->globalPosition().toPoint();
+    const QPoint at = event->position().toPoint();
+    const QPoint p = toPicture(at);
+    const std::optional<Target> target = routedTarget(at);
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
@@ -150,8 +190,9 @@ void PictureView::mouseMoveEvent(QMouseEvent *event)
 
 void PictureView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QPoint p = event->position().toPoint();
-    const std::optional<Target> target = routedTarget(p);
+    const QPoint at = event->position().toPoint();
+    const QPoint p = toPicture(at);
+    const std::optional<Target> target = routedTarget(at);
     if (event->button() == Qt::LeftButton)
         m_captured.reset();
     if (!target)
@@ -181,30 +222,57 @@ void PictureView::releasePicture(Qt::MouseButton button, QPoint p)
     if (!m_picturePressed)
         return;
     m_picturePressed = false;
-    if (button == Qt::LeftButton)
-        m_ws.addMarker(m_ws.store.currentClass(), p.x(), p.y());
-    else if (button == Qt::RightButton)
-        m_ws.store.removeLastMarker();
+    if (button == Qt::LeftButton) {
+        finishDrag();
+        m_history.addMarker(m_ws.store.currentClass(), p.x(), p.y());
+    } else if (button == Qt::RightButton) {
+        finishDrag();
+        m_history.removeLastMarker();
+    }
 }
 
 void PictureView::pressMarker(int index, Qt::MouseButton button, QPoint p)
 {
     emit focusWanted();
     if (button == Qt::LeftButton) {
+        finishDrag();
         const Marker &m = m_ws.store.marker(index);
         m_grabOffset = QPoint(p.x() - m.left, p.y() - m.top);
+        m_drag = DragStart{index, QPoint(m.left, m.top)};
     }
 }
 
 void PictureView::moveOverMarker(int index, Qt::MouseButtons buttons, QPoint p)
 {
     emit pointerMoved(p);
-    if (buttons & Qt::LeftButton)
+    if (buttons & Qt::LeftButton) {
+        // A drag goes on after anything that recorded it early (an undo, say) as a new step.
+        if (!m_drag) {
+            const Marker &m = m_ws.store.marker(index);
+            m_drag = DragStart{index, QPoint(m.left, m.top)};
+        }
         m_ws.dragMarker(index, p, m_grabOffset);
+    }
 }
 
 void PictureView::releaseMarker(int index, Qt::MouseButton button)
 {
-    if (button == Qt::RightButton)
-        m_ws.store.removeMarkerAt(index);
+    if (button == Qt::LeftButton) {
+        finishDrag();
+    } else if (button == Qt::RightButton) {
+        finishDrag();
+        m_history.removeMarkerAt(index);
+    }
+}
+
+void PictureView::finishDrag()
+{
+    if (!m_drag)
+        return;
+    const DragStart drag = *m_drag;
+    m_drag.reset();
+    if (drag.index > m_ws.store.markerCount())
+        return;
+    const Marker &m = m_ws.store.marker(drag.index);
+    m_history.recordMove(drag.index, drag.topLeft, QPoint(m.left, m.top));
 }

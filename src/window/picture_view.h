@@ -1,10 +1,13 @@
 #pragma once
 
+#include "model/zoom.h"
+
 #include <QRect>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class EditHistory;
 struct Workspace;
 
 // Shows the picture layers and the markers and carries out the marking rules:
@@ -13,14 +16,18 @@ struct Workspace;
 //   click there removes the last marker; the release counts only after a press on the picture;
 // - a marker is dragged with the left button, the point where it was grabbed following the
 //   pointer kept inside the picture; a right release on a marker removes it.
+// Every change goes through the edit history; a drag is one step, recorded when the left button
+// goes up (or by finishDrag() before anything else changes the markers).
 // Pointer events go to the picture or to the marker under the pointer. A left press holds the
 // pointer for its target until the left release; other presses hold nothing, so their release
 // goes to whatever lies under the pointer then. A failure of a rule is reported by failed().
-// Widget coordinates are image coordinates.
+// At actual size widget coordinates are image coordinates; at any other zoom every position is
+// turned into the image coordinates of the picture pixel under it before a rule sees it, and the
+// markers are found where they are drawn.
 class PictureView : public QWidget {
     Q_OBJECT
 public:
-    explicit PictureView(Workspace &ws, QWidget *parent = nullptr);
+    PictureView(Workspace &ws, EditHistory &history, QWidget *parent = nullptr);
 
     // The picture was replaced or resized: size and repaint everything.
     void pictureChanged();
@@ -31,6 +38,19 @@ public:
 
     // Whether a press on the picture waits for its release.
     bool picturePressed() const { return m_picturePressed; }
+    // Records a drag still under way as one step of the history.
+    void finishDrag();
+
+    const Zoom &zoom() const { return m_zoom; }
+    // Shows the picture at this zoom; the widget takes its new size at once.
+    void setZoom(const Zoom &zoom);
+    // Where the pointer is over the view (widget coordinates), while it is; also after the view
+    // moved under a pointer that stood still.
+    std::optional<QPoint> pointerPosition() const;
+    // The marker under the pointer, or 0.
+    int markerUnderPointer() const;
+    // Whether this widget position shows the picture.
+    bool showsPicture(QPoint p) const;
 
 signals:
     // The pointer is over this pixel of the picture (image coordinates, possibly outside it).
@@ -46,6 +66,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void leaveEvent(QEvent *event) override;
 
 private:
     struct Target {
@@ -60,6 +81,7 @@ private:
     void press(QMouseEvent *event, std::optional<Target> target);
     void updateExtent(bool recompute);
     void guarded(const std::function<void()> &rule);
+    QPoint toPicture(QPoint p) const { return m_zoom.toPicture(p); }
 
     // The marking rules; p is in image coordinates.
     void pressPicture();
@@ -69,6 +91,7 @@ private:
     void releaseMarker(int index, Qt::MouseButton button);
 
     Workspace &m_ws;
+    EditHistory &m_history;
     std::optional<Target> m_captured;
     std::optional<Target> m_lastPressed; // a double click's second press goes where the first went
     bool m_picturePressed = false;       // a press on the picture waits for its release
@@ -76,4 +99,11 @@ private:
     QRect m_extent; // picture plus every marker square that reaches beyond it
     QRect m_dirty;  // marker changes not yet handed to update(), merged into one rectangle
     bool m_flushQueued = false;
+    struct DragStart {
+        int index;
+        QPoint topLeft;
+    };
+    std::optional<DragStart> m_drag;
+    Zoom m_zoom;
+    std::optional<QPoint> m_pointerGlobal;
 };

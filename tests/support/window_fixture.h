@@ -21,15 +21,17 @@ class StatusBar;
 class ToolStrip;
 
 // A shown main window over a workspace of its own, answering dialogs through TestPrompts. Tests
-// reach its widgets, actions and menus by their object names, through the helpers below.
+// reach its widgets, actions and menus by their object names, through the helpers below. The
+// window keeps its count in recoveryPath, or in the user's data folder (set for tests by CTest).
 struct WindowFixture {
     static inline const QString Title = QStringLiteral("Spotratest");
 
     std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
     TestPrompts prompts;
-    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(*ws, Title, prompts);
+    std::unique_ptr<MainWindow> window;
 
-    WindowFixture()
+    explicit WindowFixture(const QString &recoveryPath = QString())
+        : window(std::make_unique<MainWindow>(*ws, Title, prompts, nullptr, recoveryPath))
     {
         window->show();
         window->activateWindow();

@@ -1,0 +1,267 @@
+#include "support/workspace_pictures.h"
+#include "model/composer.h"
+#include "model/screen_composer.h"
+#include "model/workspace.h"
+#include "model/zoom.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include <cmath>
+
+namespace {
+
+constexpr int PictureWidth = 50;
+constexpr int PictureHeight = 30;
+
+QImage patternPicture()
+{
+    QImage img(PictureWidth, PictureHeight, QImage::Format_RGB888);
+    for (int y = 0; y < PictureHeight; ++y)
+        for (int x = 0; x < 3 * PictureWidth; ++x)
+            img.scanLine(y)[x] = uchar(40 + (x * 7 + y * 13) % 150);
+    return img;
+}
+
+// A small picture with every layer in use: the grid shown, a few static marker pixels and
+// markers of every class, one sticking out of the picture.
+void prepare(Workspace &ws)
+{
+    setUpAsOpened(ws, patternPicture());
+    ws.changeGridSpacing(6);
+    ws.layers.gridShown = true;
+    QImage mask(PictureWidth, PictureHeight, QImage::Format_RGB888);
+    mask.fill(Qt::white);
+    for (int i = 0; i < 40; ++i)
+        mask.setPixel((i * 17) % PictureWidth, (i * 7) % PictureHeight, qRgb(i * 5, 200, 30));
+    drawOntoStaticLayer(ws.layers, mask);
+    ws.store.resizeMarkers(9);
+    const QList<QPoint> centres = {{10, 10}, {12, 12}, {40, 20}, {49, 29}, {0, 5}};
+    for (int i = 0; i < centres.size(); ++i)
+        ws.addMarker(AllMarkerClasses[size_t(i % MarkerClassCount)], centres[i].x(), centres[i].y());
+}
+
+QList<int> allSteps()
+{
+    QList<int> steps;
+    for (int step = Zoom::MinStep; step <= Zoom::MaxStep; ++step)
+        steps.append(step);
+    return steps;
+}
+
+} // namespace
+
+class ZoomTest : public QObject {
+    Q_OBJECT
+private slots:
+    void levels_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("expectedStep");
+        QTest::addColumn<QString>("percent");
+        QTest::newRow("actual size") << 0 << 0 << "100%";
+        QTest::newRow("a quarter power up") << 1 << 1 << "119%";
+        QTest::newRow("4 x") << 8 << 8 << "400%";
+        QTest::newRow("32 x") << 20 << 20 << "3200%";
+        QTest::newRow("beyond 32 x") << 21 << 20 << "3200%";
+        QTest::newRow("1/4") << -8 << -8 << "25%";
+        QTest::newRow("1/32") << -20 << -20 << "3.1%";
+        QTest::newRow("below 1/32") << -40 << -20 << "3.1%";
+    }
+    void levels()
+    {
+        QFETCH(int, step);
+        QFETCH(int, expectedStep);
+        QFETCH(QString, percent);
+        const Zoom zoom(step);
+        QCOMPARE(zoom.step(), expectedStep);
+        QCOMPARE(zoom.percentText(), percent);
+        QVERIFY(std::abs(zoom.factor() / std::exp2(expectedStep / 4.0) - 1.0) < 1e-4);
+        QCOMPARE(Zoom(Zoom::MaxStep).zoomedIn(), Zoom(Zoom::MaxStep));
+        QCOMPARE(Zoom(Zoom::MinStep).zoomedOut(), Zoom(Zoom::MinStep));
+    }
+
+    // The two mappings are each other's inverse at every zoom: a screen pixel shows the picture
+    // pixel whose screen span holds it, and actual size maps every position onto itself.
+    void mappingsAgree_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step : allSteps())
+            QTest::addRow("step %d", step) << step;
+    }
+    void mappingsAgree()
+    {
+        QFETCH(int, step);
+        const Zoom zoom(step);
+        for (std::int64_t s = -300; s <= 3000; ++s) {
+            const std::int64_t p = zoom.toPicture(s);
+            QVERIFY(zoom.toScreen(p) <= s && s < zoom.toScreen(p + 1));
+            QVERIFY(zoom.toPicture(s + 1) >= p);
+            if (step == 0)
+                QCOMPARE(p, s);
+        }
+        // Whole powers of two put picture pixels on exact screen spans.
+        if (step % 4 == 0 && step >= 0)
+            QCOMPARE(zoom.toScreen(std::int64_t(7)), std::int64_t(7) << (step / 4));
+        // A picture pixel's screen span has the factor's width, give or take one.
+        const double f = zoom.factor();
+        for (std::int64_t p = 0; p < 200; ++p) {
+            const std::int64_t width = zoom.toScreen(p + 1) - zoom.toScreen(p);
+            QVERIFY(std::abs(double(width) - f) < 1.0 + 1e-9);
+        }
+    }
+
+    void markerSquares_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<QRect>("square");
+        QTest::newRow("actual size") << 0 << 20 << QRect(90, 40, 20, 20);
+        QTest::newRow("actual size keeps a tiny size") << 0 << 3 << QRect(90, 40, 3, 3);
+        QTest::newRow("4 x") << 8 << 20 << QRect(360, 160, 80, 80);
+        QTest::newRow("1/4 grows to the least side") << -8 << 20 << QRect(22, 10, 5, 5);
+        QTest::newRow("1/32 grows to the least side") << -20 << 20 << QRect(1, -1, 5, 5);
+        QTest::newRow("zoomed out, never beyond its picture size") << -20 << 3 << QRect(2, 0, 3, 3);
+        QTest::newRow("no size") << -8 << 0 << QRect();
+    }
+    void markerSquares()
+    {
+        QFETCH(int, step);
+        QFETCH(int, size);
+        QFETCH(QRect, square);
+        QCOMPARE(Zoom(step).markerSquare(90, 40, size), square);
+    }
+
+    void fitToWindow_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("viewport");
+        QTest::addColumn<int>("step");
+        QTest::newRow("fits at actual size, not at the next step") << QSize(600, 380) << QSize(634, 393) << 0;
+        QTest::newRow("small picture, 32 x") << QSize(10, 10) << QSize(634, 393) << 20;
+        QTest::newRow("slide scan") << QSize(12000, 8400) << QSize(1600, 1000) << -13;
+        QTest::newRow("too big for 1/32") << QSize(100000, 10) << QSize(100, 100) << Zoom::MinStep;
+    }
+    void fitToWindow()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, viewport);
+        QFETCH(int, step);
+        const Zoom fit = Zoom::toFit(picture, viewport);
+        QCOMPARE(fit.step(), step);
+        if (step < Zoom::MaxStep && step > Zoom::MinStep) {
+            const QSize next = fit.zoomedIn().toScreen(picture);
+            QVERIFY(next.width() > viewport.width() || next.height() > viewport.height());
+        }
+    }
+
+    // Zooming keeps the picture pixel under the anchor wherever that pixel is still shown, and
+    // the point under it within a screen pixel.
+    void zoomKeepsThePointUnderTheAnchor()
+    {
+        QRandomGenerator random(5);
+        for (int i = 0; i < 5000; ++i) {
+            const Zoom from(int(random.bounded(Zoom::MinStep, Zoom::MaxStep + 1)));
+            const Zoom to = random.bounded(2) ? from.zoomedIn() : from.zoomedOut();
+            const QPoint scroll(int(random.bounded(100000)), int(random.bounded(100000)));
+            const QPoint anchor(int(random.bounded(1600)), int(random.bounded(1000)));
+            const QPoint newScroll = Zoom::anchoredScroll(from, to, scroll, anchor);
+            const double before = (scroll.x() + anchor.x() + 0.5) / from.factor();
+            const double after = (newScroll.x() + anchor.x() + 0.5) / to.factor();
+            const QString where = QStringLiteral("step %1 to %2: %3 moved to %4").arg(from.step()).arg(to.step())
+                                      .arg(before).arg(after);
+            QVERIFY2(std::abs(after - before) <= 1.0 / to.factor() + 1e-6, qPrintable(where));
+            const QPoint pixel = from.toPicture(scroll + anchor);
+            const bool shown = to.toScreen(pixel.x()) < to.toScreen(pixel.x() + 1)
+                               && to.toScreen(pixel.y()) < to.toScreen(pixel.y() + 1);
+            if (shown)
+                QVERIFY2(to.toPicture(newScroll + anchor) == pixel, qPrintable(where));
+        }
+    }
+
+    // At actual size the screen is what it always was: the composer of the picture itself.
+    void actualSizeScreenIsThePicture()
+    {
+        Workspace ws;
+        prepare(ws);
+        ComposeOptions options;
+        options.outside = qRgb(1, 2, 3);
+        options.cutMarkersAtPicture = false;
+        for (const QRect &area : {QRect(0, 0, 60, 40), QRect(7, 3, 11, 9), QRect(45, 25, 20, 20)})
+            QCOMPARE(composeScreen(ws, Zoom(), area, options), composePicture(ws, area, QImage::Format_RGB32, options));
+    }
+
+    // Away from the markers, every screen pixel shows the layers at the picture pixel under it;
+    // any part of the screen is the same part of the whole screen.
+    void screenSamplesThePicture_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step : {-20, -9, -4, -1, 1, 3, 4, 8, 13, 20})
+            QTest::addRow("step %d", step) << step;
+    }
+    void screenSamplesThePicture()
+    {
+        QFETCH(int, step);
+        const Zoom zoom(step);
+        Workspace ws;
+        prepare(ws);
+        ComposeOptions options;
+        options.outside = qRgb(1, 2, 3);
+        options.cutMarkersAtPicture = false;
+        const QSize shown = zoom.toScreen(ws.pictureSize()) + QSize(3, 3);
+        const QRect whole(QPoint(0, 0), shown);
+        const QImage screen = composeScreen(ws, zoom, whole, options);
+        Workspace plain;
+        prepare(plain);
+        plain.store.clearMarkers();
+        const QImage picture = composePicture(plain, QRect(QPoint(0, 0), plain.pictureSize()), QImage::Format_RGB32, options);
+        const QImage plainScreen = composeScreen(plain, zoom, whole, options);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QPoint p = zoom.toPicture(QPoint(x, y));
+                const QRgb expected = picture.rect().contains(p) ? picture.pixel(p) : options.outside;
+                QCOMPARE(plainScreen.pixel(x, y), expected);
+                if (markerAtScreen(ws.store, zoom, QPoint(x, y)) == 0)
+                    QCOMPARE(screen.pixel(x, y), expected);
+            }
+        QRandomGenerator random(quint32(step + 100));
+        for (int i = 0; i < 20; ++i) {
+            const QRect part(int(random.bounded(shown.width())), int(random.bounded(shown.height())),
+                             1 + int(random.bounded(40)), 1 + int(random.bounded(40)));
+            const QImage expected = screen.copy(part.intersected(whole));
+            QCOMPARE(composeScreen(ws, zoom, part, options).copy(QRect(QPoint(0, 0), expected.size())), expected);
+        }
+    }
+
+    // Hit testing follows what is drawn: every marker takes the pointer over its screen square,
+    // which is at least five pixels across however far the view is zoomed out. Its centre shows
+    // the class colour, or at the least side, where the outline fills the figure, black.
+    void markersStayVisibleAndHittable_data()
+    {
+        QTest::addColumn<int>("step");
+        for (int step : {-20, -12, -8, -3, 0, 2, 8, 20})
+            QTest::addRow("step %d", step) << step;
+    }
+    void markersStayVisibleAndHittable()
+    {
+        QFETCH(int, step);
+        const Zoom zoom(step);
+        Workspace ws;
+        setUpAsOpened(ws, patternPicture());
+        ws.store.resizeMarkers(20);
+        ws.addMarker(MarkerClass::B, 25, 15);
+        const QRect square = zoom.markerSquare(ws.store.marker(1).left, ws.store.marker(1).top, 20);
+        QVERIFY(square.width() >= Zoom::MinMarkerSide);
+        const QRect around = square.adjusted(-2, -2, 2, 2);
+        for (int y = around.top(); y <= around.bottom(); ++y)
+            for (int x = around.left(); x <= around.right(); ++x)
+                QCOMPARE(markerAtScreen(ws.store, zoom, QPoint(x, y)), square.contains(x, y) ? 1 : 0);
+        const QImage screen = composeScreen(ws, zoom, around);
+        QCOMPARE(screen.pixel(square.center() - around.topLeft()), square.width() >= 7 ? classColor(MarkerClass::B) : qRgb(0, 0, 0));
+        if (step == 0)
+            QCOMPARE(square, ws.store.square(1));
+    }
+};
+
+QTEST_GUILESS_MAIN(ZoomTest)
+#include "zoom_test.moc"
