@@ -1,0 +1,66 @@
+#include "support/workspace_snapshot.h"
+
+#include "workspace/workspace.h"
+
+namespace {
+
+QString markerText(const Marker &m)
+{
+    return QStringLiteral("%1 at (%2, %3)").arg(QLatin1Char(classLetter(m.cls))).arg(m.left).arg(m.top);
+}
+
+} // namespace
+
+WorkspaceSnapshot WorkspaceSnapshot::of(const Workspace &ws)
+{
+    WorkspaceSnapshot s;
+    s.base = ws.layers.base.copy();
+    s.grid = ws.layers.grid.copy();
+    s.staticLayer = ws.layers.staticLayer.copy();
+    s.gridShown = ws.layers.gridShown;
+    s.gridSpacing = ws.GridSpacing;
+    s.pictureName = ws.ImageFileName;
+    s.markers = ws.store.markers();
+    s.counts = ws.store.ClassCounts();
+    s.markerSize = ws.store.MarkerSize();
+    s.currentClass = ws.store.CurrentClass();
+    return s;
+}
+
+QString WorkspaceSnapshot::differenceIn(const Workspace &ws) const
+{
+    if (ws.layers.base != base)
+        return QStringLiteral("the picture changed");
+    if (ws.layers.grid != grid)
+        return QStringLiteral("the grid layer changed");
+    if (ws.layers.staticLayer.isNull() != staticLayer.isNull() || ws.layers.staticLayer != staticLayer)
+        return QStringLiteral("the static marker layer changed");
+    if (ws.layers.gridShown != gridShown)
+        return QStringLiteral("the grid was shown or hidden");
+    if (ws.GridSpacing != gridSpacing)
+        return QStringLiteral("grid spacing %1, was %2").arg(ws.GridSpacing).arg(gridSpacing);
+    if (ws.ImageFileName != pictureName)
+        return QStringLiteral("picture name \"%1\", was \"%2\"").arg(ws.ImageFileName, pictureName);
+    const std::vector<Marker> &now = ws.store.markers();
+    if (now.size() != markers.size())
+        return QStringLiteral("%1 markers, were %2").arg(now.size()).arg(markers.size());
+    for (size_t i = 0; i < now.size(); ++i)
+        if (now[i].cls != markers[i].cls || now[i].left != markers[i].left || now[i].top != markers[i].top)
+            return QStringLiteral("marker %1 is %2, was %3").arg(i + 1).arg(markerText(now[i]), markerText(markers[i]));
+    if (ws.store.ClassCounts() != counts)
+        return QStringLiteral("the class counts changed");
+    if (ws.store.MarkerSize() != markerSize)
+        return QStringLiteral("marker size %1, was %2").arg(ws.store.MarkerSize()).arg(markerSize);
+    if (ws.store.CurrentClass() != currentClass)
+        return QStringLiteral("the current class changed");
+    return {};
+}
+
+bool isProgramMessage(const QString &text)
+{
+    static const QRegularExpression messages(QStringLiteral(
+        "\\A(Cannot open file .+|Cannot create file .+|Bitmap image is not valid|Stream read error|"
+        "Stream write error|JPEG error #\\d+|Out of memory|File not found|Invalid filename|"
+        "File access denied|Too many open files|Invalid numeric input|I/O error \\d+)\\.?\\z"));
+    return messages.match(text).hasMatch();
+}
