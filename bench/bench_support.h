@@ -6,8 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include "files/file_io.h"
-#include "workspace/grid.h"
-#include "workspace/workspace.h"
+#include "model/grid.h"
+#include "model/workspace.h"
 
 #include <QImage>
 #include <QRect>
@@ -217,10 +217,10 @@ inline QString scratchFile(const char *name, const QByteArray &bytes)
 // Gives the workspace a picture (shared, not copied) and a grid layer of its size at the usual spacing.
 inline void usePicture(Workspace &ws, const QImage &picture, bool gridShown)
 {
-    ws.store.ClearMarkers();
+    ws.store.clearMarkers();
     ws.layers.base = picture;
     ws.layers.grid = makeGridLayer(picture.width(), picture.height());
-    DrawGrid(ws.layers.grid, ws.GridSpacing);
+    drawGrid(ws.layers.grid, ws.gridSpacing);
     ws.layers.staticLayer = QImage();
     ws.layers.gridShown = gridShown;
 }
@@ -232,7 +232,7 @@ inline void scatterMarkers(Workspace &ws, const QRect &area, int count, unsigned
     std::uniform_int_distribution<int> xs(area.left(), area.right());
     std::uniform_int_distribution<int> ys(area.top(), area.bottom());
     for (int i = 0; i < count; ++i)
-        ws.AddMarker(AllMarkerClasses[size_t(i % MarkerClassCount)], xs(rng), ys(rng));
+        ws.addMarker(AllMarkerClasses[size_t(i % MarkerClassCount)], xs(rng), ys(rng));
 }
 
 } // namespace bench

@@ -6,10 +6,9 @@
 // in the view), "in_view" puts all 65535 inside the view (a crowded worst case, 16 deep).
 
 #include "bench_support.h"
-
-#include "files/marker_text.h"
-#include "workspace/composer.h"
-#include "workspace/workspace.h"
+#include "commands/marker_text.h"
+#include "model/composer.h"
+#include "model/workspace.h"
 
 #include <QPalette>
 
@@ -30,12 +29,12 @@ Workspace &workspace(Layout layout, bool gridShown = false)
     static int current = -1;
     if (!ws) {
         ws = std::make_unique<Workspace>();
-        ws->init();
+        ws->reset();
         usePicture(*ws, bigPicture(), false);
     }
-    if (current != layout || ws->store.MarkerCount() != Full || ws->store.MarkerSize() != MarkerStore::InitialMarkerSize) {
-        ws->store.ClearMarkers();
-        ws->store.ResizeMarkers(MarkerStore::InitialMarkerSize);
+    if (current != layout || ws->store.markerCount() != Full || ws->store.markerSize() != MarkerStore::InitialMarkerSize) {
+        ws->store.clearMarkers();
+        ws->store.resizeMarkers(MarkerStore::InitialMarkerSize);
         scatterMarkers(*ws, layoutArea(layout), Full);
         current = layout;
     }
@@ -73,7 +72,7 @@ void BM_AddMarker_65535(benchmark::State &state)
         state, [&] { store = std::make_unique<MarkerStore>(); },
         [&] {
             for (int i = 0; i < Full; ++i)
-                store->AddMarker(AllMarkerClasses[size_t(i % 4)], points[size_t(i)].x(), points[size_t(i)].y(),
+                store->addMarker(AllMarkerClasses[size_t(i % 4)], points[size_t(i)].x(), points[size_t(i)].y(),
                                  QSize(BigWidth, BigHeight));
         });
     state.SetItemsProcessed(int64_t(state.iterations()) * Full);
@@ -117,11 +116,11 @@ void BM_RemoveMarkerAt1(benchmark::State &state)
     runManual(
         state,
         [&] {
-            if (ws.store.MarkerCount() < Full) // put one back at the end, outside the timing
-                ws.AddMarker(MarkerClass::G, BigWidth / 2, BigHeight / 2);
+            if (ws.store.markerCount() < Full) // put one back at the end, outside the timing
+                ws.addMarker(MarkerClass::G, BigWidth / 2, BigHeight / 2);
         },
-        [&] { ws.store.RemoveMarkerAt(1); });
-    ws.AddMarker(MarkerClass::G, BigWidth / 2, BigHeight / 2);
+        [&] { ws.store.removeMarkerAt(1); });
+    ws.addMarker(MarkerClass::G, BigWidth / 2, BigHeight / 2);
 }
 BENCHMARK(BM_RemoveMarkerAt1)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -131,9 +130,9 @@ void BM_ResizeMarkers(benchmark::State &state)
     bool big = false;
     runManual(state, [&] {
         big = !big;
-        ws.store.ResizeMarkers(big ? 30 : MarkerStore::InitialMarkerSize);
+        ws.store.resizeMarkers(big ? 30 : MarkerStore::InitialMarkerSize);
     });
-    ws.store.ResizeMarkers(MarkerStore::InitialMarkerSize);
+    ws.store.resizeMarkers(MarkerStore::InitialMarkerSize);
 }
 BENCHMARK(BM_ResizeMarkers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -167,7 +166,7 @@ BENCHMARK(BM_ComposeMarkerRect)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit
 // the view composes the rectangle it reports changed.
 struct ChangedArea : MarkerStoreObserver {
     QRect area;
-    void counterWritten(MarkerClass, std::uint16_t) override {}
+    void countChanged(MarkerClass, std::uint16_t) override {}
     void markersChanged(const QRect &a) override { area = area.united(a); }
     void allMarkersChanged() override {}
 };
@@ -180,7 +179,7 @@ void BM_DragStep(benchmark::State &state)
     const Marker start = ws.store.marker(tag ? tag : Full);
     if (!tag) {
         tag = Full;
-        ws.store.MoveMarker(tag, View.center().x() - 10, View.center().y() - 10);
+        ws.store.moveMarker(tag, View.center().x() - 10, View.center().y() - 10);
     }
     ChangedArea changed;
     ws.store.setObserver(&changed);
@@ -189,11 +188,11 @@ void BM_DragStep(benchmark::State &state)
     runManual(state, [&] {
         changed.area = QRect();
         const int dx = (++step & 1) ? 1 : -1;
-        ws.store.MoveMarker(tag, ws.store.marker(tag).left + dx, ws.store.marker(tag).top);
+        ws.store.moveMarker(tag, ws.store.marker(tag).left + dx, ws.store.marker(tag).top);
         benchmark::DoNotOptimize(composePicture(ws, changed.area, QImage::Format_RGB32, options));
     });
     ws.store.setObserver(nullptr);
-    ws.store.MoveMarker(tag, start.left, start.top);
+    ws.store.moveMarker(tag, start.left, start.top);
     state.SetLabel(layoutName(int(state.range(0))));
 }
 BENCHMARK(BM_DragStep)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -211,9 +210,9 @@ BENCHMARK(BM_ComposeWholePicture)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_ExportMarkers(benchmark::State &state)
 {
     Workspace &ws = workspace(Spread);
-    ws.ImageFileName = QStringLiteral("/home/user/pictures/big.jpg");
+    ws.pictureFileName = QStringLiteral("/home/user/pictures/big.jpg");
     const QString path = scratchPath("markers.txt");
-    runManual(state, [&] { ExportMarkers(ws, path); });
+    runManual(state, [&] { exportMarkers(ws, path); });
     state.SetItemsProcessed(int64_t(state.iterations()) * Full);
 }
 BENCHMARK(BM_ExportMarkers)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -222,10 +221,10 @@ void BM_ImportMarkers(benchmark::State &state)
 {
     Workspace &ws = workspace(Spread);
     const QString path = scratchPath("markers-import.txt");
-    ExportMarkers(ws, path);
+    exportMarkers(ws, path);
     runManual(
-        state, [&] { ws.store.ClearMarkers(); }, [&] { ImportMarkers(ws, path); });
-    state.counters["markers"] = ws.store.MarkerCount();
+        state, [&] { ws.store.clearMarkers(); }, [&] { importMarkers(ws, path); });
+    state.counters["markers"] = ws.store.markerCount();
     state.SetItemsProcessed(int64_t(state.iterations()) * Full);
 }
 BENCHMARK(BM_ImportMarkers)->UseManualTime()->Unit(benchmark::kMillisecond);

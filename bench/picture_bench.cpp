@@ -4,14 +4,13 @@
 // Counters: x_<baseline> is our mean time divided by the baseline's mean time (1.0 = as fast).
 
 #include "bench_support.h"
-
-#include "files/annotated_save.h"
-#include "files/bmp_reader.h"
-#include "files/bmp_writer.h"
-#include "files/jpeg_codec.h"
-#include "files/picture_file.h"
-#include "workspace/image_layers.h"
-#include "workspace/workspace.h"
+#include "codecs/bmp_reader.h"
+#include "codecs/bmp_writer.h"
+#include "codecs/jpeg_codec.h"
+#include "commands/annotated_save.h"
+#include "commands/picture_file.h"
+#include "model/image_layers.h"
+#include "model/workspace.h"
 
 #include <QByteArray>
 
@@ -227,7 +226,7 @@ void openIntoFreshWorkspace(benchmark::State &state, const QString &path, const 
         state,
         [&] {
             ws = std::make_unique<Workspace>(); // the previous picture goes outside the timing
-            ws->init();
+            ws->reset();
         },
         [&] { openPicture(*ws, path); });
     setRatio(state, counter, s, baseline());
@@ -254,7 +253,7 @@ void peakOfOpen(benchmark::State &state, const QString &path)
     for (auto _ : state) {
         state.PauseTiming();
         auto ws = std::make_unique<Workspace>();
-        ws->init();
+        ws->reset();
         measured = resetPeakMemory() && measured;
         const double before = residentBytes();
         state.ResumeTiming();
@@ -325,13 +324,13 @@ BENCHMARK(BM_EncodeBmp24)->UseManualTime()->Unit(benchmark::kMillisecond)->Itera
 void annotatedSave(benchmark::State &state, const char *name, double baseline, const char *counter)
 {
     Workspace ws;
-    ws.init();
+    ws.reset();
     usePicture(ws, bigPicture(), true);
     scatterMarkers(ws, QRect(0, 0, BigWidth, BigHeight), MarkerStore::MaxMarkers);
     const QString path = scratchPath(name);
     const double s = runManual(state, [&] { saveAnnotatedPicture(ws, path); });
     setRatio(state, counter, s, baseline);
-    state.counters["markers"] = ws.store.MarkerCount();
+    state.counters["markers"] = ws.store.markerCount();
 }
 
 void BM_SaveAnnotatedPicture_Jpeg(benchmark::State &state)

@@ -6,13 +6,12 @@
 // painted_kpx = thousands of view pixels those paints covered per iteration.
 
 #include "bench_support.h"
-
-#include "files/jpeg_codec.h"
-#include "files/marker_text.h"
-#include "ui/Unit1.h"
-#include "ui/prompts.h"
-#include "ui/scroll_box.h"
-#include "workspace/workspace.h"
+#include "codecs/jpeg_codec.h"
+#include "commands/marker_text.h"
+#include "model/workspace.h"
+#include "window/Unit1.h"
+#include "window/prompts.h"
+#include "window/scroll_box.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -120,7 +119,7 @@ Window &window(int layout)
         w->form.FileOpen1Execute();
         w->settle();
     }
-    if (w->layout != layout || w->ws.store.MarkerCount() != MarkerStore::MaxMarkers) {
+    if (w->layout != layout || w->ws.store.markerCount() != MarkerStore::MaxMarkers) {
         w->form.ClearDynamicClick();
         scatterMarkers(w->ws, layoutArea(layout), MarkerStore::MaxMarkers);
         w->layout = layout;
@@ -181,7 +180,7 @@ void BM_Window_ImportMarkers(benchmark::State &state)
 {
     Window &w = window(Spread);
     const QString path = scratchPath("window-markers.txt");
-    ExportMarkers(w.ws, path);
+    exportMarkers(w.ws, path);
     w.prompts.name = path;
     int paints = 0;
     double pixels = 0;
@@ -201,7 +200,7 @@ void BM_Window_ImportMarkers(benchmark::State &state)
     w.counter.paints = paints;
     w.counter.pixels = pixels;
     reportPaints(state, w);
-    state.counters["markers"] = w.ws.store.MarkerCount();
+    state.counters["markers"] = w.ws.store.markerCount();
 }
 BENCHMARK(BM_Window_ImportMarkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -276,9 +275,9 @@ void BM_Window_ResizeMarkers(benchmark::State &state)
     bool big = false;
     timeSettled(state, w, [&] {
         big = !big;
-        w.ws.store.ResizeMarkers(big ? 24 : MarkerStore::InitialMarkerSize);
+        w.ws.store.resizeMarkers(big ? 24 : MarkerStore::InitialMarkerSize);
     });
-    w.ws.store.ResizeMarkers(MarkerStore::InitialMarkerSize);
+    w.ws.store.resizeMarkers(MarkerStore::InitialMarkerSize);
     w.settle();
     reportLayoutPaints(state, w);
 }

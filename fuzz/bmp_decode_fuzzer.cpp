@@ -1,6 +1,6 @@
 // decodeBmp on any bytes: a 24-bit picture, or an AppError. Anything else is a fault.
-#include "files/bmp_reader.h"
-#include "workspace/app_error.h"
+#include "codecs/bmp_reader.h"
+#include "core/app_error.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // decodeJpeg on any bytes: a 24-bit picture, or an AppError. Anything else is a fault.
-#include "files/jpeg_codec.h"
-#include "workspace/app_error.h"
+#include "codecs/jpeg_codec.h"
+#include "core/app_error.h"
 
 #include <cstddef>
 #include <cstdint>

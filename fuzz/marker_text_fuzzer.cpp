@@ -1,9 +1,9 @@
 // The marker text reader on any bytes. The same bytes must give the same lines whether they are
 // all in memory or come in small chunks (as from a file), and the markers are then added to a
 // small workspace the way the import command adds them.
-#include "files/marker_text_reader.h"
-#include "workspace/app_error.h"
-#include "workspace/workspace.h"
+#include "codecs/marker_text_reader.h"
+#include "core/app_error.h"
+#include "model/workspace.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -16,7 +16,7 @@ namespace {
 
 bool sameLine(const MarkerLine &a, const MarkerLine &b)
 {
-    return a.kind == b.kind && a.cls == b.cls && a.x == b.x && a.y == b.y;
+    return a.kind == b.kind && a.letter == b.letter && a.x == b.x && a.y == b.y;
 }
 
 std::vector<MarkerLine> readAll(MarkerTextReader &reader)
@@ -45,7 +45,7 @@ void importLines(Workspace &ws, const std::vector<MarkerLine> &lines)
     for (const MarkerLine &line : lines) {
         if (line.kind == MarkerLine::Malformed)
             throw AppError::invalidNumericInput();
-        ws.AddMarker(line.cls, line.x, line.y);
+        ws.addMarker(*classFromLetter(line.letter), line.x, line.y);
     }
 }
 
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         // A malformed number: the expected end for many inputs.
     }
     for (const Marker &m : ws.store.markers()) {
-        const std::int32_t half = ws.store.MarkerSize() / 2;
+        const std::int32_t half = ws.store.markerSize() / 2;
         if (m.left + half < 0 || m.left + half > 64 || m.top + half < 0 || m.top + half > 48)
             std::abort();
     }

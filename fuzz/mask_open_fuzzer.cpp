@@ -1,8 +1,8 @@
 // Opening a mask: decodeBmp, then drawOntoStaticLayer on a small workspace, as the mask command
 // does. A refused file must leave the static layer as it was; a drawn one keeps the picture's size.
-#include "files/bmp_reader.h"
-#include "workspace/app_error.h"
-#include "workspace/workspace.h"
+#include "codecs/bmp_reader.h"
+#include "core/app_error.h"
+#include "model/workspace.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "ui/Unit1.h"
-#include "ui/app_title.h"
-#include "ui/program_icon.h"
-#include "ui/prompts.h"
-#include "workspace/workspace.h"
+#include "model/workspace.h"
+#include "window/Unit1.h"
+#include "window/app_title.h"
+#include "window/program_icon.h"
+#include "window/prompts.h"
 
 #include <QApplication>
 

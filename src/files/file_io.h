@@ -7,8 +7,7 @@
 // "Stream read error" when reading fails.
 QByteArray readWholeFile(const QString &path);
 
-// Replaces the file at path with data as one step: the data go to a temporary file in the same
-// folder, which is renamed over the target only when complete, so a failure leaves any old file
-// as it was. An existing file in a folder where no temporary file may be made is written in
-// place. Fails with "Cannot create file <path>" or "Stream write error".
+// Replaces the file at path with data through replaceFile(), as a picture save does: a device or
+// pipe at the name is refused. Fails with "Cannot create file <path>" when the target cannot be
+// created or opened and "Stream write error" when writing it fails.
 void writeFileAtomically(const QString &path, const QByteArray &data);

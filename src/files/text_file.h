@@ -25,10 +25,7 @@ private:
     int m_fd = -1;
 };
 
-// Puts data into the file at path. A regular file is replaced as one step: the data go to a
-// temporary file in the same folder, which is renamed over the target only when complete, so a
-// failure leaves any old file as it was. The replacement keeps the old file's permissions, and
-// a symbolic link is followed to the file it names. Where no temporary file may be created but
-// the existing file may be written, and for devices and pipes, the data are written straight
-// into the file. Failures are thrown as the mapped AppError; no temporary file is left behind.
+// Puts data into the file at path through replaceFile(). The marker text is written as a plain
+// stream of text: a device or a named pipe at the name is written into as it is (a count sent to
+// a terminal or another program), and every failure carries the message of its error number.
 void replaceTextFile(const QString &path, const QByteArray &data);

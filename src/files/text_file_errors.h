@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/app_error.h"
+#include "core/app_error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "support/checks.h"
 
-#include "workspace/app_error.h"
+#include "core/app_error.h"
 
 QString errorOf(const std::function<void()> &call)
 {

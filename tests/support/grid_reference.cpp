@@ -1,6 +1,6 @@
 #include "support/grid_reference.h"
 
-#include "workspace/grid.h"
+#include "model/grid.h"
 
 QImage referenceGrid(int width, int height, int spacing)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace/marker_store.h"
+#include "model/marker_store.h"
 
 #include <QList>
 #include <QPair>
@@ -13,7 +13,7 @@ public:
     QList<QRect> changedAreas;
     int allChanged = 0;
 
-    void counterWritten(MarkerClass c, std::uint16_t n) override { counterWrites.append({c, int(n)}); }
+    void countChanged(MarkerClass c, std::uint16_t n) override { counterWrites.append({c, int(n)}); }
     void markersChanged(const QRect &area) override { changedAreas.append(area); }
     void allMarkersChanged() override { ++allChanged; }
     void reset() { counterWrites.clear(); changedAreas.clear(); allChanged = 0; }

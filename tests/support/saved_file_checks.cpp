@@ -1,6 +1,6 @@
 #include "support/saved_file_checks.h"
 
-#include "workspace/app_error.h"
+#include "core/app_error.h"
 
 #include <QBuffer>
 #include <QDir>

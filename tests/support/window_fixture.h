@@ -1,8 +1,8 @@
 #pragma once
 
+#include "model/workspace.h"
 #include "support/test_prompts.h"
-#include "ui/Unit1.h"
-#include "workspace/workspace.h"
+#include "window/Unit1.h"
 
 #include <QTest>
 #include <memory>

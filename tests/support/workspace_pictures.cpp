@@ -1,23 +1,23 @@
 #include "support/workspace_pictures.h"
 
-#include "workspace/grid.h"
-#include "workspace/marker_figure.h"
+#include "model/grid.h"
+#include "model/marker_figure.h"
 
 void setUpAsOpened(Workspace &ws, const QImage &picture)
 {
-    ws.init();
+    ws.reset();
     ws.layers.base = picture;
     ws.layers.grid = makeGridLayer(picture.width(), picture.height());
-    DrawGrid(ws.layers.grid, ws.GridSpacing);
-    ClearStaticLayer(ws.layers);
+    drawGrid(ws.layers.grid, ws.gridSpacing);
+    clearStaticLayer(ws.layers);
 }
 
 QImage withFigures(QImage picture, const MarkerStore &store)
 {
     picture = picture.convertToFormat(QImage::Format_RGB888);
-    for (int k = 1; k <= store.MarkerCount(); ++k) {
+    for (int k = 1; k <= store.markerCount(); ++k) {
         const Marker &m = store.marker(k);
-        drawMarkerFigure(picture, {0, 0}, picture.rect(), m.left, m.top, store.MarkerSize(), classColor(m.cls));
+        drawMarkerFigure(picture, {0, 0}, picture.rect(), m.left, m.top, store.markerSize(), classColor(m.cls));
     }
     return picture;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workspace/marker_store.h"
-#include "workspace/workspace.h"
+#include "model/marker_store.h"
+#include "model/workspace.h"
 
 #include <QImage>
 

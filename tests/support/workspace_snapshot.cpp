@@ -1,6 +1,6 @@
 #include "support/workspace_snapshot.h"
 
-#include "workspace/workspace.h"
+#include "model/workspace.h"
 
 namespace {
 
@@ -18,12 +18,12 @@ WorkspaceSnapshot WorkspaceSnapshot::of(const Workspace &ws)
     s.grid = ws.layers.grid.copy();
     s.staticLayer = ws.layers.staticLayer.copy();
     s.gridShown = ws.layers.gridShown;
-    s.gridSpacing = ws.GridSpacing;
-    s.pictureName = ws.ImageFileName;
+    s.gridSpacing = ws.gridSpacing;
+    s.pictureName = ws.pictureFileName;
     s.markers = ws.store.markers();
-    s.counts = ws.store.ClassCounts();
-    s.markerSize = ws.store.MarkerSize();
-    s.currentClass = ws.store.CurrentClass();
+    s.counts = ws.store.classCounts();
+    s.markerSize = ws.store.markerSize();
+    s.currentClass = ws.store.currentClass();
     return s;
 }
 
@@ -37,21 +37,21 @@ QString WorkspaceSnapshot::differenceIn(const Workspace &ws) const
         return QStringLiteral("the static marker layer changed");
     if (ws.layers.gridShown != gridShown)
         return QStringLiteral("the grid was shown or hidden");
-    if (ws.GridSpacing != gridSpacing)
-        return QStringLiteral("grid spacing %1, was %2").arg(ws.GridSpacing).arg(gridSpacing);
-    if (ws.ImageFileName != pictureName)
-        return QStringLiteral("picture name \"%1\", was \"%2\"").arg(ws.ImageFileName, pictureName);
+    if (ws.gridSpacing != gridSpacing)
+        return QStringLiteral("grid spacing %1, was %2").arg(ws.gridSpacing).arg(gridSpacing);
+    if (ws.pictureFileName != pictureName)
+        return QStringLiteral("picture name \"%1\", was \"%2\"").arg(ws.pictureFileName, pictureName);
     const std::vector<Marker> &now = ws.store.markers();
     if (now.size() != markers.size())
         return QStringLiteral("%1 markers, were %2").arg(now.size()).arg(markers.size());
     for (size_t i = 0; i < now.size(); ++i)
         if (now[i].cls != markers[i].cls || now[i].left != markers[i].left || now[i].top != markers[i].top)
             return QStringLiteral("marker %1 is %2, was %3").arg(i + 1).arg(markerText(now[i]), markerText(markers[i]));
-    if (ws.store.ClassCounts() != counts)
+    if (ws.store.classCounts() != counts)
         return QStringLiteral("the class counts changed");
-    if (ws.store.MarkerSize() != markerSize)
-        return QStringLiteral("marker size %1, was %2").arg(ws.store.MarkerSize()).arg(markerSize);
-    if (ws.store.CurrentClass() != currentClass)
+    if (ws.store.markerSize() != markerSize)
+        return QStringLiteral("marker size %1, was %2").arg(ws.store.markerSize()).arg(markerSize);
+    if (ws.store.currentClass() != currentClass)
         return QStringLiteral("the current class changed");
     return {};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "workspace/marker_class.h"
-#include "workspace/marker_store.h"
+#include "model/marker_class.h"
+#include "model/marker_store.h"
 
 #include <QImage>
 #include <QRegularExpression>

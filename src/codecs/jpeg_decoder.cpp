@@ -1,0 +1,172 @@
+#include "codecs/jpeg_codec.h"
+#include "codecs/picture_limits.h"
+#include "core/app_error.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+// libjpeg reports fatal errors through error_exit, which here longjmps back into the function that
+// made the call. Every libjpeg call therefore sits in a function that holds only plain data across
+// its setjmp; the C++ side (the QImage, the exception) lives in decodeJpeg around them.
+
+namespace {
+
+// Progressive files keep every coefficient in memory; a header may claim far more than a real
+// picture of our largest size needs.
+constexpr long MaxDecoderMemory = 1L << 30;
+// Each scan of a progressive file passes over the whole picture: a small file with thousands of
+// empty scans would keep the decoder busy for hours. On large pictures even 500 scans take long,
+// so scans times pixels is bounded too: 64 scans of our largest picture, far more than real
+// files have (libjpeg's own progression has 10).
+constexpr int MaxScans = 500;
+constexpr std::int64_t MaxScanPixels = MaxPicturePixels * 64;
+constexpr int MaxRowsPerCall = 16;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+struct Decoder {
+    jpeg_decompress_struct cinfo;
+    ErrorManager err;
+    jpeg_progress_mgr progress;
+};
+
+void errorExit(j_common_ptr cinfo)
+{
+    std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
+}
+
+// Warnings (corrupt or truncated data) and trace messages are ignored: the picture decodes as far
+// as its data go.
+void ignoreMessage(j_common_ptr, int) {}
+void ignoreOutput(j_common_ptr) {}
+
+void limitScans(j_common_ptr cinfo)
+{
+    const auto d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    const std::int64_t scans = d->input_scan_number;
+    if (scans > MaxScans || scans * d->image_width * d->image_height > MaxScanPixels) {
+        cinfo->err->msg_code = JERR_BAD_PROGRESSION;
+        cinfo->err->error_exit(cinfo);
+    }
+}
+
+// Reads the header and fixes the output: full size, RGB (grey files too) or CMYK.
+bool readHeader(Decoder &d, const uchar *data, std::size_t size)
+{
+    if (setjmp(d.err.jump))
+        return false;
+    jpeg_create_decompress(&d.cinfo);
+    d.cinfo.mem->max_memory_to_use = MaxDecoderMemory;
+    d.progress.progress_monitor = limitScans;
+    d.cinfo.progress = &d.progress;
+    jpeg_mem_src(&d.cinfo, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&d.cinfo, TRUE);
+
+    d.cinfo.scale_num = 1;
+    d.cinfo.scale_denom = 1;
+    d.cinfo.dct_method = JDCT_FLOAT;
+    d.cinfo.do_block_smoothing = TRUE;
+    d.cinfo.do_fancy_upsampling = TRUE;
+    d.cinfo.quantize_colors = FALSE;
+    const bool cmyk = d.cinfo.jpeg_color_space == JCS_CMYK || d.cinfo.jpeg_color_space == JCS_YCCK;
+    d.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGB;
+    jpeg_calc_output_dimensions(&d.cinfo);
+    return true;
+}
+
+// CMYK to RGB. Adobe's files store the inks inverted (255 = no ink), which is the common case.
+void cmykToRgb(const JSAMPLE *in, uchar *out, JDIMENSION width, bool inverted)
+{
+    for (JDIMENSION x = 0; x < width; ++x, in += 4, out += 3) {
+        const unsigned k = inverted ? in[3] : 255u - in[3];
+        for (int i = 0; i < 3; ++i) {
+            const unsigned c = inverted ? in[i] : 255u - in[i];
+            out[i] = uchar((c * k + 127) / 255);
+        }
+    }
+}
+
+// Decodes the scan lines straight into the raster rows (CMYK through one row of its own).
+bool readPixels(Decoder &d, uchar *bits, qsizetype bytesPerLine)
+{
+    if (setjmp(d.err.jump))
+        return false;
+    jpeg_start_decompress(&d.cinfo);
+    j_decompress_ptr c = &d.cinfo;
+    if (c->out_color_space == JCS_CMYK) {
+        JSAMPARRAY row = c->mem->alloc_sarray(reinterpret_cast<j_common_ptr>(c), JPOOL_IMAGE, c->output_width * 4, 1);
+        while (c->output_scanline < c->output_height) {
+            uchar *out = bits + qsizetype(c->output_scanline) * bytesPerLine;
+            if (jpeg_read_scanlines(c, row, 1) != 1)
+                ERREXIT(c, JERR_TOO_LITTLE_DATA);
+            cmykToRgb(row[0], out, c->output_width, c->saw_Adobe_marker);
+        }
+    } else {
+        JSAMPROW rows[MaxRowsPerCall];
+        while (c->output_scanline < c->output_height) {
+            const int n = std::min<int>({MaxRowsPerCall, std::max(c->rec_outbuf_height, 1),
+                                         int(c->output_height - c->output_scanline)});
+            for (int i = 0; i < n; ++i)
+                rows[i] = bits + qsizetype(c->output_scanline + JDIMENSION(i)) * bytesPerLine;
+            if (jpeg_read_scanlines(c, rows, JDIMENSION(n)) == 0)
+                ERREXIT(c, JERR_TOO_LITTLE_DATA);
+        }
+    }
+    // No jpeg_finish_decompress: what follows the last scan line cannot change the picture.
+    return true;
+}
+
+// Ends a decode whichever way it went.
+class DecoderGuard {
+public:
+    explicit DecoderGuard(Decoder &d) : m_d(d) {}
+    ~DecoderGuard() { jpeg_destroy_decompress(&m_d.cinfo); }
+    DecoderGuard(const DecoderGuard &) = delete;
+    DecoderGuard &operator=(const DecoderGuard &) = delete;
+
+private:
+    Decoder &m_d;
+};
+
+[[noreturn]] void fail(const Decoder &d)
+{
+    const int code = d.err.pub.msg_code;
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
+        throw AppError::outOfMemory();
+    throw AppError::jpegError(code);
+}
+
+} // namespace
+
+QImage decodeJpeg(QByteArrayView bytes)
+{
+    Decoder d;
+    std::memset(&d, 0, sizeof d); // a zeroed decoder may be destroyed before it was created
+    d.cinfo.err = jpeg_std_error(&d.err.pub);
+    d.err.pub.error_exit = errorExit;
+    d.err.pub.emit_message = ignoreMessage;
+    d.err.pub.output_message = ignoreOutput;
+    DecoderGuard guard(d);
+
+    if (!readHeader(d, reinterpret_cast<const uchar *>(bytes.data()), std::size_t(bytes.size())))
+        fail(d);
+    const std::int64_t width = d.cinfo.output_width;
+    const std::int64_t height = d.cinfo.output_height;
+    if (width * height > MaxPicturePixels)
+        throw AppError::outOfMemory();
+    QImage img(int(width), int(height), QImage::Format_RGB888);
+    if (img.isNull())
+        throw AppError::outOfMemory();
+    if (!readPixels(d, img.bits(), img.bytesPerLine()))
+        fail(d);
+    return img;
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+struct Workspace;
+
+// The static layer with every marker figure drawn over it, at the picture's size.
+QImage makeMaskRaster(const Workspace &ws);
+
+// Writes the mask raster as an uncompressed 24-bit BMP. Changes nothing in the workspace.
+void saveMaskBitmap(const Workspace &ws, const QString &path);
+
+// Reads a BMP and draws its non-white pixels onto the static layer at (0, 0). A zero-byte file
+// draws nothing; after a failure the static layer is unchanged.
+void openMaskBitmap(Workspace &ws, const QString &path);
+
+// Whether a name chosen in the mask save dialog may be written: only ".BMP" names (any case).
+// For any other name, message is the text to show before the dialog runs again.
+struct MaskNameCheck {
+    bool accepted;
+    QString message;
+};
+MaskNameCheck checkMaskName(const QString &name);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+struct Workspace;
+
+// Opens the picture at path into the workspace: a bitmap for a ".BMP" name, JPEG otherwise.
+// All or nothing: on success the base picture is replaced, pictureFileName set, the layers sized
+// to it with the grid redrawn at gridSpacing, the static layer cleared and every marker removed;
+// on failure nothing in the workspace changes.
+void openPicture(Workspace &ws, const QString &path);

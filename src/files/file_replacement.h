@@ -1,0 +1,32 @@
+#pragma once
+
+#include "core/app_error.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+
+// Where a replacement failed: before any byte went out (the target could not be created or
+// opened), or while the data were written, synced, closed or renamed into place.
+enum class ReplacementStep { Create, Write };
+
+// What a replacement does with a target that exists but is no regular file (a device or a
+// named pipe), and how it words a failure.
+struct ReplacementRules {
+    // Write into such a target as it is (true), or refuse it as a failed create (false).
+    bool writeIntoDevices = false;
+    // The error for a failure at step with the system error number errnum; target is the file
+    // a chain of symbolic links leads to.
+    std::function<AppError(ReplacementStep step, int errnum, const QString &target)> error;
+};
+
+// Puts data into the file at path as one step: the data go to a temporary file in the target's
+// folder, which is renamed over the target only when complete and synced, so a failure leaves any
+// old file as it was and no temporary file behind. A symbolic link is followed to the file it
+// names and stays a link. The replacement keeps the old file's permissions (and, for the
+// superuser, its owner). A folder at the name, and a read-only file, are refused even where the
+// folder would allow a rename over them. Where no temporary file may be made but the existing
+// file may be written, the data are written straight into it. A device or pipe at the name is
+// handled as rules say; it is never replaced by a regular file.
+void replaceFile(const QString &path, const QByteArray &data, const ReplacementRules &rules);

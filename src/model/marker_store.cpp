@@ -1,0 +1,145 @@
+#include "model/marker_store.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+std::int32_t clampToInt32(std::int64_t v)
+{
+    return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                 std::numeric_limits<std::int32_t>::max()));
+}
+
+// Square of a marker, saturated so that sizes near the 32-bit limits cannot overflow QRect.
+QRect squareOf(const Marker &m, std::int32_t size)
+{
+    if (size <= 0)
+        return {};
+    const std::int64_t right = std::int64_t(m.left) + size - 1;
+    const std::int64_t bottom = std::int64_t(m.top) + size - 1;
+    return QRect(QPoint(m.left, m.top), QPoint(clampToInt32(right), clampToInt32(bottom)));
+}
+
+} // namespace
+
+QPoint MarkerStore::centre(int index) const
+{
+    const Marker &m = marker(index);
+    return QPoint(clampToInt32(std::int64_t(m.left) + m_size / 2),
+                  clampToInt32(std::int64_t(m.top) + m_size / 2));
+}
+
+QRect MarkerStore::square(int index) const
+{
+    return squareOf(marker(index), m_size);
+}
+
+QPoint MarkerStore::keptInside(QPoint p, QSize picture)
+{
+    return QPoint(std::clamp(p.x(), 0, std::max(0, picture.width())), std::clamp(p.y(), 0, std::max(0, picture.height())));
+}
+
+void MarkerStore::addMarker(MarkerClass c, std::int32_t x, std::int32_t y, QSize picture)
+{
+    if (m_markers.size() >= size_t(MaxMarkers))
+        return;
+    const QPoint centre = keptInside(QPoint(x, y), picture);
+    const std::int32_t half = m_size / 2;
+    // Counted only once it is stored: a failed append leaves count and counters as they were.
+    m_markers.push_back({c, clampToInt32(std::int64_t(centre.x()) - half), clampToInt32(std::int64_t(centre.y()) - half)});
+    ++m_counts[classIndex(c)];
+    writeCounter(c);
+    changed(squareOf(m_markers.back(), m_size));
+}
+
+void MarkerStore::removeLastMarker()
+{
+    if (m_markers.empty())
+        return;
+    const Marker last = m_markers.back();
+    --m_counts[classIndex(last.cls)];
+    writeCounter(last.cls);
+    m_markers.pop_back();
+    changed(squareOf(last, m_size));
+}
+
+void MarkerStore::removeMarkerAt(int index)
+{
+    if (index < 1 || index > int(m_markers.size()))
+        return;
+    const Marker gone = m_markers[size_t(index - 1)];
+    --m_counts[classIndex(gone.cls)];
+    writeCounter(gone.cls);
+    m_markers.erase(m_markers.begin() + (index - 1));
+    // The others keep their places and their relative order, so only the removed square changes.
+    changed(squareOf(gone, m_size));
+}
+
+void MarkerStore::clearMarkers()
+{
+    m_markers.clear();
+    m_counts.fill(0);
+    reportCounts();
+    if (m_observer)
+        m_observer->allMarkersChanged();
+}
+
+void MarkerStore::resizeMarkers(std::int32_t size)
+{
+    const std::int32_t oldHalf = m_size / 2;
+    const std::int32_t newHalf = size / 2;
+    m_size = size;
+    for (Marker &m : m_markers) {
+        m.left = clampToInt32(std::int64_t(m.left) + oldHalf - newHalf);
+        m.top = clampToInt32(std::int64_t(m.top) + oldHalf - newHalf);
+    }
+    if (m_observer && !m_markers.empty())
+        m_observer->allMarkersChanged();
+}
+
+void MarkerStore::reportCounts()
+{
+    for (MarkerClass c : AllMarkerClasses)
+        writeCounter(c);
+}
+
+void MarkerStore::moveMarker(int index, std::int32_t left, std::int32_t top)
+{
+    if (index < 1 || index > int(m_markers.size()))
+        return;
+    Marker &m = m_markers[size_t(index - 1)];
+    if (m.left == left && m.top == top)
+        return;
+    const QRect before = squareOf(m, m_size);
+    m.left = left;
+    m.top = top;
+    changed(before.united(squareOf(m, m_size)));
+}
+
+int MarkerStore::markerAt(QPoint p) const
+{
+    if (m_size <= 0)
+        return 0;
+    const std::int64_t size = m_size;
+    for (size_t i = m_markers.size(); i > 0; --i) {
+        const Marker &m = m_markers[i - 1];
+        const std::int64_t dx = std::int64_t(p.x()) - m.left;
+        const std::int64_t dy = std::int64_t(p.y()) - m.top;
+        if (dx >= 0 && dx < size && dy >= 0 && dy < size)
+            return int(i);
+    }
+    return 0;
+}
+
+void MarkerStore::writeCounter(MarkerClass c)
+{
+    if (m_observer)
+        m_observer->countChanged(c, m_counts[classIndex(c)]);
+}
+
+void MarkerStore::changed(const QRect &area)
+{
+    if (m_observer && !area.isEmpty())
+        m_observer->markersChanged(area);
+}

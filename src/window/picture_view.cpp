@@ -1,0 +1,169 @@
+#include "window/picture_view.h"
+
+#include "model/composer.h"
+#include "model/workspace.h"
+
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+
+PictureView::PictureView(Workspace &ws, PointerHandlers &handlers, QWidget *parent)
+    : QWidget(parent), m_ws(ws), m_handlers(handlers)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAttribute(Qt::WA_StaticContents);
+    setMouseTracking(true);
+    pictureChanged();
+}
+
+void PictureView::pictureChanged()
+{
+    updateExtent(true);
+    update();
+}
+
+void PictureView::layersChanged(const QRect &area)
+{
+    if (area.isNull())
+        update();
+    else
+        update(area);
+}
+
+void PictureView::markersChanged(const QRect &area)
+{
+    if (area.isNull()) {
+        updateExtent(true);
+        update();
+        return;
+    }
+    if (!m_extent.contains(area) && area.right() >= 0 && area.bottom() >= 0) {
+        m_extent = m_extent.united(area);
+        updateExtent(false);
+    }
+    // Many changes in one go (an import of thousands of markers) become one repaint.
+    m_dirty = m_dirty.united(area);
+    if (!m_flushQueued) {
+        m_flushQueued = true;
+        QMetaObject::invokeMethod(this, [this] {
+            m_flushQueued = false;
+            update(m_dirty);
+            m_dirty = QRect();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void PictureView::updateExtent(bool recompute)
+{
+    if (recompute) {
+        m_extent = QRect(QPoint(0, 0), m_ws.pictureSize());
+        const MarkerStore &store = m_ws.store;
+        for (int i = 1; i <= store.markerCount(); ++i)
+            m_extent = m_extent.united(store.square(i));
+    }
+    // The view starts at the picture's origin: what lies left of or above it is not shown.
+    const QSize size(std::max(0, m_extent.right() + 1), std::max(0, m_extent.bottom() + 1));
+    if (size != this->size())
+        resize(size);
+}
+
+void PictureView::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    ComposeOptions options;
+    options.outside = palette().color(QPalette::Window).rgb();
+    options.cutMarkersAtPicture = false;
+    for (const QRect &rect : event->region()) {
+        const QImage part = composePicture(m_ws, rect, QImage::Format_RGB32, options);
+        if (!part.isNull())
+            painter.drawImage(rect.topLeft(), part);
+        else
+            painter.fillRect(rect, Qt::white);
+    }
+}
+
+std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
+{
+    if (!visibleRegion().contains(p))
+        return std::nullopt;
+    if (const int tag = m_ws.store.markerAt(p))
+        return Target{Target::Kind::Shape, tag};
+    if (QRect(QPoint(0, 0), m_ws.pictureSize()).contains(p))
+        return Target{Target::Kind::Picture, 0};
+    return std::nullopt;
+}
+
+std::optional<PictureView::Target> PictureView::routedTarget(QPoint p) const
+{
+    if (m_captured)
+        return m_captured->kind != Target::Kind::Nothing && stillExists(*m_captured) ? m_captured : std::nullopt;
+    return targetAt(p);
+}
+
+bool PictureView::stillExists(const Target &t) const
+{
+    return t.kind == Target::Kind::Picture || t.tag <= m_ws.store.markerCount();
+}
+
+QPoint PictureView::relative(const Target &t, QPoint p) const
+{
+    if (t.kind == Target::Kind::Picture)
+        return p;
+    const Marker &m = m_ws.store.marker(t.tag);
+    return QPoint(p.x() - m.left, p.y() - m.top);
+}
+
+void PictureView::mousePressEvent(QMouseEvent *event)
+{
+    press(event, routedTarget(event->position().toPoint()));
+}
+
+void PictureView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    // The second press of a double click is an ordinary press, and it lands where the first
+    // did, even though the first click may have put a marker under the pointer.
+    std::optional<Target> target = m_lastPressed;
+    if (m_captured || !target || !stillExists(*target))
+        target = routedTarget(event->position().toPoint());
+    press(event, target);
+}
+
+void PictureView::press(QMouseEvent *event, std::optional<Target> target)
+{
+    const QPoint p = event->position().toPoint();
+    m_lastPressed = target;
+    if (event->button() == Qt::LeftButton && !m_captured)
+        m_captured = target ? *target : Target{Target::Kind::Nothing};
+    if (!target)
+        return;
+    if (target->kind == Target::Kind::Picture)
+        m_handlers.Image3MouseDown(event->button(), event->buttons(), p);
+    else
+        m_handlers.ShapeMouseDown(target->tag, event->button(), event->buttons(), relative(*target, p));
+}
+
+void PictureView::mouseMoveEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    const std::optional<Target> target = routedTarget(p);
+    if (!target)
+        return;
+    if (target->kind == Target::Kind::Picture)
+        m_handlers.Image3MouseMove(event->buttons(), p);
+    else
+        m_handlers.ShapeMouseMove(target->tag, event->buttons(), relative(*target, p));
+}
+
+void PictureView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const QPoint p = event->position().toPoint();
+    const std::optional<Target> target = routedTarget(p);
+    if (event->button() == Qt::LeftButton)
+        m_captured.reset();
+    if (!target)
+        return;
+    if (target->kind == Target::Kind::Picture)
+        m_handlers.Image3MouseUp(event->button(), event->buttons(), p);
+    else
+        m_handlers.ShapeMouseUp(target->tag, event->button(), event->buttons(), relative(*target, p));
+}

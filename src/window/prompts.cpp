@@ -1,0 +1,98 @@
+#include "window/prompts.h"
+
+#include "window/picture_preview.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QMessageBox>
+
+QList<NameFilter> parseNameFilters(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QList<NameFilter> result;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
+        for (QString &pattern : patterns)
+            if (pattern == QLatin1String("*.*"))
+                pattern = QStringLiteral("*");
+        result.append({parts[i], parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')});
+    }
+    return result;
+}
+
+QString withDefaultExtension(const QString &name, const QString &defaultExt)
+{
+    if (defaultExt.isEmpty() || name.isEmpty())
+        return name;
+    const QString last = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    if (last.isEmpty() || last.contains(QLatin1Char('.')))
+        return name;
+    return name + QLatin1Char('.') + defaultExt;
+}
+
+QString chosenFileName(const FileDialogState &dialog, const QString &chosen)
+{
+    if (dialog.kind == FileDialogState::Kind::Open && QFileInfo::exists(chosen))
+        return chosen;
+    return withDefaultExtension(chosen, dialog.defaultExt);
+}
+
+bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
+{
+    QFileDialog dialog(parent, state.title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setAcceptMode(state.kind == FileDialogState::Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !state.overwritePrompt);
+    // An open dialog completes a name only when no file has it (chosenFileName), so Qt, which
+    // would complete it always, is not told the extension.
+    if (state.kind == FileDialogState::Kind::Save)
+        dialog.setDefaultSuffix(state.defaultExt);
+    dialog.setSizeGripEnabled(true);
+    const QList<NameFilter> filters = parseNameFilters(state.filter);
+    QStringList qtFilters;
+    for (const NameFilter &f : filters)
+        qtFilters << f.qtFilter;
+    dialog.setNameFilters(qtFilters);
+    if (state.filterIndex >= 1 && state.filterIndex <= filters.size())
+        dialog.selectNameFilter(qtFilters[state.filterIndex - 1]);
+    if (!state.fileName.isEmpty()) {
+        const QFileInfo last(state.fileName);
+        dialog.setDirectory(last.absolutePath());
+        dialog.selectFile(last.fileName());
+    }
+    PicturePreview *preview = nullptr;
+    if (state.preview) {
+        if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {
+            preview = new PicturePreview(&dialog);
+            grid->addWidget(preview, 0, grid->columnCount(), grid->rowCount(), 1);
+            QObject::connect(&dialog, &QFileDialog::currentChanged, preview, &PicturePreview::showFile);
+        }
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    state.fileName = chosenFileName(state, dialog.selectedFiles().constFirst());
+    // With the details hidden, Qt names the chosen entry by its description alone.
+    const QString chosenFilter = dialog.selectedNameFilter();
+    qsizetype chosen = qtFilters.indexOf(chosenFilter);
+    for (qsizetype i = 0; chosen < 0 && i < filters.size(); ++i)
+        if (filters[i].description == chosenFilter)
+            chosen = i;
+    if (chosen >= 0)
+        state.filterIndex = int(chosen) + 1;
+    return true;
+}
+
+void QtPrompts::errorBox(QWidget *parent, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void QtPrompts::messageBox(QWidget *parent, const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
+    box.exec();
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// One of the window's file dialogs. It lives as long as the window and remembers the name and
+// the filter entry last chosen. The filter is "description|pattern|description|pattern...".
+struct FileDialogState {
+    enum class Kind { Open, Save };
+    Kind kind = Kind::Open;
+    QString title;
+    QString filter;
+    int filterIndex = 1;     // counts description/pattern pairs from 1
+    QString defaultExt;      // without the dot; empty for none
+    bool overwritePrompt = false;
+    bool preview = false;    // show a preview of the selected picture
+    QString fileName;        // last chosen, proposed next time
+};
+
+// Everything the window asks of the user. The window uses QtPrompts; tests answer through their own.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // Runs the dialog; on OK stores the chosen full path and filter index in it and returns true.
+    virtual bool runFileDialog(QWidget *parent, FileDialogState &dialog) = 0;
+    // The application's error box: the caption, an error icon, one OK button.
+    virtual void errorBox(QWidget *parent, const QString &caption, const QString &text) = 0;
+    // A plain message box with an OK button.
+    virtual void messageBox(QWidget *parent, const QString &caption, const QString &text) = 0;
+};
+
+class QtPrompts : public Prompts {
+public:
+    bool runFileDialog(QWidget *parent, FileDialogState &dialog) override;
+    void errorBox(QWidget *parent, const QString &caption, const QString &text) override;
+    void messageBox(QWidget *parent, const QString &caption, const QString &text) override;
+};
+
+// One entry of a dialog's filter: its description and the Qt name filter ("desc (pat pat)").
+struct NameFilter {
+    QString description;
+    QString qtFilter;
+};
+
+// "desc|pat;pat|desc|pat" as Qt name filters: one entry per pair. "*.*" becomes "*", since it
+// means every file, also one without a dot in its name.
+QList<NameFilter> parseNameFilters(const QString &filter);
+
+// The name with the default extension appended when its last component has no extension.
+QString withDefaultExtension(const QString &name, const QString &defaultExt);
+
+// The name a dialog gives back for the one chosen in it: completed by the default extension,
+// except that an open dialog keeps the name of a file that exists as it is.
+QString chosenFileName(const FileDialogState &dialog, const QString &chosen);

@@ -1,0 +1,77 @@
+#include "window/scroll_box.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+ScrollBox::ScrollBox(QWidget *parent) : QScrollArea(parent)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    setWidgetResizable(false);
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setFrameShape(QFrame::StyledPanel);
+}
+
+void ScrollBox::turnWheel(int angleDeltaY)
+{
+    m_wheelRemainder += angleDeltaY;
+    while (m_wheelRemainder >= WheelUnitsPerStep) {
+        m_wheelRemainder -= WheelUnitsPerStep;
+        ScrollBox1MouseWheelUp();
+    }
+    while (m_wheelRemainder <= -WheelUnitsPerStep) {
+        m_wheelRemainder += WheelUnitsPerStep;
+        ScrollBox1MouseWheelDown();
+    }
+}
+
+int ScrollBox::verticalRotation(const QWheelEvent &event)
+{
+    // Qt on X11 reports a wheel turned with Alt held as turned sideways (QTBUG-91556).
+    const QPoint angle = event.angleDelta();
+    if ((event.modifiers() & Qt::AltModifier) && angle.y() == 0)
+        return angle.x();
+    return angle.y();
+}
+
+void ScrollBox::ScrollBox1MouseWheelUp()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->value() - PixelsPerStep);
+}
+
+void ScrollBox::ScrollBox1MouseWheelDown()
+{
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + PixelsPerStep);
+}
+
+void ScrollBox::wheelEvent(QWheelEvent *event)
+{
+    turnWheel(verticalRotation(*event));
+    event->accept();
+}
+
+bool ScrollBox::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+        // The empty area is the scroll view's own: a left press there holds the pointer for
+        // nothing, and a right release there after a press elsewhere in the view still reaches
+        // what lies under the pointer. The picture view knows both rules.
+        if (QWidget *content = widget()) {
+            const auto *mouse = static_cast<QMouseEvent *>(event);
+            QMouseEvent mapped(mouse->type(), content->mapFrom(viewport(), mouse->position()), mouse->scenePosition(),
+                               mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers(),
+                               mouse->pointingDevice());
+            QCoreApplication::sendEvent(content, &mapped);
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
+    return QScrollArea::viewportEvent(event);
+}

@@ -1,0 +1,225 @@
+#include "codecs/jpeg_codec.h"
+#include "commands/picture_file.h"
+#include "model/workspace.h"
+#include "support/checks.h"
+#include "support/fixtures.h"
+#include "support/grid_reference.h"
+#include "support/recording_observer.h"
+
+#include <QtTest>
+
+#include <cstdio>
+#include <sys/stat.h>
+#include <jerror.h>
+#include <jpeglib.h>
+
+namespace {
+
+// Everything an open may change, and what it must leave alone.
+struct Snapshot {
+    QString imageFileName;
+    QImage base, grid, staticLayer;
+    std::vector<std::tuple<MarkerClass, int, int>> markers;
+    std::array<std::uint16_t, 4> counts;
+    std::int32_t markerSize, gridSpacing;
+    MarkerClass currentClass;
+    bool gridShown;
+
+    explicit Snapshot(const Workspace &ws)
+        : imageFileName(ws.pictureFileName), base(ws.layers.base), grid(ws.layers.grid),
+          staticLayer(ws.layers.staticLayer), counts(ws.store.classCounts()), markerSize(ws.store.markerSize()),
+          gridSpacing(ws.gridSpacing), currentClass(ws.store.currentClass()), gridShown(ws.layers.gridShown)
+    {
+        for (const Marker &m : ws.store.markers())
+            markers.emplace_back(m.cls, m.left, m.top);
+    }
+    bool operator==(const Snapshot &o) const
+    {
+        return imageFileName == o.imageFileName && base == o.base && grid == o.grid && staticLayer == o.staticLayer
+            && markers == o.markers && counts == o.counts && markerSize == o.markerSize
+            && gridSpacing == o.gridSpacing && currentClass == o.currentClass && gridShown == o.gridShown;
+    }
+};
+
+// A workspace in use: a picture open, markers placed, a static marker drawn, the grid shown at 6.
+void prepare(Workspace &ws, RecordingObserver &seen)
+{
+    ws.reset(50);
+    ws.store.setObserver(&seen);
+    openPicture(ws, fixturePath(QStringLiteral("pal4.bmp")));
+    QImage big(300, 200, QImage::Format_RGB888);
+    big.fill(Qt::white);
+    big.setPixel(3, 4, qRgb(255, 0, 0));
+    // the static layer follows the base picture's size; draw what fits
+    drawOntoStaticLayer(ws.layers, big);
+    ws.changeGridSpacing(6);
+    ws.layers.gridShown = true;
+    ws.store.setCurrentClass(MarkerClass::B);
+    ws.store.resizeMarkers(9);
+    ws.addMarker(MarkerClass::R, 2, 2);
+    ws.addMarker(MarkerClass::K, 5, 5);
+    seen.reset();
+}
+
+} // namespace
+
+class OpenPictureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void successReplacesPictureAndResetsTheRest()
+    {
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        QVERIFY(ws.layers.staticPixel(3, 4) != qRgb(255, 255, 255));
+        const QString path = fixturePath(QStringLiteral("rle8.bmp"));
+
+        openPicture(ws, path);
+
+        QCOMPARE(ws.pictureFileName, path);
+        QCOMPARE(ws.layers.base.format(), QImage::Format_RGB888);
+        QCOMPARE(ws.layers.base, fixturePicture(QStringLiteral("rle8.expected.png")));
+        QCOMPARE(ws.pictureSize(), QSize(21, 7));
+        VERIFY_NO_PROBLEM(firstGridDifference(ws.layers.grid, referenceGrid(21, 7, 6)));
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 21; ++x)
+                QCOMPARE(ws.layers.staticPixel(x, y), qRgb(255, 255, 255));
+        QVERIFY(ws.layers.staticLayer.isNull() || ws.layers.staticLayer.size() == QSize(21, 7));
+        QCOMPARE(ws.layers.ensureStaticLayer().size(), QSize(21, 7));
+        QCOMPARE(ws.store.markerCount(), 0);
+        QCOMPARE(ws.store.classCounts(), (std::array<std::uint16_t, 4>{0, 0, 0, 0}));
+        QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{
+                                         {MarkerClass::R, 0}, {MarkerClass::G, 0}, {MarkerClass::B, 0}, {MarkerClass::K, 0}}));
+        // Left as they were.
+        QCOMPARE(ws.gridSpacing, 6);
+        QVERIFY(ws.layers.gridShown);
+        QCOMPARE(ws.store.currentClass(), MarkerClass::B);
+        QCOMPARE(ws.store.markerSize(), 9);
+    }
+
+    void jpegOpensAtItsSize()
+    {
+        Workspace ws;
+        ws.reset(50);
+        openPicture(ws, fixturePath(QStringLiteral("photo.jpg")));
+        QCOMPARE(ws.pictureSize(), QSize(61, 45));
+        QCOMPARE(ws.layers.base, decodeJpeg(fixtureBytes(QStringLiteral("photo.jpg"))));
+        VERIFY_NO_PROBLEM(firstGridDifference(ws.layers.grid, referenceGrid(61, 45, 50)));
+    }
+
+    void extensionChoosesTheReader_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message"); // empty: opens
+        const QString notValid = QStringLiteral("Bitmap image is not valid");
+        QTest::newRow(".bmp") << "rgb24.bmp" << "p.bmp" << QString();
+        QTest::newRow(".Bmp") << "rgb24.bmp" << "p.Bmp" << QString();
+        QTest::newRow(".BMP") << "rgb24.bmp" << "p.BMP" << QString();
+        QTest::newRow(".jpeg") << "photo.jpg" << "p.jpeg" << QString();
+        QTest::newRow(".jpe") << "photo.jpg" << "p.jpe" << QString();
+        QTest::newRow(".png holding JPEG") << "photo.jpg" << "p.png" << QString();
+        QTest::newRow("no extension") << "photo.jpg" << "picture" << QString();
+        QTest::newRow("dot only in folder") << "photo.jpg" << "a.bmp/picture" << QString();
+        QTest::newRow(".bmp.jpg") << "photo.jpg" << "p.bmp.jpg" << QString();
+        QTest::newRow("JPEG named .bmp") << "photo.jpg" << "p.bmp" << notValid;
+        QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("PNG named .png") << "picture.png" << "p.png" << jpegErrorText(JERR_NO_SOI);
+    }
+    void extensionChoosesTheReader()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        QVERIFY(QFile::copy(fixturePath(content), path));
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        const Snapshot before(ws);
+        const QString got = errorOf([&] { openPicture(ws, path); });
+        if (message.isEmpty()) {
+            QCOMPARE(got, QString());
+            QCOMPARE(ws.pictureFileName, path);
+            QCOMPARE(ws.pictureSize(), content.endsWith(QLatin1String(".bmp")) ? QSize(13, 7) : QSize(61, 45));
+        } else {
+            QCOMPARE(got, message);
+            QVERIFY(Snapshot(ws) == before);
+        }
+    }
+
+    void failureChangesNothing_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        for (const BrokenFixture &f : brokenBitmapFixtures())
+            QTest::newRow(f.label) << f.name << f.message;
+        QTest::newRow("absurd JPEG") << "absurd-size.jpg" << QStringLiteral("Out of memory");
+        QTest::newRow("PNG") << "picture.png" << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION);
+        QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg");
+    }
+    void failureChangesNothing()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        const Snapshot before(ws);
+        QCOMPARE(errorOf([&] { openPicture(ws, fixturePath(name)); }), message);
+        QVERIFY(Snapshot(ws) == before);
+        QVERIFY(seen.counterWrites.isEmpty());
+        QCOMPARE(seen.allChanged, 0);
+    }
+
+    void zeroByteFile_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("bitmap") << "empty.bmp" << QStringLiteral("Bitmap image is not valid");
+        QTest::newRow("JPEG") << "empty.jpg" << jpegErrorText(JERR_INPUT_EMPTY);
+    }
+    void zeroByteFile()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.close();
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        const Snapshot before(ws);
+        QCOMPARE(errorOf([&] { openPicture(ws, f.fileName()); }), message);
+        QVERIFY(Snapshot(ws) == before);
+    }
+
+    // A named pipe has no picture to read; opening it must not wait for a writer that never comes.
+    void namedPipeCannotBeOpened_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bitmap") << "pipe.bmp";
+        QTest::newRow("JPEG") << "pipe.jpg";
+    }
+    void namedPipeCannotBeOpened()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
+        Workspace ws;
+        RecordingObserver seen;
+        prepare(ws, seen);
+        const Snapshot before(ws);
+        QCOMPARE(errorOf([&] { openPicture(ws, path); }), QStringLiteral("Cannot open file ") + path);
+        QVERIFY(Snapshot(ws) == before);
+    }
+};
+
+QTEST_GUILESS_MAIN(OpenPictureTest)
+#include "open_picture_test.moc"

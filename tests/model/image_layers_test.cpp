@@ -1,0 +1,117 @@
+#include "model/grid.h"
+#include "model/image_layers.h"
+#include "support/checks.h"
+#include "support/grid_reference.h"
+
+#include <QtTest>
+
+namespace {
+
+// A base picture whose every byte differs from its neighbours, so a lost or doubled inversion shows.
+QImage patternPicture(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < 3 * w; ++x)
+            img.scanLine(y)[x] = uchar(x * 7 + y * 13);
+    return img;
+}
+
+bool allBytes(const QImage &img, uchar value)
+{
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < 3 * img.width(); ++x)
+            if (img.constScanLine(y)[x] != value)
+                return false;
+    return true;
+}
+
+} // namespace
+
+class ImageLayersTest : public QObject {
+    Q_OBJECT
+private slots:
+    void resetGivesStartState()
+    {
+        ImageLayers layers;
+        layers.base = patternPicture(10, 10);
+        layers.ensureStaticLayer();
+        layers.reset(50);
+        QCOMPARE(layers.base.size(), QSize(625, 385));
+        QCOMPARE(layers.base.format(), QImage::Format_RGB888);
+        QVERIFY(allBytes(layers.base, 0xFF));
+        VERIFY_NO_PROBLEM(firstGridDifference(layers.grid, referenceGrid(625, 385, 50)));
+        QVERIFY(!layers.gridShown);
+        QCOMPARE(layers.staticPixel(0, 0), qRgb(255, 255, 255));
+        QCOMPARE(layers.staticPixel(624, 384), qRgb(255, 255, 255));
+    }
+
+    void resetUsesGivenSpacing()
+    {
+        ImageLayers layers;
+        layers.reset(37);
+        VERIFY_NO_PROBLEM(firstGridDifference(layers.grid, referenceGrid(625, 385, 37)));
+    }
+
+    void invertTwiceRestores()
+    {
+        ImageLayers layers;
+        layers.reset(50);
+        const QImage picture = patternPicture(33, 17); // odd width: rows carry padding
+        layers.base = picture;
+        invertBasePicture(layers);
+        QCOMPARE(layers.base.constScanLine(0)[0], uchar(0xFF));
+        QCOMPARE(layers.base.constScanLine(1)[4], uchar(~uchar(4 * 7 + 13)));
+        QVERIFY(layers.base != picture);
+        invertBasePicture(layers);
+        QCOMPARE(layers.base, picture);
+    }
+
+    void invertOfStartPictureIsBlack()
+    {
+        ImageLayers layers;
+        layers.reset(50);
+        const QImage gridBefore = layers.grid;
+        invertBasePicture(layers);
+        QVERIFY(allBytes(layers.base, 0x00));
+        QCOMPARE(layers.basePixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(layers.grid, gridBefore);
+    }
+
+    void invertOfEmptyPictureDoesNothing()
+    {
+        ImageLayers layers;
+        invertBasePicture(layers);
+        QVERIFY(layers.base.isNull());
+    }
+
+    void basePixel_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<uint>("colour");
+        QTest::newRow("inside") << 2 << 1 << qRgb(1, 2, 3);
+        QTest::newRow("left") << -1 << 1 << 0xFFFFFFFFu;
+        QTest::newRow("above") << 2 << -1 << 0xFFFFFFFFu;
+        QTest::newRow("right") << 5 << 1 << 0xFFFFFFFFu;
+        QTest::newRow("below") << 2 << 4 << 0xFFFFFFFFu;
+        QTest::newRow("last pixel") << 4 << 3 << qRgb(0, 0, 0);
+    }
+    void basePixel()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(uint, colour);
+        ImageLayers layers;
+        layers.base = QImage(5, 4, QImage::Format_RGB888);
+        layers.base.fill(Qt::black);
+        uchar *p = layers.base.scanLine(1) + 3 * 2;
+        p[0] = 1; // red first in a 24-bit RGB row
+        p[1] = 2;
+        p[2] = 3;
+        QCOMPARE(layers.basePixel(x, y), QRgb(colour));
+    }
+};
+
+QTEST_GUILESS_MAIN(ImageLayersTest)
+#include "image_layers_test.moc"

@@ -1,0 +1,447 @@
+#include "support/saved_file_checks.h"
+#include "support/window_fixture.h"
+#include "window/picture_preview.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+#include <sys/stat.h>
+
+namespace {
+const QString SaveImageFilter =
+    "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg";
+const QString OpenImageFilter =
+    "All files (*.*)|*.*|All supported formats (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|"
+    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
+// Runs the real file dialog for the state while `user` works it; returns what the dialog returned.
+bool runRealDialog(FileDialogState &state, const std::function<void(QFileDialog &)> &user)
+{
+    QtPrompts prompts;
+    bool reached = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        reached = true;
+        const auto closeAnyway = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        // Typing a name replaces the list's selection only while the name box has the focus.
+        dialog->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(dialog));
+        user(*dialog);
+    });
+    const bool accepted = prompts.runFileDialog(nullptr, state);
+    if (!reached)
+        qWarning("the file dialog did not open");
+    return reached && accepted;
+}
+
+// The names the dialog's file list shows.
+QStringList listedNames(QFileDialog &dialog)
+{
+    auto *view = dialog.findChild<QListView *>(QStringLiteral("listView"));
+    QStringList names;
+    for (int row = 0; view && row < view->model()->rowCount(view->rootIndex()); ++row)
+        names << view->model()->index(row, 0, view->rootIndex()).data().toString();
+    names.sort();
+    return names;
+}
+
+void typeNameAndAccept(QFileDialog &dialog, const QString &name)
+{
+    auto *edit = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    QVERIFY(edit);
+    edit->setFocus();
+    edit->setText(name); // typed keys would open the name completer, which the test cannot drive
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+quint32 crc32Of(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+QByteArray pngChunk(const QByteArray &type, const QByteArray &data)
+{
+    QByteArray chunk;
+    QDataStream out(&chunk, QIODevice::WriteOnly);
+    const QByteArray body = type + data;
+    out << quint32(data.size());
+    out.writeRawData(body.constData(), int(body.size()));
+    out << crc32Of(body);
+    return chunk;
+}
+
+// A short PNG whose header claims width x height (with a valid checksum) and whose data end early.
+QByteArray pngClaiming(quint32 width, quint32 height)
+{
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out << width << height << quint8(8) << quint8(2) << quint8(0) << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", QByteArray(20, '\0'));
+}
+
+} // namespace
+
+// The File menu's commands as a user drives them: shortcuts, dialogs, messages.
+class FileCommandsTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+    static void checkPictureDialogsRestored(const TForm1 &f)
+    {
+        QCOMPARE(f.SavePictureDialog.title, "Save image");
+        QCOMPARE(f.SavePictureDialog.filter, SaveImageFilter);
+        QCOMPARE(f.OpenPictureDialog.title, "Open image");
+        QCOMPARE(f.OpenPictureDialog.filter, OpenImageFilter);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QVERIFY(QDir(m_dir.path()).mkdir("listing"));
+        for (const char *name : {"listing/plain", "listing/UPPER.BMP", "listing/lower.bmp", "listing/notes.txt"})
+            putFileBytes(path(name), "x");
+    }
+
+    // "*.*" means every file, as it does on the platform the filters come from, also one without
+    // a dot in its name; patterns ignore case.
+    void dialogFiltersListTheirFiles_data()
+    {
+        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<QStringList>("listed");
+        QTest::newRow("All files") << 1 << QStringList{"UPPER.BMP", "lower.bmp", "notes.txt", "plain"};
+        QTest::newRow("Bitmaps") << 5 << QStringList{"UPPER.BMP", "lower.bmp"};
+    }
+    void dialogFiltersListTheirFiles()
+    {
+        QFETCH(int, filterIndex);
+        QFETCH(QStringList, listed);
+        WindowFixture w;
+        FileDialogState state = w.form->OpenPictureDialog;
+        state.filterIndex = filterIndex;
+        state.fileName = path("listing/lower.bmp");
+        runRealDialog(state, [&](QFileDialog &dialog) {
+            QCOMPARE(dialog.windowTitle(), "Open image");
+            QTRY_COMPARE(listedNames(dialog), listed);
+        });
+    }
+
+    // The filter entry chosen in a dialog is the one it opens with next time.
+    void dialogRemembersChosenFilter()
+    {
+        WindowFixture w;
+        FileDialogState &state = w.form->OpenPictureDialog;
+        QCOMPARE(state.filterIndex, 2);
+        const bool accepted = runRealDialog(state, [&](QFileDialog &dialog) {
+            auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            QCOMPARE(types->currentText(), "All supported formats (*.jpg;*.jpeg;*.bmp)");
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+            QTest::keyClick(types, Qt::Key_Down);
+            QCOMPARE(types->currentText(), "JPEG Image File (*.jpeg)");
+            typeNameAndAccept(dialog, path("listing/lower.bmp"));
+        });
+        QVERIFY(accepted);
+        QCOMPARE(state.fileName, path("listing/lower.bmp"));
+        QCOMPARE(state.filterIndex, 4);
+        runRealDialog(state, [](QFileDialog &dialog) {
+            QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText(),
+                     "JPEG Image File (*.jpeg)");
+            QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), "lower.bmp");
+        });
+    }
+
+    // The default extension completes a name typed without one. An open dialog gives an existing
+    // file its own name, so a file without extension can be opened.
+    void dialogDefaultExtension_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("import, existing file without extension") << "OpenDialog" << "plain" << "plain";
+        QTest::newRow("import, new name") << "OpenDialog" << "fresh" << "fresh.txt";
+        QTest::newRow("import, name with extension") << "OpenDialog" << "notes.txt" << "notes.txt";
+        QTest::newRow("export, existing file without extension") << "SaveDialog" << "plain" << "plain.txt";
+        QTest::newRow("export, new name") << "SaveDialog" << "count" << "count.txt";
+        QTest::newRow("open image: no default extension") << "OpenPictureDialog" << "fresh" << "fresh";
+    }
+    void dialogDefaultExtension()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        FileDialogState &state = dialog == "OpenDialog" ? f.OpenDialog : dialog == "SaveDialog" ? f.SaveDialog
+                                                                                                  : f.OpenPictureDialog;
+        state.fileName = path("listing/notes.txt");
+        QVERIFY(runRealDialog(state, [&](QFileDialog &d) { typeNameAndAccept(d, typed); }));
+        QCOMPARE(state.fileName, path("listing/" + chosen));
+    }
+
+    // Only the image save asks before it replaces a file; the mask save borrows its dialog.
+    void onlyImageSaveAsksBeforeReplacing_data()
+    {
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<bool>("asks");
+        QTest::newRow("SavePictureDialog") << "SavePictureDialog" << true;
+        QTest::newRow("SaveDialog") << "SaveDialog" << false;
+    }
+    void onlyImageSaveAsksBeforeReplacing()
+    {
+        QFETCH(QString, dialog);
+        QFETCH(bool, asks);
+        WindowFixture w;
+        FileDialogState &state = dialog == "SaveDialog" ? w.form->SaveDialog : w.form->SavePictureDialog;
+        const QString existing = asks ? "lower.bmp" : "notes.txt";
+        state.fileName = path("listing/" + existing);
+        bool asked = false;
+        const bool accepted = runRealDialog(state, [&](QFileDialog &d) {
+            QTimer::singleShot(0, [&] {
+                if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                    asked = true;
+                    box->button(QMessageBox::Yes)->click();
+                }
+            });
+            typeNameAndAccept(d, existing);
+        });
+        QVERIFY(accepted);
+        QCOMPARE(asked, asks);
+        QCOMPARE(state.fileName, path("listing/" + existing));
+    }
+
+    // The picture dialogs preview the selected file; nothing a file holds can hang or break the
+    // preview, and what it cannot show leaves it empty.
+    void previewShowsOnlyWhatItCanRead_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("picture") << "preview/small.png" << true;
+        QTest::newRow("named pipe") << "preview/pipe.jpg" << false;
+        QTest::newRow("folder") << "preview/folder.jpg" << false;
+        QTest::newRow("endless device") << "/dev/zero" << false;
+        QTest::newRow("link to endless device") << "preview/zero.bmp" << false;
+        QTest::newRow("header claims 60000 x 60000") << "preview/huge.png" << false;
+        QTest::newRow("empty file") << "preview/empty.jpg" << false;
+    }
+    void previewShowsOnlyWhatItCanRead()
+    {
+        QFETCH(QString, file);
+        QFETCH(bool, shown);
+        if (!QFileInfo::exists(path("preview"))) {
+            QVERIFY(QDir(m_dir.path()).mkdir("preview"));
+            QImage small(40, 20, QImage::Format_RGB32);
+            small.fill(Qt::red);
+            QVERIFY(small.save(path("preview/small.png")));
+            QCOMPARE(mkfifo(QFile::encodeName(path("preview/pipe.jpg")).constData(), 0600), 0);
+            QVERIFY(QDir(m_dir.path()).mkdir("preview/folder.jpg"));
+            QVERIFY(QFile::link("/dev/zero", path("preview/zero.bmp")));
+            putFileBytes(path("preview/huge.png"), pngClaiming(60000, 60000));
+            putFileBytes(path("preview/empty.jpg"), {});
+        }
+        PicturePreview preview;
+        preview.showFile(file.startsWith('/') ? file : path(file));
+        QCOMPARE(!preview.pixmap().isNull(), shown);
+    }
+
+    void pictureDialogsHavePreview()
+    {
+        WindowFixture w;
+        for (FileDialogState *state : {&w.form->OpenPictureDialog, &w.form->SavePictureDialog, &w.form->OpenDialog}) {
+            const bool wanted = state != &w.form->OpenDialog;
+            runRealDialog(*state, [&](QFileDialog &dialog) {
+                QCOMPARE(dialog.findChild<PicturePreview *>() != nullptr, wanted);
+                QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
+                QVERIFY(dialog.isSizeGripEnabled());
+            });
+        }
+    }
+
+    void exportAndImportThroughShortcuts()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 120, 45);
+        w.ws->addMarker(MarkerClass::K, 7, 300);
+        w.prompts.answer(path("count")); // the dialog adds ".txt"
+        QTest::keyClick(w.form.get(), Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(w.prompts.dialogs.value(0).title, "Export markers to a text file");
+        QCOMPARE(fileBytes(path("count.txt")), QByteArray("; \r\n; Color   X   Y\r\nR 120 45\r\nK 7 300\r\n"));
+
+        w.form->ClearDynamic->trigger();
+        w.prompts.answer(path("count.txt"));
+        QTest::keyClick(w.form.get(), Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(w.prompts.dialogs.value(1).title, "Import markers from a text file");
+        QCOMPARE(w.ws->store.markerCount(), 2);
+        QCOMPARE(w.counter(MarkerClass::R), "1");
+        QCOMPARE(w.counter(MarkerClass::K), "1");
+        QVERIFY(w.prompts.errors.isEmpty());
+    }
+
+    void importFailureIsShownAndEarlierLinesStay()
+    {
+        WindowFixture w;
+        putFileBytes(path("bad.txt"), "R 1 2\r\nG x 4\r\nB 5 6\r\n");
+        w.prompts.answer(path("bad.txt"));
+        w.form->FileOpenTextFile->trigger();
+        QCOMPARE(w.prompts.errors.value(0), qMakePair(WindowFixture::Title, QString("Invalid numeric input.")));
+        QCOMPARE(w.ws->store.markerCount(), 1);
+
+        w.prompts.answer(path("missing.txt"));
+        w.form->FileOpenTextFile->trigger();
+        QCOMPARE(w.prompts.errors.value(1).second, "File not found.");
+    }
+
+    void saveImageChoosesFormatByName()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::B, 100, 50);
+        w.prompts.answer(path("shot"));
+        QTest::keyClick(w.form.get(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(w.prompts.dialogs.value(0).title, "Save image");
+        QCOMPARE(w.prompts.dialogs.value(0).filterIndex, 1);
+        const QByteArray bmp = fileBytes(path("shot.bmp"));
+        QCOMPARE(bmp24LayoutProblem(bmp, 625, 385), QString());
+        QCOMPARE(readWithQt(bmp, "BMP").pixelColor(100, 50), QColor(0, 0, 255));
+
+        w.prompts.answer(path("shot.jpg"));
+        w.form->FileSaveBitmapItem->trigger();
+        QVERIFY(fileBytes(path("shot.jpg")).startsWith("\xFF\xD8"));
+    }
+
+    void maskSaveInsistsOnBitmapName()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::G, 30, 30);
+        w.prompts.answer(path("m.png"));
+        w.prompts.answer(path("m.bmp"));
+        w.form->FileSaveMaskItem->trigger();
+        QCOMPARE(w.prompts.messages.size(), 1);
+        QCOMPARE(w.prompts.messages[0].second, "Can not save mask to a .PNG file");
+        QCOMPARE(w.prompts.dialogs.size(), 2);
+        for (const auto &shown : w.prompts.dialogs) {
+            QCOMPARE(shown.title, "Save markers as a bitmap");
+            QCOMPARE(shown.filter, "Windows Bitmap (*.bmp)|*.bmp");
+        }
+        QCOMPARE(w.prompts.dialogs[1].proposedName, path("m.png"));
+        const QImage mask = readWithQt(fileBytes(path("m.bmp")), "BMP");
+        QCOMPARE(mask.size(), QSize(625, 385));
+        QCOMPARE(mask.pixelColor(30, 30), QColor(0, 128, 0));
+        QCOMPARE(mask.pixelColor(300, 300), QColor(Qt::white));
+        checkPictureDialogsRestored(*w.form);
+    }
+
+    void maskSaveCancelledAfterRefusalWritesNothing()
+    {
+        WindowFixture w;
+        w.prompts.answer(path("n.jpg"));
+        w.prompts.cancel();
+        w.form->FileSaveMaskItem->trigger();
+        QCOMPARE(w.prompts.messages.value(0).second, "Can not save mask to a .JPG file");
+        QVERIFY(!QFile::exists(path("n.jpg")));
+        checkPictureDialogsRestored(*w.form);
+    }
+
+    void maskSaveProposesNameOfLastImageSave()
+    {
+        WindowFixture w;
+        w.prompts.answer(path("last.jpg"));
+        w.form->FileSaveBitmapItem->trigger();
+        w.prompts.answer(path("last.jpg")); // accepting what is proposed
+        w.prompts.cancel();
+        w.form->FileSaveMaskItem->trigger();
+        QCOMPARE(w.prompts.dialogs.value(1).proposedName, path("last.jpg"));
+        QCOMPARE(w.prompts.messages.value(0).second, "Can not save mask to a .JPG file");
+        checkPictureDialogsRestored(*w.form);
+    }
+
+    void maskSaveFailureIsShownAndDialogRestored()
+    {
+        WindowFixture w;
+        const QString target = path("no-such-folder/m.bmp");
+        w.prompts.answer(target);
+        w.form->FileSaveMaskItem->trigger();
+        QCOMPARE(w.prompts.errors.value(0).second, "Cannot create file " + target + ".");
+        checkPictureDialogsRestored(*w.form);
+    }
+
+    void maskOpenReadsOnlyBitmapNames()
+    {
+        WindowFixture w;
+        QImage mask(20, 20, QImage::Format_RGB32);
+        mask.fill(Qt::white);
+        mask.setPixel(3, 4, qRgb(0, 0, 255));
+        QVERIFY(mask.save(path("mask.bmp"), "BMP"));
+        QFile::copy(path("mask.bmp"), path("mask.jpg"));
+
+        w.prompts.answer(path("mask.jpg"));
+        w.form->FileOpenMaskItem->trigger();
+        QCOMPARE(w.prompts.dialogs.value(0).title, "Open mask bitmap");
+        QCOMPARE(w.prompts.dialogs.value(0).filter, "All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp");
+        QCOMPARE(w.prompts.dialogs.value(0).filterIndex, 2);
+        QCOMPARE(w.ws->layers.staticPixel(3, 4), qRgb(255, 255, 255));
+        QVERIFY(w.prompts.messages.isEmpty() && w.prompts.errors.isEmpty());
+
+        w.prompts.answer(path("mask.bmp"));
+        w.form->FileOpenMaskItem->trigger();
+        QCOMPARE(w.ws->layers.staticPixel(3, 4), qRgb(0, 0, 255));
+        QCOMPARE(w.ws->store.markerCount(), 0);
+        QCOMPARE(w.view()->grab().toImage().pixel(3, 4), qRgb(0, 0, 255));
+        checkPictureDialogsRestored(*w.form);
+
+        putFileBytes(path("broken.bmp"), "BM\x10");
+        w.prompts.answer(path("broken.bmp"));
+        w.form->FileOpenMaskItem->trigger();
+        QCOMPARE(w.prompts.errors.value(0).second, "Stream read error.");
+        QCOMPARE(w.ws->layers.staticPixel(3, 4), qRgb(0, 0, 255));
+        checkPictureDialogsRestored(*w.form);
+    }
+
+    void maskRoundTripShowsEarlierCountAsStaticMarkers()
+    {
+        WindowFixture w;
+        QImage picture(200, 100, QImage::Format_RGB32);
+        picture.fill(qRgb(90, 90, 90));
+        QVERIFY(picture.save(path("pic.bmp"), "BMP"));
+        w.prompts.answer(path("pic.bmp"));
+        w.form->FileOpenItem->trigger();
+        w.ws->addMarker(MarkerClass::R, 50, 50);
+        w.prompts.answer(path("count.bmp"));
+        w.form->FileSaveMaskItem->trigger();
+
+        w.prompts.answer(path("pic.bmp"));
+        w.form->FileOpenItem->trigger();
+        w.prompts.answer(path("count.bmp"));
+        w.form->FileOpenMaskItem->trigger();
+        QCOMPARE(w.counter(MarkerClass::R), "0");
+        QCOMPARE(w.ws->layers.staticPixel(50, 50), qRgb(255, 0, 0));
+        QCOMPARE(w.ws->layers.staticPixel(41, 50), qRgb(0, 0, 0));
+        // A left click on a static marker places a new marker there: static markers are no targets.
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QVERIFY(w.prompts.errors.isEmpty());
+    }
+};
+
+QTEST_MAIN(FileCommandsTest)
+#include "file_commands_test.moc"

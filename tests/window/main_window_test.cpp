@@ -1,0 +1,390 @@
+#include "core/app_error.h"
+#include "support/window_fixture.h"
+#include "window/ABOUT.h"
+#include "window/app_title.h"
+#include "window/program_icon.h"
+#include "window/scroll_box.h"
+#include "window/spin_edit.h"
+#include "window/status_panels.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(qRgb(10, 200, 30));
+        picture.setPixel(0, 0, qRgb(255, 0, 0));
+        QVERIFY(picture.save(path("small.bmp"), "BMP"));
+        QVERIFY(picture.save(path("small.jpg"), "JPEG", 95));
+        QFile text(path("text.bmp"));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write("this is no picture\n");
+    }
+
+    void titleRule_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("dotted upper case") << "C:/bin/ABC.D.EXE" << "Abc";
+        QTest::newRow("plain") << "/usr/bin/Spotra" << "Spotra";
+        QTest::newRow("first kept, rest lowered") << "/opt/sPOTRA" << "spotra";
+        QTest::newRow("single letter") << "/x/Q.exe" << "Q";
+    }
+    void titleRule()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, title);
+        QCOMPARE(applicationTitle(program), title);
+    }
+
+    void errorBoxFullStopRule_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letter") << "File not found" << "File not found.";
+        QTest::newRow("digit") << "JPEG error #53" << "JPEG error #53.";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("bang") << "Oops!" << "Oops!";
+        QTest::newRow("bracket") << "(x)" << "(x)";
+        QTest::newRow("space") << "x " << "x ";
+        QTest::newRow("slash sorts after full stop") << "a/" << "a/.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void errorBoxFullStopRule()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(errorBoxText(message), shown);
+    }
+
+    // Whatever a command throws ends up in the error box, with the title and the full-stop rule.
+    void everyFailureReachesErrorBox_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("program error") << 0 << "Stream read error.";
+        QTest::newRow("out of memory") << 1 << "Out of memory.";
+        QTest::newRow("library error") << 2 << "vector too long.";
+        QTest::newRow("message ending in a full stop") << 3 << "Disk full.";
+    }
+    void everyFailureReachesErrorBox()
+    {
+        QFETCH(int, kind);
+        QFETCH(QString, shown);
+        WindowFixture w;
+        w.form->runGuarded([&] {
+            switch (kind) {
+            case 0: throw AppError::streamRead();
+            case 1: throw std::bad_alloc();
+            case 2: throw std::length_error("vector too long");
+            default: throw AppError(QStringLiteral("Disk full."));
+            }
+        });
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.prompts.errors[0], qMakePair(WindowFixture::Title, shown));
+    }
+
+    // The box itself: the caption, an error icon, the text and one OK button.
+    void errorBoxLooksAsItShould()
+    {
+        QWidget parent;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            const auto closeAnyway = qScopeGuard([box] { if (box->isVisible()) box->done(QMessageBox::Ok); });
+            seen = true;
+            QCOMPARE(box->windowTitle(), "Abc");
+            QCOMPARE(box->icon(), QMessageBox::Critical);
+            QCOMPARE(box->text(), "File not found.");
+            QCOMPARE(box->buttons().size(), 1);
+            QCOMPARE(box->standardButton(box->buttons().constFirst()), QMessageBox::Ok);
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        QtPrompts().errorBox(&parent, "Abc", "File not found.");
+        QVERIFY(seen);
+    }
+
+    void startUpState()
+    {
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        QCOMPARE(f.windowTitle(), "[Empty] - " + WindowFixture::Title);
+        for (MarkerClass c : AllMarkerClasses)
+            QCOMPARE(w.counter(c), QStringLiteral("0"));
+        QVERIFY(f.Counters[0]->font().bold());
+        QVERIFY(f.CounterLabels[0]->font().bold());
+        QVERIFY(!f.Counters[1]->font().bold());
+        QVERIFY(!f.GridCheckBox->isChecked());
+        QVERIFY(!f.Label3->isEnabled());
+        QVERIFY(!f.GridSpacingSpinEdit->isEnabled());
+        QCOMPARE(f.GridSpacingSpinEdit->value(), 50);
+        QCOMPARE(f.SizeSpinEdit->value(), 20);
+        QCOMPARE(w.ws->gridSpacing, 50);
+        QCOMPARE(w.ws->layers.base.size(), QSize(625, 385));
+        QCOMPARE(w.ws->layers.grid.size(), QSize(625, 385));
+        QCOMPARE(w.ws->layers.basePixel(624, 384), qRgb(255, 255, 255));
+        QVERIFY(!w.ws->layers.gridShown);
+        QCOMPARE(f.centralWidget()->size(), QSize(634, 453));
+        QCOMPARE(f.Panel1->height(), 41);
+        QCOMPARE(f.StatusBar->height(), 19);
+        QCOMPARE(f.ScrollBox1->size(), QSize(634, 393));
+        QCOMPARE(f.StatusBar->panelWidth(0), 384);
+        QCOMPARE(f.Counters[2]->geometry(), QRect(200, 8, 41, 21));
+        QCOMPARE(f.CounterLabels[0]->text(), QStringLiteral("  R"));
+        QCOMPARE(f.InvertButton->geometry(), QRect(584, 8, 41, 25));
+        QCOMPARE(f.AboutBox->isVisible(), false);
+    }
+
+    void menusCarryCaptionsShortcutsAndHints()
+    {
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        struct Item {
+            QAction *action;
+            const char *caption, *shortcut, *hint;
+        };
+        const Item items[] = {
+            {f.FileOpenItem, "&Open image", "Ctrl+O", "Open image file"},
+            {f.FileOpenMaskItem, "Open mask bitmap", "", "Open mask bitmap"},
+            {f.FileOpenTextFile, "&Import markers from text", "Ctrl+I", "Import markers from a text file"},
+            {f.FileSaveBitmapItem, "&Save image", "Ctrl+S", "Save image to a file"},
+            {f.FileSaveMaskItem, "Save markers as a bitmap", "",
+             "Save an image with new markers on an empty (white) background"},
+            {f.FileSaveTextFile, "&Export markers to text", "Ctrl+E", "Export markers to a text file"},
+            {f.FileExitItem, "E&xit", "", "Exit application"},
+            {f.ClearStatic, "Clear static markers", "", "Clear all ststic markers"},
+            {f.ClearDynamic, "Clear dynamic markers", "", "Clear all dynamic markers"},
+            {f.HelpAboutItem, "&About...", "", "Displays program information, version number, and copyright"},
+        };
+        for (const Item &i : items) {
+            QCOMPARE(i.action->text(), QString::fromUtf8(i.caption));
+            QCOMPARE(i.action->shortcut().toString(), QString::fromUtf8(i.shortcut));
+            QCOMPARE(i.action->statusTip(), QString::fromUtf8(i.hint));
+        }
+        QCOMPARE(f.File1->title(), "&File");
+        QCOMPARE(f.Edit1->title(), "&Edit");
+        QCOMPARE(f.Help1->title(), "&Help");
+        QCOMPARE(f.File1->actions().size(), 8);
+        QVERIFY(f.File1->actions().at(6)->isSeparator());
+
+        // Highlighting an item shows its long hint in panel 0.
+        f.FileSaveMaskItem->showStatusText(&f);
+        QCOMPARE(f.StatusBar->text(0), "Save an image with new markers on an empty (white) background");
+    }
+
+    void counterClickChoosesClass_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::addColumn<bool>("onLabel");
+        for (int i = 0; i < 4; ++i) {
+            QTest::addRow("field %d", i) << i << false;
+            QTest::addRow("label %d", i) << i << true;
+        }
+    }
+    void counterClickChoosesClass()
+    {
+        QFETCH(int, index);
+        QFETCH(bool, onLabel);
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        QWidget *target = onLabel ? static_cast<QWidget *>(f.CounterLabels[index]) : f.Counters[index];
+        QTest::mouseClick(target, Qt::LeftButton);
+        QCOMPARE(classIndex(w.ws->store.currentClass()), index);
+        for (int i = 0; i < 4; ++i) {
+            QCOMPARE(f.Counters[i]->font().bold(), i == index);
+            QCOMPARE(f.CounterLabels[i]->font().bold(), i == index);
+        }
+    }
+
+    void onlyLastChosenCounterIsBold()
+    {
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        QTest::mouseClick(f.Counters[2], Qt::LeftButton);
+        QTest::mouseClick(f.CounterLabels[3], Qt::LeftButton);
+        QCOMPARE(w.ws->store.currentClass(), MarkerClass::K);
+        for (int i = 0; i < 3; ++i)
+            QVERIFY(!f.Counters[i]->font().bold());
+        QVERIFY(f.Counters[3]->font().bold());
+    }
+
+    void resizeWidensHintPanel()
+    {
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        const int last = f.StatusBar->panelWidth(4);
+        f.resize(f.width() + 100, f.height());
+        QTRY_COMPARE(f.StatusBar->panelWidth(0), 484);
+        QCOMPARE(f.StatusBar->panelWidth(4), last);
+        QCOMPARE(f.StatusBar->panelWidth(1), 50);
+    }
+
+    void openPictureThroughDialog_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("bitmap") << "small.bmp";
+        QTest::newRow("jpeg") << "small.jpg";
+    }
+    void openPictureThroughDialog()
+    {
+        QFETCH(QString, name);
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        w.ws->addMarker(MarkerClass::G, 5, 5);
+        f.GridCheckBox->click();
+        w.prompts.answer(path(name));
+        f.FileOpenItem->trigger();
+        QVERIFY2(w.prompts.errors.isEmpty(), qPrintable(w.prompts.errors.value(0).second));
+        QCOMPARE(w.prompts.dialogs.size(), 1);
+        QCOMPARE(w.prompts.dialogs[0].title, "Open image");
+        QCOMPARE(w.prompts.dialogs[0].filterIndex, 2);
+        QCOMPARE(f.windowTitle(), path(name) + " - " + WindowFixture::Title);
+        QCOMPARE(w.ws->pictureFileName, path(name));
+        QCOMPARE(w.ws->layers.base.size(), QSize(40, 30));
+        QCOMPARE(w.ws->layers.grid.size(), QSize(40, 30));
+        QCOMPARE(w.ws->store.markerCount(), 0);
+        QCOMPARE(w.counter(MarkerClass::G), "0");
+        QVERIFY(w.ws->layers.gridShown);
+        QCOMPARE(w.view()->size(), QSize(40, 30));
+    }
+
+    void cancelledOpenChangesNothing()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 5, 5);
+        w.prompts.cancel();
+        w.form->FileOpenItem->trigger();
+        QCOMPARE(w.form->windowTitle(), "[Empty] - " + WindowFixture::Title);
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QVERIFY(w.ws->pictureFileName.isEmpty());
+    }
+
+    void failedOpenShowsErrorBoxAndChangesNothing()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::B, 7, 9);
+        w.prompts.answer(path("text.bmp"));
+        w.form->FileOpenItem->trigger();
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.prompts.errors[0].first, WindowFixture::Title);
+        QCOMPARE(w.prompts.errors[0].second, "Bitmap image is not valid.");
+        QCOMPARE(w.form->windowTitle(), "[Empty] - " + WindowFixture::Title);
+        QVERIFY(w.ws->pictureFileName.isEmpty());
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.counter(MarkerClass::B), "1");
+        QCOMPARE(w.ws->layers.base.size(), QSize(625, 385));
+
+        // The program goes on: the next command works.
+        w.prompts.answer(path("small.bmp"));
+        w.form->FileOpenItem->trigger();
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.ws->layers.base.size(), QSize(40, 30));
+    }
+
+    void missingFileMessageNamesThePath()
+    {
+        WindowFixture w;
+        w.prompts.answer(path("nowhere.jpg"));
+        w.form->FileOpenItem->trigger();
+        QCOMPARE(w.prompts.errors.value(0).second, "Cannot open file " + path("nowhere.jpg") + ".");
+    }
+
+    void invertTwiceRestoresAndFocusesScrollView()
+    {
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        w.prompts.answer(path("small.bmp"));
+        f.FileOpenItem->trigger();
+        const QImage before = w.ws->layers.base.copy();
+        f.Counters[1]->setFocus();
+        QTest::mouseClick(f.InvertButton, Qt::LeftButton);
+        QCOMPARE(w.ws->layers.basePixel(0, 0), qRgb(0, 255, 255)); // red became cyan
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
+        QTest::mouseClick(f.InvertButton, Qt::LeftButton);
+        QCOMPARE(w.ws->layers.base, before);
+    }
+
+    void invertOfStartPictureGivesBlack()
+    {
+        WindowFixture w;
+        w.form->InvertButton->click();
+        QCOMPARE(w.ws->layers.basePixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(w.ws->layers.basePixel(624, 384), qRgb(0, 0, 0));
+        QCOMPARE(w.view()->grab().toImage().pixel(300, 200), qRgb(0, 0, 0));
+    }
+
+    void clearCommands()
+    {
+        WindowFixture w;
+        QImage mask(10, 10, QImage::Format_RGB32);
+        mask.fill(Qt::black);
+        drawOntoStaticLayer(w.ws->layers, mask);
+        w.ws->addMarker(MarkerClass::R, 50, 50);
+        w.form->ClearDynamic->trigger();
+        QCOMPARE(w.ws->store.markerCount(), 0);
+        QCOMPARE(w.ws->layers.staticPixel(5, 5), qRgb(0, 0, 0));
+        w.form->ClearStatic->trigger();
+        QCOMPARE(w.ws->layers.staticPixel(5, 5), qRgb(255, 255, 255));
+    }
+
+    void aboutBoxIsModalWithItsLines()
+    {
+        WindowFixture w;
+        bool seen = false;
+        QTimer::singleShot(0, [&] {
+            TAboutBox *box = w.form->AboutBox;
+            const auto closeAnyway = qScopeGuard([box] { if (box->isVisible()) box->done(QDialog::Rejected); });
+            seen = box->isVisible() && box->isModal();
+            QCOMPARE(box->windowTitle(), "About");
+            QCOMPARE(box->Memo1->toPlainText().split('\n'), TAboutBox::memoLines());
+            QCOMPARE(TAboutBox::memoLines().size(), 13);
+            QCOMPARE(TAboutBox::memoLines()[0], QString::fromUtf8("Spotra 1.2b, версия от 26.03.2011"));
+            QCOMPARE(box->focusWidget(), static_cast<QWidget *>(box->OKButton));
+            QTest::keyClick(box->OKButton, Qt::Key_Return);
+        });
+        w.form->HelpAboutItem->trigger();
+        QVERIFY(seen);
+        QVERIFY(!w.form->AboutBox->isVisible());
+    }
+
+    void iconShowsOneMarkerOfEachClass()
+    {
+        const QImage icon = programIcon().pixmap(32, 32).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(icon.size(), QSize(32, 32));
+        const QPoint centres[] = {{8, 8}, {24, 8}, {8, 24}, {24, 24}};
+        for (MarkerClass c : AllMarkerClasses)
+            QCOMPARE(icon.pixel(centres[classIndex(c)]), classColor(c));
+        QCOMPARE(qAlpha(icon.pixel(0, 0)), 0);
+    }
+
+    void exitClosesWindowWithoutQuestion()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 1, 1);
+        w.form->FileExitItem->trigger();
+        QVERIFY(!w.form->isVisible());
+        QVERIFY(w.prompts.messages.isEmpty());
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

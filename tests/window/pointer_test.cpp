@@ -1,0 +1,583 @@
+#include "model/grid.h"
+#include "support/window_fixture.h"
+#include "window/scroll_box.h"
+#include "window/spin_edit.h"
+#include "window/status_panels.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Allocation failure on demand: the next operator new of exactly this many bytes throws.
+std::size_t failingAllocationSize = 0;
+
+} // namespace
+
+void *operator new(std::size_t n)
+{
+    if (n != 0 && n == failingAllocationSize) {
+        failingAllocationSize = 0;
+        throw std::bad_alloc();
+    }
+    if (void *p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void *p) noexcept { std::free(p); }
+void operator delete(void *p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+constexpr int W = 625; // start picture
+constexpr int H = 385;
+
+QPoint centreOf(const Workspace &ws, int i) { return ws.store.centre(i); }
+
+void sendWheel(QWidget *target, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    const QPointF pos(5, 5);
+    QWheelEvent wheel(pos, target->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(target, &wheel);
+}
+
+void sendWheel(QWidget *target, int angleY) { sendWheel(target, QPoint(0, angleY)); }
+
+// Pointer events handed to the window, so that Qt picks the receiving widget and holds the
+// pointer for the pressed one as it does for a real mouse. Points are in image coordinates.
+struct WindowPointer {
+    TForm1 &form;
+    QPoint at(QPoint image) const { return form.Image3->mapTo(&form, image); }
+    void press(Qt::MouseButton b, QPoint p) { QTest::mousePress(form.windowHandle(), b, {}, at(p)); }
+    void release(Qt::MouseButton b, QPoint p) { QTest::mouseRelease(form.windowHandle(), b, {}, at(p)); }
+    void move(QPoint p) { QTest::mouseMove(form.windowHandle(), at(p)); }
+};
+
+// A white picture of its own size in place of the start picture.
+void usePicture(WindowFixture &w, int width, int height)
+{
+    w.ws->layers.base = QImage(width, height, QImage::Format_RGB888);
+    w.ws->layers.base.fill(Qt::white);
+    w.form->Image3->pictureChanged();
+}
+
+} // namespace
+
+class PointerTest : public QObject {
+    Q_OBJECT
+private slots:
+    void leftClickPlacesMarkerOfChosenClass()
+    {
+        WindowFixture w;
+        QTest::mouseClick(w.form->Counters[1], Qt::LeftButton);
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::G);
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(10, 20));
+        QCOMPARE(w.counter(MarkerClass::G), "1");
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.form->ScrollBox1));
+        // The marker is drawn: its fill at the centre, its outline at the left end of its row.
+        const QImage shown = w.view()->grab().toImage();
+        QCOMPARE(shown.pixel(10, 20), qRgb(0, 0x80, 0));
+        QCOMPARE(shown.pixel(1, 20), qRgb(0, 0, 0));
+    }
+
+    void leftReleaseIsLimitedToPicture_data()
+    {
+        QTest::addColumn<QPoint>("release");
+        QTest::addColumn<QPoint>("centre");
+        QTest::newRow("left of picture") << QPoint(-30, 50) << QPoint(0, 50);
+        QTest::newRow("below and right") << QPoint(W + 40, H + 9) << QPoint(W, H);
+        QTest::newRow("above") << QPoint(100, -1) << QPoint(100, 0);
+    }
+    void leftReleaseIsLimitedToPicture()
+    {
+        QFETCH(QPoint, release);
+        QFETCH(QPoint, centre);
+        WindowFixture w;
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(100, 100));
+        QTest::mouseMove(w.view(), release);
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, release);
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(centreOf(*w.ws, 1), centre);
+    }
+
+    void leftClickOnMarkerAddsNothing()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 100, 100);
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(91, 91)); // square corner, outside the circle
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 100));
+    }
+
+    void rightClicksOnFreePictureRemoveLastMarkers()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 100, 100);
+        w.ws->addMarker(MarkerClass::B, 200, 100);
+        for (int i = 0; i < 3; ++i)
+            QTest::mouseClick(w.view(), Qt::RightButton, {}, QPoint(300, 300));
+        QCOMPARE(w.ws->store.markerCount(), 0);
+        QCOMPARE(w.counter(MarkerClass::R), "0");
+        QCOMPARE(w.counter(MarkerClass::B), "0");
+    }
+
+    void rightClickOnMarkerRemovesThatMarker()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 50, 50);
+        w.ws->addMarker(MarkerClass::G, 100, 50);
+        w.ws->addMarker(MarkerClass::R, 150, 50);
+        QTest::mouseClick(w.view(), Qt::RightButton, {}, QPoint(100, 50));
+        QCOMPARE(w.ws->store.markerCount(), 2);
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(50, 50));
+        QCOMPARE(centreOf(*w.ws, 2), QPoint(150, 50));
+        QCOMPARE(w.counter(MarkerClass::G), "0");
+        QCOMPARE(w.counter(MarkerClass::R), "2");
+        QCOMPARE(w.view()->grab().toImage().pixel(100, 50), qRgb(255, 255, 255));
+    }
+
+    void rightPressOnMarkerReleasedOnPictureDoesNothing()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 50, 50);
+        w.ws->addMarker(MarkerClass::G, 100, 50);
+        QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(50, 50));
+        QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(300, 200));
+        QCOMPARE(w.ws->store.markerCount(), 2);
+    }
+
+    void rightPressOnPictureReleasedOnMarkerRemovesThatMarker()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 50, 50);
+        w.ws->addMarker(MarkerClass::G, 100, 50);
+        QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(300, 200));
+        QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(50, 50));
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::G);
+        QVERIFY(w.form->picturePressed());
+    }
+
+    void middleClickOnlyClearsPressedFlag()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 50, 50);
+        QTest::mousePress(w.view(), Qt::MiddleButton, {}, QPoint(300, 200));
+        QVERIFY(w.form->picturePressed());
+        QTest::mouseRelease(w.view(), Qt::MiddleButton, {}, QPoint(300, 200));
+        QVERIFY(!w.form->picturePressed());
+        QCOMPARE(w.ws->store.markerCount(), 1);
+    }
+
+    void rightClickDuringLeftPressRemovesLastAndLeftReleaseAddsNothing()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 50, 50);
+        w.ws->addMarker(MarkerClass::G, 100, 50);
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(300, 200));
+        QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(300, 200));
+        QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(300, 200));
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(300, 200));
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::R);
+    }
+
+    void doubleClickPlacesTwoMarkers()
+    {
+        WindowFixture w;
+        // What the platform delivers for a double click: press, release, double-click, release.
+        const QPoint at(40, 60);
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, at);
+        QMouseEvent second(QEvent::MouseButtonDblClick, at, w.view()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                           Qt::NoModifier);
+        QApplication::sendEvent(w.view(), &second);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, w.view()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(w.view(), &release);
+        QCOMPARE(w.ws->store.markerCount(), 2);
+        QCOMPARE(centreOf(*w.ws, 2), QPoint(40, 60));
+    }
+
+    void dragStopsGrabPointAtPictureEdge()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::K, 100, 100); // square 90..109
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(95, 100));
+        QTest::mouseMove(w.view(), QPoint(200, 150));
+        QCOMPARE(QPoint(w.ws->store.marker(1).left, w.ws->store.marker(1).top), QPoint(195, 140));
+        QTest::mouseMove(w.view(), QPoint(W + 30, 150));
+        QCOMPARE(w.ws->store.marker(1).left, W - 5);
+        QCOMPARE(w.form->StatusBar->text(4), QString("%1,150").arg(W + 30));
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(W + 30, 150));
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.counter(MarkerClass::K), "1");
+        // Later moves without the button do not drag.
+        QTest::mouseMove(w.view(), QPoint(300, 300));
+        QCOMPARE(w.ws->store.marker(1).left, W - 5);
+    }
+
+    void markerOnRightEdgeJumpsToGrabPoint()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, W, 100); // left W-10, sticks out 10 pixels
+        QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(W + 5, 100)); // offset 15
+        QTest::mouseMove(w.view(), QPoint(W + 6, 100));
+        QCOMPARE(w.ws->store.marker(1).left, W - 15);
+        QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(W + 6, 100));
+    }
+
+    void readOuts()
+    {
+        WindowFixture w;
+        const int pw = 300;
+        w.ws->layers.base = QImage(pw, 200, QImage::Format_RGB888);
+        w.ws->layers.base.fill(Qt::white);
+        w.form->Image3->pictureChanged();
+        w.ws->layers.base.setPixelColor(0, 0, QColor(255, 0, 0));
+        w.ws->layers.base.setPixelColor(7, 3, QColor(1, 2, 3));
+        StatusPanels *bar = w.form->StatusBar;
+        auto panels = [bar] { return QStringList{bar->text(1), bar->text(2), bar->text(3), bar->text(4)}; };
+        // QTest takes (0, 0) for "the widget's centre", so this move is sent by hand.
+        QMouseEvent atOrigin(QEvent::MouseMove, QPointF(0, 0), w.view()->mapToGlobal(QPointF(0, 0)), Qt::NoButton,
+                             Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(w.view(), &atOrigin);
+        QCOMPARE(panels(), (QStringList{"R: 255", "G: 0", "B: 0", "0,0"}));
+        QTest::mouseMove(w.view(), QPoint(7, 3));
+        QCOMPARE(panels(), (QStringList{"R: 1", "G: 2", "B: 3", "7,3"}));
+        // Over the part of a marker beyond the right edge: white and the true coordinates.
+        w.ws->addMarker(MarkerClass::B, pw, 7);
+        QTest::mouseMove(w.view(), QPoint(pw + 1, 7));
+        QCOMPARE(panels(), (QStringList{"R: 255", "G: 255", "B: 255", QString("%1,7").arg(pw + 1)}));
+        // Over a marker the read-out shows the picture beneath it.
+        w.ws->addMarker(MarkerClass::B, 7, 3);
+        QTest::mouseMove(w.view(), QPoint(7, 3));
+        QCOMPARE(panels(), (QStringList{"R: 1", "G: 2", "B: 3", "7,3"}));
+    }
+
+    // A right press holds nothing: its release goes to what lies under the pointer then, and
+    // only what is shown there counts (a scroll bar or the status bar hides the picture).
+    void rightReleaseGoesToWhatLiesUnderPointer_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QString>("pressOn");
+        QTest::addColumn<QString>("releaseOn");
+        QTest::addColumn<QString>("removed"); // class letter of the marker removed, or none
+        QTest::addColumn<bool>("pending");    // a picture press pending afterwards
+        const QSize large(2000, 2000), small(200, 150);
+        QTest::newRow("marker onto another marker") << large << "R" << "G" << "G" << false;
+        QTest::newRow("picture onto the scroll bar over a marker") << large << "picture" << "scrollbar" << "" << true;
+        QTest::newRow("picture onto the status bar") << large << "picture" << "statusbar" << "" << true;
+        QTest::newRow("empty scroll view beside the picture onto a marker") << small << "beside" << "G" << "G" << false;
+    }
+    void rightReleaseGoesToWhatLiesUnderPointer()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QString, pressOn);
+        QFETCH(QString, releaseOn);
+        QFETCH(QString, removed);
+        QFETCH(bool, pending);
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        usePicture(w, picture.width(), picture.height());
+        QScrollBar *hbar = f.ScrollBox1->horizontalScrollBar();
+        QTRY_COMPARE(hbar->isVisible(), picture.width() > f.ScrollBox1->width());
+        auto imagePointOver = [&](QWidget *widget) {
+            return f.Image3->mapFrom(&f, widget->mapTo(&f, widget->rect().center()));
+        };
+        const QHash<QString, QPoint> places{{"R", QPoint(100, 100)},
+                                            {"G", QPoint(150, 100)},
+                                            {"picture", QPoint(60, 130)},
+                                            {"beside", QPoint(picture.width() + 40, 100)},
+                                            {"scrollbar", imagePointOver(hbar)},
+                                            {"statusbar", imagePointOver(f.StatusBar)}};
+        w.ws->addMarker(MarkerClass::R, 100, 100);
+        w.ws->addMarker(MarkerClass::G, 150, 100);
+        if (hbar->isVisible())
+            w.ws->addMarker(MarkerClass::B, places["scrollbar"].x(), places["scrollbar"].y());
+        const std::array<std::uint16_t, MarkerClassCount> before = w.ws->store.classCounts();
+
+        WindowPointer pointer{f};
+        pointer.press(Qt::RightButton, places[pressOn]);
+        pointer.move(places[releaseOn]); // moves with the right button held drag nothing
+        pointer.release(Qt::RightButton, places[releaseOn]);
+        QCOMPARE(w.ws->store.centre(1), QPoint(100, 100));
+        for (MarkerClass c : AllMarkerClasses) {
+            const int gone = removed == QString(QLatin1Char(classLetter(c))) ? 1 : 0;
+            QCOMPARE(int(w.ws->store.classCount(c)), before[classIndex(c)] - gone);
+        }
+        QCOMPARE(w.form->picturePressed(), pending);
+    }
+
+    // A left press that lands on neither the picture nor a marker holds the pointer for the scroll
+    // view: nothing is dragged, placed or read out until the left release.
+    void leftPressBesidePictureHoldsPointerForNothing_data()
+    {
+        QTest::addColumn<QPoint>("pressAt");
+        QTest::newRow("beside the picture, in the view") << QPoint(205, 120);
+        QTest::newRow("in the scroll view's empty area") << QPoint(400, 120);
+    }
+    void leftPressBesidePictureHoldsPointerForNothing()
+    {
+        QFETCH(QPoint, pressAt);
+        WindowFixture w;
+        usePicture(w, 200, 150);
+        w.ws->addMarker(MarkerClass::R, 200, 20); // sticks out: the view reaches beyond the picture
+        w.ws->addMarker(MarkerClass::G, 100, 100);
+        WindowPointer pointer{*w.form};
+        // A right press on the picture released beside it leaves the picture's press pending.
+        pointer.press(Qt::RightButton, QPoint(50, 50));
+        pointer.release(Qt::RightButton, pressAt);
+        QVERIFY(w.form->picturePressed());
+        const QString readOut = w.form->StatusBar->text(4);
+
+        pointer.press(Qt::LeftButton, pressAt);
+        pointer.move(QPoint(100, 100)); // across the green marker
+        pointer.move(QPoint(60, 60));
+        QCOMPARE(w.ws->store.centre(2), QPoint(100, 100));
+        QCOMPARE(w.form->StatusBar->text(4), readOut);
+        pointer.release(Qt::LeftButton, QPoint(60, 60));
+        QCOMPARE(w.ws->store.markerCount(), 2);
+        QVERIFY(w.form->picturePressed());
+    }
+
+    // A failure inside a pointer handler (here memory running out while a marker is added) is
+    // shown in the error box; the store stays consistent and the program goes on.
+    void pointerHandlerFailureIsShownInErrorBox()
+    {
+        WindowFixture w;
+        for (int i = 0; i < 4096; ++i) // the store's capacity is used up exactly
+            w.ws->addMarker(MarkerClass::R, 600, 380);
+        QCOMPARE(w.ws->store.markers().capacity(), size_t(4096));
+        failingAllocationSize = 2 * 4096 * sizeof(Marker);
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
+        failingAllocationSize = 0;
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.prompts.errors[0], qMakePair(WindowFixture::Title, QStringLiteral("Out of memory.")));
+        QCOMPARE(w.ws->store.markerCount(), 4096);
+        QCOMPARE(w.ws->store.classCount(MarkerClass::R), 4096);
+        QCOMPARE(w.counter(MarkerClass::R), "4096");
+
+        QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
+        QCOMPARE(w.ws->store.markerCount(), 4097);
+        QCOMPARE(w.counter(MarkerClass::R), "4097");
+    }
+
+    // A right click while a marker is dragged goes to that marker and removes it. A later marker
+    // then takes its index, and the drag goes on with it; when none does, nothing is dragged.
+    void markerRemovedWhileHeld_data()
+    {
+        QTest::addColumn<int>("held");
+        QTest::addColumn<QPoint>("draggedCentre"); // centre of marker 1 after the move, if any
+        QTest::newRow("last marker") << 2 << QPoint(100, 100);
+        QTest::newRow("earlier marker") << 1 << QPoint(205, 155);
+    }
+    void markerRemovedWhileHeld()
+    {
+        QFETCH(int, held);
+        QFETCH(QPoint, draggedCentre);
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 100, 100);
+        w.ws->addMarker(MarkerClass::G, 200, 100);
+        WindowPointer pointer{*w.form};
+        const QPoint grab = w.ws->store.centre(held) + QPoint(5, 0);
+        pointer.press(Qt::LeftButton, grab);
+        pointer.press(Qt::RightButton, grab);
+        pointer.release(Qt::RightButton, grab);
+        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store.marker(1).cls, held == 1 ? MarkerClass::G : MarkerClass::R);
+        pointer.move(QPoint(210, 155));
+        QCOMPARE(w.ws->store.centre(1), draggedCentre);
+        pointer.release(Qt::LeftButton, QPoint(300, 300));
+        QCOMPARE(w.ws->store.markerCount(), 1);
+    }
+
+    void wheelScrollsFocusedScrollViewFivePixelsPerHalfNotch()
+    {
+        WindowFixture w;
+        w.ws->layers.base = QImage(100, 2000, QImage::Format_RGB888);
+        w.ws->layers.base.fill(Qt::white);
+        w.form->Image3->pictureChanged();
+        QScrollBar *bar = w.form->ScrollBox1->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0);
+        w.form->ScrollBox1->setFocus();
+        sendWheel(w.view(), -120);
+        QCOMPARE(bar->value(), 10);
+        sendWheel(w.view(), -30);
+        QCOMPARE(bar->value(), 10);
+        sendWheel(w.view(), -30);
+        QCOMPARE(bar->value(), 15);
+        sendWheel(w.view(), QPoint(-120, 0)); // no scrolling by a sideways wheel
+        QCOMPARE(bar->value(), 15);
+        QCOMPARE(w.form->ScrollBox1->horizontalScrollBar()->value(), 0);
+        // The keys held do not matter. With Alt, Qt on X11 reports the wheel as turned sideways.
+        sendWheel(w.view(), QPoint(-120, 0), Qt::AltModifier);
+        QCOMPARE(bar->value(), 25);
+        sendWheel(w.view(), QPoint(0, 120), Qt::AltModifier | Qt::ControlModifier);
+        QCOMPARE(bar->value(), 15);
+        sendWheel(w.view(), QPoint(0, -120), Qt::ShiftModifier);
+        QCOMPARE(bar->value(), 25);
+        sendWheel(w.view(), QPoint(0, 120));
+        QCOMPARE(bar->value(), 15);
+        sendWheel(w.form->Panel1, 120); // the pointer's place does not matter
+        QCOMPARE(bar->value(), 5);
+        sendWheel(w.view(), 240);
+        QCOMPARE(bar->value(), 0);
+        bar->setValue(bar->maximum());
+        sendWheel(w.view(), -120);
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // With a counter field focused, the wheel does not scroll the picture.
+        bar->setValue(0);
+        QTest::mouseClick(w.form->Counters[0], Qt::LeftButton);
+        sendWheel(w.view(), -120);
+        QCOMPARE(bar->value(), 0);
+        // A press on the picture gives the focus back.
+        QTest::mouseClick(w.view(), Qt::MiddleButton, {}, QPoint(5, 5));
+        sendWheel(w.view(), -120);
+        QCOMPARE(bar->value(), 10);
+    }
+
+    void sizeBoxResizesMarkersAndCorrectsOutOfRange()
+    {
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::R, 100, 50);
+        QLineEdit *edit = w.form->SizeSpinEdit->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_5);
+        // 5 was applied, then the focus left the box and brought it to 8.
+        QCOMPARE(edit->text(), "8");
+        QCOMPARE(w.ws->store.markerSize(), 8);
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 50));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.form->ScrollBox1));
+    }
+
+    void gridBoxShowsGridAndSpacingFollowsItsBox()
+    {
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        const QImage before = w.ws->layers.grid.copy();
+        f.GridCheckBox->click();
+        QVERIFY(w.ws->layers.gridShown);
+        QVERIFY(f.Label3->isEnabled());
+        QVERIFY(f.GridSpacingSpinEdit->isEnabled());
+        QCOMPARE(w.ws->layers.grid, before);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
+        QCOMPARE(w.view()->grab().toImage().pixel(50, 1), qRgb(255, 255, 255)); // a dot
+        QCOMPARE(w.view()->grab().toImage().pixel(50, 0), qRgb(0, 0, 0));
+
+        QLineEdit *edit = f.GridSpacingSpinEdit->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_2);
+        QCOMPARE(edit->text(), "4");
+        QCOMPARE(w.ws->gridSpacing, 4);
+        QImage expected = makeGridLayer(W, H);
+        drawGrid(expected, 4);
+        QCOMPARE(w.ws->layers.grid, expected);
+
+        QGuiApplication::clipboard()->setText("1234");
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(edit->text(), "1000");
+        QCOMPARE(w.ws->gridSpacing, 1000);
+        expected = makeGridLayer(W, H);
+        drawGrid(expected, 1000);
+        QCOMPARE(w.ws->layers.grid, expected);
+
+        f.GridCheckBox->click();
+        QVERIFY(!w.ws->layers.gridShown);
+        QVERIFY(!f.GridSpacingSpinEdit->isEnabled());
+        QCOMPARE(w.view()->grab().toImage().pixel(0, 0), qRgb(255, 255, 255));
+    }
+
+    // What the user brings into the spacing box, and how the box and the grid end.
+    void spacingBoxInputs_data()
+    {
+        QTest::addColumn<QString>("typed");  // one key typed over the selected text
+        QTest::addColumn<QString>("pasted"); // or text pasted over it
+        QTest::addColumn<int>("key");        // or a key pressed
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("spacing");
+        QTest::newRow("typed 0") << "0" << QString() << 0 << "4" << 4;
+        QTest::newRow("typed minus") << "-" << QString() << 0 << "-" << 4;
+        QTest::newRow("typed 9") << "9" << QString() << 0 << "9" << 9;
+        QTest::newRow("pasted negative") << QString() << "-5" << 0 << "4" << 4;
+        QTest::newRow("pasted smallest") << QString() << "-2147483648" << 0 << "4" << 4;
+        QTest::newRow("pasted junk") << QString() << "abc" << 0 << "abc" << 4;
+        QTest::newRow("pasted too many digits") << QString() << "2147483648" << 0 << "2147483648" << 4;
+        QTest::newRow("pasted odd spacing") << QString() << "7" << 0 << "7" << 7;
+        QTest::newRow("pasted largest") << QString() << "2147483647" << 0 << "1000" << 1000;
+        QTest::newRow("up key") << QString() << QString() << int(Qt::Key_Up) << "51" << 51;
+        QTest::newRow("down key") << QString() << QString() << int(Qt::Key_Down) << "49" << 49;
+    }
+    void spacingBoxInputs()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(int, spacing);
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        f.GridCheckBox->click();
+        QLineEdit *edit = f.GridSpacingSpinEdit->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        if (!typed.isEmpty()) {
+            QTest::keyClick(edit, typed.at(0).toLatin1());
+        } else if (!pasted.isEmpty()) {
+            QGuiApplication::clipboard()->setText(pasted);
+            QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClick(edit, Qt::Key(key));
+        }
+        QCOMPARE(edit->text(), text);
+        QCOMPARE(w.ws->gridSpacing, spacing);
+        QImage expected = makeGridLayer(W, H);
+        drawGrid(expected, spacing);
+        QCOMPARE(w.ws->layers.grid, expected);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
+    }
+
+    void screenFollowsGridBoxAndSpacing()
+    {
+        WindowFixture w;
+        TForm1 &f = *w.form;
+        // What the window really shows, taken from its backing store after it has repainted.
+        auto shown = [&](QPoint p) {
+            const QPoint at = w.view()->mapTo(&f, p);
+            return f.screen()->grabWindow(f.winId(), at.x(), at.y(), 1, 1).toImage().pixel(0, 0);
+        };
+        const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
+        QTRY_COMPARE(shown(QPoint(50, 0)), white);
+        f.GridCheckBox->click();
+        QTRY_COMPARE(shown(QPoint(50, 0)), black);
+        QCOMPARE(shown(QPoint(50, 1)), white);
+        QCOMPARE(shown(QPoint(50, 2)), black);
+        QCOMPARE(shown(QPoint(51, 2)), white); // off the lines: the picture
+        QLineEdit *edit = f.GridSpacingSpinEdit->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_7);
+        QTRY_COMPARE(shown(QPoint(7, 2)), black);
+        QCOMPARE(shown(QPoint(50, 2)), white); // the old line is gone
+        f.GridCheckBox->click();
+        QTRY_COMPARE(shown(QPoint(7, 2)), white);
+    }
+};
+
+QTEST_MAIN(PointerTest)
+#include "pointer_test.moc"
