@@ -7,7 +7,15 @@
 #include <QTest>
 #include <memory>
 
+class QAbstractButton;
+class QAction;
+class SpinEdit;
+
+// The window's commands, as its menus offer them.
+enum class WindowCommand { OpenImage, OpenMask, ImportMarkers, SaveImage, SaveMask, ExportMarkers, ClearStaticMarkers, ClearMarkers };
+
 // A shown main window over a workspace of its own, answering dialogs through TestPrompts.
+// Tests reach the window's parts through the helpers here.
 struct WindowFixture {
     static inline const QString Title = QStringLiteral("Spotratest");
 
@@ -25,4 +33,15 @@ struct WindowFixture {
 
     QWidget *view() const { return form->Image3; }
     QString counter(MarkerClass c) const;
+    // The counter field and its caption; a click on either chooses the class.
+    QWidget *counterField(MarkerClass c) const;
+    QWidget *counterCaption(MarkerClass c) const;
+    SpinEdit *markerSizeBox() const;
+    SpinEdit *gridSpacingBox() const;
+    QAbstractButton *gridCheckBox() const;
+    QAbstractButton *invertButton() const;
+    // The scroll area holding the view; it takes the wheel while it has the keyboard focus.
+    QWidget *scrollArea() const;
+    // The menu item that runs the command.
+    QAction *action(WindowCommand c) const;
 };

@@ -84,24 +84,13 @@ const QList<FaultRow> writeFaults = {
     {Fault::ReadOnlyAfterDialog, "read-only file after the dialog", true},
 };
 
-QAction *actionFor(TForm1 &form, Command c)
+QAction *actionFor(const WindowFixture &w, Command c)
 {
-    switch (c) {
-    case Command::OpenImage:
-        return form.FileOpenItem;
-    case Command::OpenMask:
-        return form.FileOpenMaskItem;
-    case Command::ImportMarkers:
-        return form.FileOpenTextFile;
-    case Command::SaveImageBmp:
-    case Command::SaveImageJpeg:
-        return form.FileSaveBitmapItem;
-    case Command::SaveMask:
-        return form.FileSaveMaskItem;
-    case Command::ExportMarkers:
-        return form.FileSaveTextFile;
-    }
-    return nullptr;
+    static const WindowCommand commands[] = {WindowCommand::OpenImage, WindowCommand::OpenMask,
+                                             WindowCommand::ImportMarkers, WindowCommand::SaveImage,
+                                             WindowCommand::SaveImage, WindowCommand::SaveMask,
+                                             WindowCommand::ExportMarkers};
+    return w.action(commands[int(c)]);
 }
 
 void setMode(const QString &path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); }
@@ -195,7 +184,7 @@ Scene makeScene(const QString &dir)
 void setUpWindow(WindowFixture &w, const Scene &scene)
 {
     w.prompts.answer(scene.source);
-    actionFor(*w.form, Command::OpenImage)->trigger();
+    actionFor(w, Command::OpenImage)->trigger();
     for (int i = 0; i < 600; ++i)
         w.ws->addMarker(AllMarkerClasses[size_t(i % 4)], i * 7 % 160, i * 13 % 120);
 }
@@ -237,7 +226,7 @@ int runChild()
         printf("cannot lower RLIMIT_NOFILE\n");
         return 2;
     }
-    actionFor(*w.form, command)->trigger();
+    actionFor(w, command)->trigger();
     ::setrlimit(RLIMIT_NOFILE, &old);
 
     for (const auto &error : std::as_const(w.prompts.errors))
@@ -397,7 +386,7 @@ private slots:
                 break;
             }
             w.prompts.answer(target);
-            const auto run = [&] { actionFor(*w.form, command)->trigger(); };
+            const auto run = [&] { actionFor(w, command)->trigger(); };
             if (unprivileged) {
                 try {
                     runUnprivileged(run);
@@ -451,7 +440,7 @@ private slots:
         const QString good = writes(command) ? root.path() + QStringLiteral("/afterwards") + extension
                                              : goodInput(command, scene);
         w.prompts.answer(good);
-        actionFor(*w.form, command)->trigger();
+        actionFor(w, command)->trigger();
         const qsizetype expectedErrors = errorsBefore + (fault == Fault::TooManyOpenFiles ? 0 : shown.size());
         if (w.prompts.errors.size() != expectedErrors)
             QFAIL(qPrintable(QStringLiteral("the command failed again on a sound file: ") + w.prompts.errors.last().second));
