@@ -211,6 +211,13 @@ int runChild()
     const QString dir = args.value(1), target = args.value(2);
     WindowFixture w;
     setUpWindow(w, makeScene(dir));
+    // The same command fails once first, on a name in a missing folder, with descriptors to
+    // spare: UndefinedBehaviorSanitizer checks a caught exception's type the first time it meets
+    // it by probing memory through a pipe, which it cannot make once descriptors run out.
+    w.prompts.answer(dir + QStringLiteral("/missing/warm-up") + extensionOf(command));
+    actionFor(w, command)->trigger();
+    w.prompts.errors.clear();
+
     const WorkspaceSnapshot before = WorkspaceSnapshot::of(*w.ws);
     w.prompts.answer(target);
 
