@@ -24,6 +24,9 @@ cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+# The ordinary run soaks the window with 100 000 events; here a quarter of that, with a seed of
+# its own, is enough to walk every path under the sanitizers in a few minutes.
+export SPOTRA_SOAK_EVENTS=${SPOTRA_SOAK_EVENTS:-25000}
 echo "== Test suite under AddressSanitizer and UndefinedBehaviorSanitizer"
 (cd "$build" && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)")
 

@@ -72,6 +72,40 @@ qsizetype jpegHeaderLength(const QByteArray &b)
     return std::min(at, b.size());
 }
 
+// The number of pixels the header declares, as far as it can be read; 0 when it cannot.
+qint64 declaredPixels(const QByteArray &b, bool bitmap)
+{
+    const auto le = [&](qsizetype at, int bytes) {
+        qint64 v = 0;
+        for (int i = bytes - 1; i >= 0; --i)
+            v = v << 8 | uchar(b[at + i]);
+        return v;
+    };
+    if (bitmap) {
+        if (b.size() < 26)
+            return 0;
+        if (le(14, 4) == 12)
+            return le(18, 2) * le(20, 2);
+        return std::abs(qint64(qint32(le(18, 4)))) * std::abs(qint64(qint32(le(22, 4))));
+    }
+    for (qsizetype at = 2; at + 9 <= b.size();) {
+        if (uchar(b[at]) != 0xFF)
+            return 0;
+        const uchar marker = uchar(b[at + 1]);
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return (qint64(uchar(b[at + 5])) << 8 | uchar(b[at + 6])) * (qint64(uchar(b[at + 7])) << 8 | uchar(b[at + 8]));
+        at += 2 + (qsizetype(uchar(b[at + 2])) << 8 | uchar(b[at + 3]));
+    }
+    return 0;
+}
+
+// Changes that declare a picture between these sizes are left out: the readers accept up to 2^28
+// pixels and read such a picture like any other of its size, which costs hundreds of megabytes and
+// up to seconds each. Larger ones are refused at once and stay in. Reading large pictures is
+// tested with the absurd-size fixtures and by the fuzzers.
+constexpr qint64 LargestSweptPicture = qint64(1) << 22;
+constexpr qint64 LargestReadPicture = qint64(1) << 28;
+
 // The values each header byte is changed to: the extremes, the sign bit and nearby values, so
 // that sizes, offsets, counts and lengths go to zero, to their largest, negative and one off.
 QList<uchar> changedValues(uchar original)
@@ -87,7 +121,7 @@ QList<uchar> changedValues(uchar original)
 }
 
 struct Totals {
-    int inputs = 0, opened = 0, refused = 0;
+    int inputs = 0, opened = 0, refused = 0, large = 0;
 };
 Totals totals;
 
@@ -222,6 +256,11 @@ class DamagedFilesTest : public QObject {
             for (uchar value : changedValues(uchar(bytes[at]))) {
                 QByteArray changed = bytes;
                 changed[at] = char(value);
+                const qint64 pixels = command == Command::ImportMarkers ? 0 : declaredPixels(changed, extension == QLatin1String(".bmp"));
+                if (pixels > LargestSweptPicture && pixels <= LargestReadPicture) {
+                    ++totals.large;
+                    continue;
+                }
                 const QString problem = tryInput(command, changed, extension,
                                                  QStringLiteral("the file with byte %1 set to 0x%2").arg(at).arg(value, 2, 16, QLatin1Char('0')));
                 if (!problem.isEmpty())
@@ -286,8 +325,9 @@ private slots:
 
     void cleanupTestCase()
     {
-        qInfo("swept %d inputs: %d opened, %d refused with the program's message", totals.inputs, totals.opened,
-              totals.refused);
+        qInfo("swept %d inputs: %d opened, %d refused with the program's message; %d changes declaring "
+              "%lld to %lld pixels left out", totals.inputs, totals.opened, totals.refused, totals.large, LargestSweptPicture,
+              LargestReadPicture);
     }
 };
 
