@@ -2,6 +2,8 @@
 # Runs one fuzz target for a while, from a build made with clang and -DSPOTRA_FUZZ=ON:
 #   fuzz/run.sh <bmp_decode|mask_open|jpeg_decode|marker_text> <seconds> [more libFuzzer options]
 # The corpus grows in <build>/fuzz/corpus/<target>; crashes land in <build>/fuzz/artifacts/<target>.
+# The inputs kept in fuzz/regressions/<target>/ run too. SPOTRA_FUZZ_CORPUS, SPOTRA_FUZZ_ARTIFACTS
+# and SPOTRA_FUZZ_TIMEOUT (seconds an input may take, 10 unless set) override the defaults.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${SPOTRA_FUZZ_BUILD:-$root/build-fuzz}
@@ -20,9 +22,13 @@ marker_text)
     exit 2
     ;;
 esac
-corpus=$build/fuzz/corpus/$name
-artifacts=$build/fuzz/artifacts/$name
+corpus=${SPOTRA_FUZZ_CORPUS:-$build/fuzz/corpus/$name}
+artifacts=${SPOTRA_FUZZ_ARTIFACTS:-$build/fuzz/artifacts/$name}
 mkdir -p "$corpus" "$artifacts"
-exec "$build/fuzz/${name}_fuzzer" -max_len=$max_len -rss_limit_mb=4096 -timeout=10 \
+if [ -d "$root/fuzz/regressions/$name" ]; then
+    set -- "$@" "$root/fuzz/regressions/$name"
+fi
+# New inputs go into the first folder only, so the seeds and regressions stay as they are.
+exec "$build/fuzz/${name}_fuzzer" -max_len=$max_len -rss_limit_mb=4096 -timeout="${SPOTRA_FUZZ_TIMEOUT:-10}" \
     -max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$artifacts/" \
-    "$@" "$corpus" "$build/fuzz/seeds/$name"
+    "$corpus" "$build/fuzz/seeds/$name" "$@"

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <deque>
+#include <functional>
 #include <optional>
 
 // Answers the window's dialogs from a queue (a name, or nothing for Cancel) and records every
@@ -19,6 +20,9 @@ public:
     QList<Shown> dialogs;
     QList<QPair<QString, QString>> errors;   // caption, text
     QList<QPair<QString, QString>> messages; // caption, text
+    // Runs once a dialog is answered with a name, before the command goes on: the moment the
+    // file system may change behind the program's back.
+    std::function<void()> afterAnswer;
 
     void answer(const QString &name) { answers.push_back(name); }
     void cancel() { answers.push_back(std::nullopt); }
@@ -33,6 +37,8 @@ public:
         if (!a)
             return false;
         dialog.fileName = chosenFileName(dialog, *a);
+        if (afterAnswer)
+            afterAnswer();
         return true;
     }
     void errorBox(QWidget *, const QString &caption, const QString &text) override { errors.append({caption, text}); }
