@@ -6,10 +6,15 @@
 #include "model/workspace.h"
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
+#include "window/picture_scroll_area.h"
+#include "window/picture_view.h"
 #include "window/spin_edit.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -323,7 +328,7 @@ private:
     void chooseClass()
     {
         const MarkerClass c = AllMarkerClasses[m_random.bounded(quint32(MarkerClassCount))];
-        QWidget *target = m_random.bounded(2) == 0 ? m_w.counterField(c) : m_w.counterCaption(c);
+        QWidget *target = m_random.bounded(2) == 0 ? static_cast<QWidget *>(m_w.counterField(c)) : m_w.counterCaption(c);
         QTest::mouseClick(target, Qt::LeftButton);
         m_events += 2;
         m_shadow.current = c;
