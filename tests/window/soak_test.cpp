@@ -158,7 +158,7 @@ public:
         else if (pick < 996)
             clearAndRefill();
         else
-            moveOnly();
+            undoAndRedo();
         if (++m_steps % 64 == 0) // let the view repaint what changed, as an idle window would
             QCoreApplication::processEvents();
     }
@@ -402,6 +402,16 @@ private:
                         QByteArray::number(m.centre.y()) + "\r\n";
         if (fileBytes(path) != expected)
             m_exportProblem = QStringLiteral("the exported file differs from the markers expected");
+    }
+
+    // Edit > Undo and then Edit > Redo by their shortcuts: whatever the last step was, the markers,
+    // counts, size and class are back as they were.
+    void undoAndRedo()
+    {
+        QTest::keyClick(m_w.window.get(), Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(m_w.window.get(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        m_events += 2;
+        m_last = QStringLiteral("undone and redone");
     }
 
     void clearAndRefill()
