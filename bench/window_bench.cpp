@@ -9,10 +9,11 @@
 #include "codecs/jpeg_codec.h"
 #include "commands/marker_text.h"
 #include "model/workspace.h"
-#include "window/Unit1.h"
+#include "window/main_window.h"
+#include "window/picture_scroll_area.h"
 #include "window/prompts.h"
-#include "window/scroll_box.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -58,17 +59,21 @@ public:
 struct Window {
     Workspace ws;
     PresetPrompts prompts;
-    TForm1 form{ws, QStringLiteral("Spotra"), prompts};
+    MainWindow mainWindow{ws, QStringLiteral("Spotra"), prompts};
     PaintCounter counter;
     int layout = -1;
 
+    QWidget *view() const { return mainWindow.findChild<QWidget *>("pictureView"); }
+    QAction *action(const char *name) const { return mainWindow.findChild<QAction *>(name); }
+    PictureScrollArea *scrollArea() const { return mainWindow.findChild<PictureScrollArea *>("pictureScrollArea"); }
+
     Window()
     {
-        form.Image3->installEventFilter(&counter);
-        form.show();
+        view()->installEventFilter(&counter);
+        mainWindow.show();
         // Grow the window until its view shows 1600 x 1000 (the tool strip and status bar stay).
-        const QSize viewport = form.ScrollBox1->viewport()->size();
-        form.resize(form.size() + QSize(1600, 1000) - viewport);
+        const QSize viewport = scrollArea()->viewport()->size();
+        mainWindow.resize(mainWindow.size() + QSize(1600, 1000) - viewport);
         settle();
     }
 
@@ -81,15 +86,15 @@ struct Window {
 
     void showView()
     {
-        form.ScrollBox1->horizontalScrollBar()->setValue(View.left());
-        form.ScrollBox1->verticalScrollBar()->setValue(View.top());
+        scrollArea()->horizontalScrollBar()->setValue(View.left());
+        scrollArea()->verticalScrollBar()->setValue(View.top());
         settle();
     }
 
     QRect visible() const
     {
-        return QRect(QPoint(form.ScrollBox1->horizontalScrollBar()->value(), form.ScrollBox1->verticalScrollBar()->value()),
-                     form.ScrollBox1->viewport()->size());
+        return QRect(QPoint(scrollArea()->horizontalScrollBar()->value(), scrollArea()->verticalScrollBar()->value()),
+                     scrollArea()->viewport()->size());
     }
 
     void resetCounts()
@@ -116,11 +121,11 @@ Window &window(int layout)
     if (!w) {
         w = std::make_unique<Window>();
         w->prompts.name = bigJpegFile();
-        w->form.FileOpen1Execute();
+        w->action("openImageAction")->trigger();
         w->settle();
     }
     if (w->layout != layout || w->ws.store.markerCount() != MarkerStore::MaxMarkers) {
-        w->form.ClearDynamicClick();
+        w->action("clearMarkersAction")->trigger();
         scatterMarkers(w->ws, layoutArea(layout), MarkerStore::MaxMarkers);
         w->layout = layout;
     }
@@ -168,7 +173,7 @@ void BM_Window_OpenPicture(benchmark::State &state)
 {
     Window &w = window(Spread);
     w.prompts.name = bigJpegFile();
-    timeSettled(state, w, [&] { w.form.FileOpen1Execute(); });
+    timeSettled(state, w, [&] { w.action("openImageAction")->trigger(); });
     reportPaints(state, w);
     state.counters["errors"] = w.prompts.errors;
     w.layout = -1; // the markers are gone
@@ -187,12 +192,12 @@ void BM_Window_ImportMarkers(benchmark::State &state)
     runManual(
         state,
         [&] {
-            w.form.ClearDynamicClick();
+            w.action("clearMarkersAction")->trigger();
             w.settle();
             w.resetCounts();
         },
         [&] {
-            w.form.FileOpenTextFileClick();
+            w.action("importMarkersAction")->trigger();
             w.settle();
             paints += w.counter.paints;
             pixels += w.counter.pixels;
@@ -210,7 +215,7 @@ BENCHMARK(BM_Window_ImportMarkers)->UseManualTime()->Unit(benchmark::kMillisecon
 void BM_Window_HoverMove(benchmark::State &state)
 {
     Window &w = layoutWindow(state);
-    QWidget *view = w.form.Image3;
+    QWidget *view = w.view();
     const QRect area = w.visible();
     std::mt19937 rng(3);
     std::uniform_int_distribution<int> xs(area.left(), area.right()), ys(area.top(), area.bottom());
@@ -223,7 +228,7 @@ BENCHMARK(BM_Window_HoverMove)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(
 void BM_Window_DragStep(benchmark::State &state)
 {
     Window &w = layoutWindow(state);
-    QWidget *view = w.form.Image3;
+    QWidget *view = w.view();
     QPoint at = w.visible().center();
     int tag = w.ws.store.markerAt(at);
     for (int dx = 1; !tag && dx < 400; ++dx) // the spread layout may have none just there
@@ -253,7 +258,7 @@ BENCHMARK(BM_Window_DragStep)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(b
 void BM_Window_FullViewRepaint(benchmark::State &state)
 {
     Window &w = layoutWindow(state);
-    timeSettled(state, w, [&] { w.form.Image3->update(); });
+    timeSettled(state, w, [&] { w.view()->update(); });
     reportLayoutPaints(state, w);
 }
 BENCHMARK(BM_Window_FullViewRepaint)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -263,7 +268,7 @@ void BM_Window_WheelNotch(benchmark::State &state)
 {
     Window &w = layoutWindow(state);
     int notch = 0;
-    timeSettled(state, w, [&] { w.form.ScrollBox1->turnWheel((++notch & 1) ? -120 : 120); });
+    timeSettled(state, w, [&] { w.scrollArea()->turnWheel((++notch & 1) ? -120 : 120); });
     reportLayoutPaints(state, w);
 }
 BENCHMARK(BM_Window_WheelNotch)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -1,22 +1,18 @@
 #include "model/workspace.h"
-#include "window/Unit1.h"
 #include "window/app_title.h"
+#include "window/main_window.h"
 #include "window/program_icon.h"
 #include "window/prompts.h"
 
 #include <QApplication>
 
-namespace {
-// The program's one workspace.
-Workspace TheWorkspace;
-}
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setWindowIcon(programIcon());
+    Workspace workspace;
     QtPrompts prompts;
-    TForm1 form(TheWorkspace, applicationTitle(QCoreApplication::applicationFilePath()), prompts);
-    form.show();
+    MainWindow window(workspace, applicationTitle(QCoreApplication::applicationFilePath()), prompts);
+    window.show();
     return app.exec();
 }

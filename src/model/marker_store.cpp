@@ -49,7 +49,7 @@ void MarkerStore::addMarker(MarkerClass c, std::int32_t x, std::int32_t y, QSize
     // Counted only once it is stored: a failed append leaves count and counters as they were.
     m_markers.push_back({c, clampToInt32(std::int64_t(centre.x()) - half), clampToInt32(std::int64_t(centre.y()) - half)});
     ++m_counts[classIndex(c)];
-    writeCounter(c);
+    reportCount(c);
     changed(squareOf(m_markers.back(), m_size));
 }
 
@@ -59,7 +59,7 @@ void MarkerStore::removeLastMarker()
         return;
     const Marker last = m_markers.back();
     --m_counts[classIndex(last.cls)];
-    writeCounter(last.cls);
+    reportCount(last.cls);
     m_markers.pop_back();
     changed(squareOf(last, m_size));
 }
@@ -70,7 +70,7 @@ void MarkerStore::removeMarkerAt(int index)
         return;
     const Marker gone = m_markers[size_t(index - 1)];
     --m_counts[classIndex(gone.cls)];
-    writeCounter(gone.cls);
+    reportCount(gone.cls);
     m_markers.erase(m_markers.begin() + (index - 1));
     // The others keep their places and their relative order, so only the removed square changes.
     changed(squareOf(gone, m_size));
@@ -101,7 +101,7 @@ void MarkerStore::resizeMarkers(std::int32_t size)
 void MarkerStore::reportCounts()
 {
     for (MarkerClass c : AllMarkerClasses)
-        writeCounter(c);
+        reportCount(c);
 }
 
 void MarkerStore::moveMarker(int index, std::int32_t left, std::int32_t top)
@@ -132,7 +132,7 @@ int MarkerStore::markerAt(QPoint p) const
     return 0;
 }
 
-void MarkerStore::writeCounter(MarkerClass c)
+void MarkerStore::reportCount(MarkerClass c)
 {
     if (m_observer)
         m_observer->countChanged(c, m_counts[classIndex(c)]);

@@ -29,7 +29,7 @@ public:
     virtual void allMarkersChanged() = 0;
 };
 
-// The ordered markers with their per-class counters, the shared marker size and the current class.
+// The ordered markers with their per-class counts, the shared marker size and the current class.
 // Indices run from 1 to markerCount(); index order is placement order and stacking order.
 class MarkerStore {
 public:
@@ -78,7 +78,7 @@ public:
     int markerAt(QPoint p) const;
 
 private:
-    void writeCounter(MarkerClass c);
+    void reportCount(MarkerClass c);
     void changed(const QRect &area);
 
     std::vector<Marker> m_markers;

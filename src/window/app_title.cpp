@@ -10,10 +10,3 @@ QString applicationTitle(const QString &programPath)
         name = name.left(1) + name.mid(1).toLower();
     return name;
 }
-
-QString errorBoxText(const QString &message)
-{
-    if (message.isEmpty() || message.back().unicode() <= u'.')
-        return message;
-    return message + QLatin1Char('.');
-}

@@ -2,14 +2,16 @@
 
 #include "model/composer.h"
 #include "model/workspace.h"
+#include "window/error_box.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 
-PictureView::PictureView(Workspace &ws, PointerHandlers &handlers, QWidget *parent)
-    : QWidget(parent), m_ws(ws), m_handlers(handlers)
+PictureView::PictureView(Workspace &ws, QWidget *parent)
+    : QWidget(parent), m_ws(ws)
 {
+    setObjectName(QStringLiteral("pictureView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
     setMouseTracking(true);
@@ -86,8 +88,8 @@ std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
 {
     if (!visibleRegion().contains(p))
         return std::nullopt;
-    if (const int tag = m_ws.store.markerAt(p))
-        return Target{Target::Kind::Shape, tag};
+    if (const int index = m_ws.store.markerAt(p))
+        return Target{Target::Kind::Marker, index};
     if (QRect(QPoint(0, 0), m_ws.pictureSize()).contains(p))
         return Target{Target::Kind::Picture, 0};
     return std::nullopt;
@@ -102,15 +104,7 @@ std::optional<PictureView::Target> PictureView::routedTarget(QPoint p) const
 
 bool PictureView::stillExists(const Target &t) const
 {
-    return t.kind == Target::Kind::Picture || t.tag <= m_ws.store.markerCount();
-}
-
-QPoint PictureView::relative(const Target &t, QPoint p) const
-{
-    if (t.kind == Target::Kind::Picture)
-        return p;
-    const Marker &m = m_ws.store.marker(t.tag);
-    return QPoint(p.x() - m.left, p.y() - m.top);
+    return t.kind == Target::Kind::Picture || t.index <= m_ws.store.markerCount();
 }
 
 void PictureView::mousePressEvent(QMouseEvent *event)
@@ -137,9 +131,9 @@ void PictureView::press(QMouseEvent *event, std::optional<Target> target)
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
-        m_handlers.Image3MouseDown(event->button(), event->buttons(), p);
+        guarded([this] { pressPicture(); });
     else
-        m_handlers.ShapeMouseDown(target->tag, event->button(), event->buttons(), relative(*target, p));
+        guarded([this, target, event, p] { pressMarker(target->index, event->button(), p); });
 }
 
 void PictureView::mouseMoveEvent(QMouseEvent *event)
@@ -149,9 +143,9 @@ void PictureView::mouseMoveEvent(QMouseEvent *event)
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
-        m_handlers.Image3MouseMove(event->buttons(), p);
+        guarded([this, p] { emit pointerMoved(p); });
     else
-        m_handlers.ShapeMouseMove(target->tag, event->buttons(), relative(*target, p));
+        guarded([this, target, event, p] { moveOverMarker(target->index, event->buttons(), p); });
 }
 
 void PictureView::mouseReleaseEvent(QMouseEvent *event)
@@ -163,7 +157,54 @@ void PictureView::mouseReleaseEvent(QMouseEvent *event)
     if (!target)
         return;
     if (target->kind == Target::Kind::Picture)
-        m_handlers.Image3MouseUp(event->button(), event->buttons(), p);
+        guarded([this, event, p] { releasePicture(event->button(), p); });
     else
-        m_handlers.ShapeMouseUp(target->tag, event->button(), event->buttons(), relative(*target, p));
+        guarded([this, target, event] { releaseMarker(target->index, event->button()); });
+}
+
+void PictureView::guarded(const std::function<void()> &rule)
+{
+    if (const std::optional<QString> message = failureOf(rule))
+        emit failed(*message);
+}
+
+// The marking rules.
+
+void PictureView::pressPicture()
+{
+    emit focusWanted();
+    m_picturePressed = true;
+}
+
+void PictureView::releasePicture(Qt::MouseButton button, QPoint p)
+{
+    if (!m_picturePressed)
+        return;
+    m_picturePressed = false;
+    if (button == Qt::LeftButton)
+        m_ws.addMarker(m_ws.store.currentClass(), p.x(), p.y());
+    else if (button == Qt::RightButton)
+        m_ws.store.removeLastMarker();
+}
+
+void PictureView::pressMarker(int index, Qt::MouseButton button, QPoint p)
+{
+    emit focusWanted();
+    if (button == Qt::LeftButton) {
+        const Marker &m = m_ws.store.marker(index);
+        m_grabOffset = QPoint(p.x() - m.left, p.y() - m.top);
+    }
+}
+
+void PictureView::moveOverMarker(int index, Qt::MouseButtons buttons, QPoint p)
+{
+    emit pointerMoved(p);
+    if (buttons & Qt::LeftButton)
+        m_ws.dragMarker(index, p, m_grabOffset);
+}
+
+void PictureView::releaseMarker(int index, Qt::MouseButton button)
+{
+    if (button == Qt::RightButton)
+        m_ws.store.removeMarkerAt(index);
 }

@@ -2,31 +2,25 @@
 
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 struct Workspace;
 
-// Receivers of the pointer events on the picture and on the markers. A marker is named by its
-// index in the store (its tag); positions on a marker are relative to its square's top-left.
-class PointerHandlers {
-public:
-    virtual ~PointerHandlers() = default;
-    virtual void Image3MouseDown(Qt::MouseButton button, Qt::MouseButtons state, QPoint p) = 0;
-    virtual void Image3MouseMove(Qt::MouseButtons state, QPoint p) = 0;
-    virtual void Image3MouseUp(Qt::MouseButton button, Qt::MouseButtons state, QPoint p) = 0;
-    virtual void ShapeMouseDown(int tag, Qt::MouseButton button, Qt::MouseButtons state, QPoint p) = 0;
-    virtual void ShapeMouseMove(int tag, Qt::MouseButtons state, QPoint p) = 0;
-    virtual void ShapeMouseUp(int tag, Qt::MouseButton button, Qt::MouseButtons state, QPoint p) = 0;
-};
-
-// Shows the picture layers and the markers, and routes pointer events to the picture or to the
-// marker under the pointer. A left press holds the pointer for its target until the left release;
-// other presses hold nothing, so their release goes to whatever lies under the pointer then.
+// Shows the picture layers and the markers and carries out the marking rules:
+// - a press on the picture or on a marker asks for the keyboard focus (focusWanted());
+// - a left click on the picture places a marker of the current class at the pointer, a right
+//   click there removes the last marker; the release counts only after a press on the picture;
+// - a marker is dragged with the left button, the point where it was grabbed following the
+//   pointer kept inside the picture; a right release on a marker removes it.
+// Pointer events go to the picture or to the marker under the pointer. A left press holds the
+// pointer for its target until the left release; other presses hold nothing, so their release
+// goes to whatever lies under the pointer then. A failure of a rule is reported by failed().
 // Widget coordinates are image coordinates.
 class PictureView : public QWidget {
     Q_OBJECT
 public:
-    PictureView(Workspace &ws, PointerHandlers &handlers, QWidget *parent = nullptr);
+    explicit PictureView(Workspace &ws, QWidget *parent = nullptr);
 
     // The picture was replaced or resized: size and repaint everything.
     void pictureChanged();
@@ -34,6 +28,17 @@ public:
     void layersChanged(const QRect &area = QRect());
     // Marker drawing changed inside area; null area: any marker may have changed.
     void markersChanged(const QRect &area = QRect());
+
+    // Whether a press on the picture waits for its release.
+    bool picturePressed() const { return m_picturePressed; }
+
+signals:
+    // The pointer is over this pixel of the picture (image coordinates, possibly outside it).
+    void pointerMoved(QPoint pixel);
+    // A press on the picture or on a marker: the scroll view should have the keyboard focus.
+    void focusWanted();
+    // A marking rule failed with this message.
+    void failed(const QString &message);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -45,21 +50,29 @@ protected:
 private:
     struct Target {
         // Nothing: a left press beside the picture and the markers, which holds the pointer for
-        // the scroll view, where no handler takes it.
-        enum class Kind { Picture, Shape, Nothing } kind;
-        int tag = 0;
+        // the scroll view, where no rule takes it.
+        enum class Kind { Picture, Marker, Nothing } kind;
+        int index = 0; // of the marker in the store
     };
     std::optional<Target> targetAt(QPoint p) const;
     std::optional<Target> routedTarget(QPoint p) const;
     bool stillExists(const Target &t) const;
-    QPoint relative(const Target &t, QPoint p) const;
     void press(QMouseEvent *event, std::optional<Target> target);
     void updateExtent(bool recompute);
+    void guarded(const std::function<void()> &rule);
+
+    // The marking rules; p is in image coordinates.
+    void pressPicture();
+    void releasePicture(Qt::MouseButton button, QPoint p);
+    void pressMarker(int index, Qt::MouseButton button, QPoint p);
+    void moveOverMarker(int index, Qt::MouseButtons buttons, QPoint p);
+    void releaseMarker(int index, Qt::MouseButton button);
 
     Workspace &m_ws;
-    PointerHandlers &m_handlers;
     std::optional<Target> m_captured;
     std::optional<Target> m_lastPressed; // a double click's second press goes where the first went
+    bool m_picturePressed = false;       // a press on the picture waits for its release
+    QPoint m_grabOffset;                 // where the dragged marker was grabbed, in its square
     QRect m_extent; // picture plus every marker square that reaches beyond it
     QRect m_dirty;  // marker changes not yet handed to update(), merged into one rectangle
     bool m_flushQueued = false;

@@ -1,45 +1,43 @@
 #include "support/window_fixture.h"
 
-#include "window/scroll_box.h"
+#include "window/about_dialog.h"
+#include "window/picture_scroll_area.h"
+#include "window/picture_view.h"
 #include "window/spin_edit.h"
+#include "window/status_bar.h"
+#include "window/tool_strip.h"
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 
-QString WindowFixture::counter(MarkerClass c) const
+PictureView *WindowFixture::view() const { return child<PictureView>("pictureView"); }
+PictureScrollArea *WindowFixture::scrollArea() const { return child<PictureScrollArea>("pictureScrollArea"); }
+StatusBar *WindowFixture::statusBar() const { return child<StatusBar>("statusBar"); }
+ToolStrip *WindowFixture::toolStrip() const { return child<ToolStrip>("toolStrip"); }
+AboutDialog *WindowFixture::aboutDialog() const { return child<AboutDialog>("aboutDialog"); }
+
+QLineEdit *WindowFixture::counterField(MarkerClass c) const
 {
-    return form->Counters[classIndex(c)]->text();
+    const QByteArray name = QByteArray("counter") + classLetter(c);
+    return child<QLineEdit>(name.constData());
 }
 
-QWidget *WindowFixture::counterField(MarkerClass c) const { return form->Counters[classIndex(c)]; }
-QWidget *WindowFixture::counterCaption(MarkerClass c) const { return form->CounterLabels[classIndex(c)]; }
-SpinEdit *WindowFixture::markerSizeBox() const { return form->SizeSpinEdit; }
-SpinEdit *WindowFixture::gridSpacingBox() const { return form->GridSpacingSpinEdit; }
-QAbstractButton *WindowFixture::gridCheckBox() const { return form->GridCheckBox; }
-QAbstractButton *WindowFixture::invertButton() const { return form->InvertButton; }
-QWidget *WindowFixture::scrollArea() const { return form->ScrollBox1; }
-
-QAction *WindowFixture::action(WindowCommand c) const
+QLabel *WindowFixture::counterCaption(MarkerClass c) const
 {
-    switch (c) {
-    case WindowCommand::OpenImage:
-        return form->FileOpenItem;
-    case WindowCommand::OpenMask:
-        return form->FileOpenMaskItem;
-    case WindowCommand::ImportMarkers:
-        return form->FileOpenTextFile;
-    case WindowCommand::SaveImage:
-        return form->FileSaveBitmapItem;
-    case WindowCommand::SaveMask:
-        return form->FileSaveMaskItem;
-    case WindowCommand::ExportMarkers:
-        return form->FileSaveTextFile;
-    case WindowCommand::ClearStaticMarkers:
-        return form->ClearStatic;
-    case WindowCommand::ClearMarkers:
-        return form->ClearDynamic;
-    }
-    return nullptr;
+    const QByteArray name = QByteArray("counter") + classLetter(c) + "Caption";
+    return child<QLabel>(name.constData());
 }
+
+QCheckBox *WindowFixture::gridCheckBox() const { return child<QCheckBox>("gridCheckBox"); }
+QLabel *WindowFixture::gridSpacingLabel() const { return child<QLabel>("gridSpacingLabel"); }
+SpinEdit *WindowFixture::gridSpacingBox() const { return child<SpinEdit>("gridSpacingBox"); }
+SpinEdit *WindowFixture::markerSizeBox() const { return child<SpinEdit>("markerSizeBox"); }
+QPushButton *WindowFixture::invertButton() const { return child<QPushButton>("invertButton"); }
+QMenu *WindowFixture::menu(const char *name) const { return child<QMenu>(name); }
+
+QString WindowFixture::counter(MarkerClass c) const { return counterField(c)->text(); }
+
+bool WindowFixture::picturePressed() const { return view()->picturePressed(); }

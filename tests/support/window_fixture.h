@@ -2,46 +2,71 @@
 
 #include "model/workspace.h"
 #include "support/test_prompts.h"
-#include "window/Unit1.h"
+#include "window/main_window.h"
 
 #include <QTest>
 #include <memory>
 
-class QAbstractButton;
+class AboutDialog;
+class PictureScrollArea;
+class PictureView;
 class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
 class SpinEdit;
+class StatusBar;
+class ToolStrip;
 
-// The window's commands, as its menus offer them.
-enum class WindowCommand { OpenImage, OpenMask, ImportMarkers, SaveImage, SaveMask, ExportMarkers, ClearStaticMarkers, ClearMarkers };
-
-// A shown main window over a workspace of its own, answering dialogs through TestPrompts.
-// Tests reach the window's parts through the helpers here.
+// A shown main window over a workspace of its own, answering dialogs through TestPrompts. Tests
+// reach its widgets, actions and menus by their object names, through the helpers below.
 struct WindowFixture {
     static inline const QString Title = QStringLiteral("Spotratest");
 
     std::unique_ptr<Workspace> ws = std::make_unique<Workspace>();
     TestPrompts prompts;
-    std::unique_ptr<TForm1> form = std::make_unique<TForm1>(*ws, Title, prompts);
+    std::unique_ptr<MainWindow> window = std::make_unique<MainWindow>(*ws, Title, prompts);
 
     WindowFixture()
     {
-        form->show();
-        form->activateWindow();
-        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(form.get());
+        window->show();
+        window->activateWindow();
+        [[maybe_unused]] const bool exposed = QTest::qWaitForWindowExposed(window.get());
     }
-    ~WindowFixture() { form.reset(); }
+    ~WindowFixture() { window.reset(); }
 
-    QWidget *view() const { return form->Image3; }
-    QString counter(MarkerClass c) const;
-    // The counter field and its caption; a click on either chooses the class.
-    QWidget *counterField(MarkerClass c) const;
-    QWidget *counterCaption(MarkerClass c) const;
-    SpinEdit *markerSizeBox() const;
+    // The window's child of type T with this object name; the test fails when there is none.
+    template <typename T>
+    T *child(const char *name) const
+    {
+        T *found = window->findChild<T *>(QLatin1String(name));
+        if (!found)
+            qFatal("the window has no %s named %s", T::staticMetaObject.className(), name);
+        return found;
+    }
+
+    PictureView *view() const;
+    PictureScrollArea *scrollArea() const;
+    StatusBar *statusBar() const;
+    ToolStrip *toolStrip() const;
+    AboutDialog *aboutDialog() const;
+    QLineEdit *counterField(MarkerClass c) const;
+    QLineEdit *counterField(int index) const { return counterField(AllMarkerClasses[size_t(index)]); }
+    QLabel *counterCaption(MarkerClass c) const;
+    QLabel *counterCaption(int index) const { return counterCaption(AllMarkerClasses[size_t(index)]); }
+    QCheckBox *gridCheckBox() const;
+    QLabel *gridSpacingLabel() const;
     SpinEdit *gridSpacingBox() const;
-    QAbstractButton *gridCheckBox() const;
-    QAbstractButton *invertButton() const;
-    // The scroll area holding the view; it takes the wheel while it has the keyboard focus.
-    QWidget *scrollArea() const;
-    // The menu item that runs the command.
-    QAction *action(WindowCommand c) const;
+    SpinEdit *markerSizeBox() const;
+    QPushButton *invertButton() const;
+    QAction *action(const char *name) const { return child<QAction>(name); }
+    QMenu *menu(const char *name) const;
+    FileDialogState &dialog(MainWindow::FileDialog which) const { return window->fileDialog(which); }
+
+    // What the counter of class c shows.
+    QString counter(MarkerClass c) const;
+    // Whether a press on the picture waits for its release.
+    bool picturePressed() const;
 };

@@ -86,11 +86,9 @@ const QList<FaultRow> writeFaults = {
 
 QAction *actionFor(const WindowFixture &w, Command c)
 {
-    static const WindowCommand commands[] = {WindowCommand::OpenImage, WindowCommand::OpenMask,
-                                             WindowCommand::ImportMarkers, WindowCommand::SaveImage,
-                                             WindowCommand::SaveImage, WindowCommand::SaveMask,
-                                             WindowCommand::ExportMarkers};
-    return w.action(commands[int(c)]);
+    static const char *names[] = {"openImageAction", "openMaskAction", "importMarkersAction", "saveImageAction",
+                                  "saveImageAction", "saveMaskAction", "exportMarkersAction"};
+    return w.action(names[int(c)]);
 }
 
 void setMode(const QString &path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); }
@@ -456,7 +454,7 @@ private slots:
             if (!fails)
                 QCOMPARE(fileBytes(target), fileBytes(good));
         }
-        QVERIFY(w.form->isVisible());
+        QVERIFY(w.window->isVisible());
     }
 
     void cleanupTestCase()

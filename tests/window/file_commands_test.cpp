@@ -1,6 +1,7 @@
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
 #include "window/picture_preview.h"
+#include "window/picture_view.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -21,6 +22,15 @@ const QString SaveImageFilter =
 const QString OpenImageFilter =
     "All files (*.*)|*.*|All supported formats (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|"
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
+// The window's file dialog of this name, as the data rows name them.
+MainWindow::FileDialog fileDialogNamed(const QString &name)
+{
+    using Dialog = MainWindow::FileDialog;
+    const QMap<QString, Dialog> dialogs = {{"OpenImage", Dialog::OpenImage}, {"SaveImage", Dialog::SaveImage},
+                                           {"ImportMarkers", Dialog::ImportMarkers}, {"ExportMarkers", Dialog::ExportMarkers}};
+    return dialogs.value(name);
+}
+
 // Runs the real file dialog for the state while `user` works it; returns what the dialog returned.
 bool runRealDialog(FileDialogState &state, const std::function<void(QFileDialog &)> &user)
 {
@@ -106,12 +116,12 @@ private:
     QTemporaryDir m_dir;
     QString path(const QString &name) const { return m_dir.filePath(name); }
 
-    static void checkPictureDialogsRestored(const TForm1 &f)
+    static void checkPictureDialogsRestored(const WindowFixture &w)
     {
-        QCOMPARE(f.SavePictureDialog.title, "Save image");
-        QCOMPARE(f.SavePictureDialog.filter, SaveImageFilter);
-        QCOMPARE(f.OpenPictureDialog.title, "Open image");
-        QCOMPARE(f.OpenPictureDialog.filter, OpenImageFilter);
+        QCOMPARE(w.dialog(MainWindow::FileDialog::SaveImage).title, "Save image");
+        QCOMPARE(w.dialog(MainWindow::FileDialog::SaveImage).filter, SaveImageFilter);
+        QCOMPARE(w.dialog(MainWindow::FileDialog::OpenImage).title, "Open image");
+        QCOMPARE(w.dialog(MainWindow::FileDialog::OpenImage).filter, OpenImageFilter);
     }
 
 private slots:
@@ -137,7 +147,7 @@ private slots:
         QFETCH(int, filterIndex);
         QFETCH(QStringList, listed);
         WindowFixture w;
-        FileDialogState state = w.form->OpenPictureDialog;
+        FileDialogState state = w.dialog(MainWindow::FileDialog::OpenImage);
         state.filterIndex = filterIndex;
         state.fileName = path("listing/lower.bmp");
         runRealDialog(state, [&](QFileDialog &dialog) {
@@ -150,7 +160,7 @@ private slots:
     void dialogRemembersChosenFilter()
     {
         WindowFixture w;
-        FileDialogState &state = w.form->OpenPictureDialog;
+        FileDialogState &state = w.dialog(MainWindow::FileDialog::OpenImage);
         QCOMPARE(state.filterIndex, 2);
         const bool accepted = runRealDialog(state, [&](QFileDialog &dialog) {
             auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
@@ -179,12 +189,12 @@ private slots:
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("chosen");
-        QTest::newRow("import, existing file without extension") << "OpenDialog" << "plain" << "plain";
-        QTest::newRow("import, new name") << "OpenDialog" << "fresh" << "fresh.txt";
-        QTest::newRow("import, name with extension") << "OpenDialog" << "notes.txt" << "notes.txt";
-        QTest::newRow("export, existing file without extension") << "SaveDialog" << "plain" << "plain.txt";
-        QTest::newRow("export, new name") << "SaveDialog" << "count" << "count.txt";
-        QTest::newRow("open image: no default extension") << "OpenPictureDialog" << "fresh" << "fresh";
+        QTest::newRow("import, existing file without extension") << "ImportMarkers" << "plain" << "plain";
+        QTest::newRow("import, new name") << "ImportMarkers" << "fresh" << "fresh.txt";
+        QTest::newRow("import, name with extension") << "ImportMarkers" << "notes.txt" << "notes.txt";
+        QTest::newRow("export, existing file without extension") << "ExportMarkers" << "plain" << "plain.txt";
+        QTest::newRow("export, new name") << "ExportMarkers" << "count" << "count.txt";
+        QTest::newRow("open image: no default extension") << "OpenImage" << "fresh" << "fresh";
     }
     void dialogDefaultExtension()
     {
@@ -192,9 +202,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, chosen);
         WindowFixture w;
-        TForm1 &f = *w.form;
-        FileDialogState &state = dialog == "OpenDialog" ? f.OpenDialog : dialog == "SaveDialog" ? f.SaveDialog
-                                                                                                  : f.OpenPictureDialog;
+        FileDialogState &state = w.dialog(fileDialogNamed(dialog));
         state.fileName = path("listing/notes.txt");
         QVERIFY(runRealDialog(state, [&](QFileDialog &d) { typeNameAndAccept(d, typed); }));
         QCOMPARE(state.fileName, path("listing/" + chosen));
@@ -205,15 +213,15 @@ private slots:
     {
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<bool>("asks");
-        QTest::newRow("SavePictureDialog") << "SavePictureDialog" << true;
-        QTest::newRow("SaveDialog") << "SaveDialog" << false;
+        QTest::newRow("SaveImage") << "SaveImage" << true;
+        QTest::newRow("ExportMarkers") << "ExportMarkers" << false;
     }
     void onlyImageSaveAsksBeforeReplacing()
     {
         QFETCH(QString, dialog);
         QFETCH(bool, asks);
         WindowFixture w;
-        FileDialogState &state = dialog == "SaveDialog" ? w.form->SaveDialog : w.form->SavePictureDialog;
+        FileDialogState &state = w.dialog(fileDialogNamed(dialog));
         const QString existing = asks ? "lower.bmp" : "notes.txt";
         state.fileName = path("listing/" + existing);
         bool asked = false;
@@ -268,8 +276,9 @@ private slots:
     void pictureDialogsHavePreview()
     {
         WindowFixture w;
-        for (FileDialogState *state : {&w.form->OpenPictureDialog, &w.form->SavePictureDialog, &w.form->OpenDialog}) {
-            const bool wanted = state != &w.form->OpenDialog;
+        using Dialog = MainWindow::FileDialog;
+        for (FileDialogState *state : {&w.dialog(Dialog::OpenImage), &w.dialog(Dialog::SaveImage), &w.dialog(Dialog::ImportMarkers)}) {
+            const bool wanted = state != &w.dialog(Dialog::ImportMarkers);
             runRealDialog(*state, [&](QFileDialog &dialog) {
                 QCOMPARE(dialog.findChild<PicturePreview *>() != nullptr, wanted);
                 QVERIFY(dialog.testOption(QFileDialog::DontUseNativeDialog));
@@ -284,13 +293,13 @@ private slots:
         w.ws->addMarker(MarkerClass::R, 120, 45);
         w.ws->addMarker(MarkerClass::K, 7, 300);
         w.prompts.answer(path("count")); // the dialog adds ".txt"
-        QTest::keyClick(w.form.get(), Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(w.window.get(), Qt::Key_E, Qt::ControlModifier);
         QCOMPARE(w.prompts.dialogs.value(0).title, "Export markers to a text file");
         QCOMPARE(fileBytes(path("count.txt")), QByteArray("; \r\n; Color   X   Y\r\nR 120 45\r\nK 7 300\r\n"));
 
-        w.form->ClearDynamic->trigger();
+        w.action("clearMarkersAction")->trigger();
         w.prompts.answer(path("count.txt"));
-        QTest::keyClick(w.form.get(), Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(w.window.get(), Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(w.prompts.dialogs.value(1).title, "Import markers from a text file");
         QCOMPARE(w.ws->store.markerCount(), 2);
         QCOMPARE(w.counter(MarkerClass::R), "1");
@@ -303,12 +312,12 @@ private slots:
         WindowFixture w;
         putFileBytes(path("bad.txt"), "R 1 2\r\nG x 4\r\nB 5 6\r\n");
         w.prompts.answer(path("bad.txt"));
-        w.form->FileOpenTextFile->trigger();
+        w.action("importMarkersAction")->trigger();
         QCOMPARE(w.prompts.errors.value(0), qMakePair(WindowFixture::Title, QString("Invalid numeric input.")));
         QCOMPARE(w.ws->store.markerCount(), 1);
 
         w.prompts.answer(path("missing.txt"));
-        w.form->FileOpenTextFile->trigger();
+        w.action("importMarkersAction")->trigger();
         QCOMPARE(w.prompts.errors.value(1).second, "File not found.");
     }
 
@@ -317,7 +326,7 @@ private slots:
         WindowFixture w;
         w.ws->addMarker(MarkerClass::B, 100, 50);
         w.prompts.answer(path("shot"));
-        QTest::keyClick(w.form.get(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(w.window.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(w.prompts.dialogs.value(0).title, "Save image");
         QCOMPARE(w.prompts.dialogs.value(0).filterIndex, 1);
         const QByteArray bmp = fileBytes(path("shot.bmp"));
@@ -325,7 +334,7 @@ private slots:
         QCOMPARE(readWithQt(bmp, "BMP").pixelColor(100, 50), QColor(0, 0, 255));
 
         w.prompts.answer(path("shot.jpg"));
-        w.form->FileSaveBitmapItem->trigger();
+        w.action("saveImageAction")->trigger();
         QVERIFY(fileBytes(path("shot.jpg")).startsWith("\xFF\xD8"));
     }
 
@@ -335,7 +344,7 @@ private slots:
         w.ws->addMarker(MarkerClass::G, 30, 30);
         w.prompts.answer(path("m.png"));
         w.prompts.answer(path("m.bmp"));
-        w.form->FileSaveMaskItem->trigger();
+        w.action("saveMaskAction")->trigger();
         QCOMPARE(w.prompts.messages.size(), 1);
         QCOMPARE(w.prompts.messages[0].second, "Can not save mask to a .PNG file");
         QCOMPARE(w.prompts.dialogs.size(), 2);
@@ -348,7 +357,7 @@ private slots:
         QCOMPARE(mask.size(), QSize(625, 385));
         QCOMPARE(mask.pixelColor(30, 30), QColor(0, 128, 0));
         QCOMPARE(mask.pixelColor(300, 300), QColor(Qt::white));
-        checkPictureDialogsRestored(*w.form);
+        checkPictureDialogsRestored(w);
     }
 
     void maskSaveCancelledAfterRefusalWritesNothing()
@@ -356,23 +365,23 @@ private slots:
         WindowFixture w;
         w.prompts.answer(path("n.jpg"));
         w.prompts.cancel();
-        w.form->FileSaveMaskItem->trigger();
+        w.action("saveMaskAction")->trigger();
         QCOMPARE(w.prompts.messages.value(0).second, "Can not save mask to a .JPG file");
         QVERIFY(!QFile::exists(path("n.jpg")));
-        checkPictureDialogsRestored(*w.form);
+        checkPictureDialogsRestored(w);
     }
 
     void maskSaveProposesNameOfLastImageSave()
     {
         WindowFixture w;
         w.prompts.answer(path("last.jpg"));
-        w.form->FileSaveBitmapItem->trigger();
+        w.action("saveImageAction")->trigger();
         w.prompts.answer(path("last.jpg")); // accepting what is proposed
         w.prompts.cancel();
-        w.form->FileSaveMaskItem->trigger();
+        w.action("saveMaskAction")->trigger();
         QCOMPARE(w.prompts.dialogs.value(1).proposedName, path("last.jpg"));
         QCOMPARE(w.prompts.messages.value(0).second, "Can not save mask to a .JPG file");
-        checkPictureDialogsRestored(*w.form);
+        checkPictureDialogsRestored(w);
     }
 
     void maskSaveFailureIsShownAndDialogRestored()
@@ -380,9 +389,9 @@ private slots:
         WindowFixture w;
         const QString target = path("no-such-folder/m.bmp");
         w.prompts.answer(target);
-        w.form->FileSaveMaskItem->trigger();
+        w.action("saveMaskAction")->trigger();
         QCOMPARE(w.prompts.errors.value(0).second, "Cannot create file " + target + ".");
-        checkPictureDialogsRestored(*w.form);
+        checkPictureDialogsRestored(w);
     }
 
     void maskOpenReadsOnlyBitmapNames()
@@ -395,7 +404,7 @@ private slots:
         QFile::copy(path("mask.bmp"), path("mask.jpg"));
 
         w.prompts.answer(path("mask.jpg"));
-        w.form->FileOpenMaskItem->trigger();
+        w.action("openMaskAction")->trigger();
         QCOMPARE(w.prompts.dialogs.value(0).title, "Open mask bitmap");
         QCOMPARE(w.prompts.dialogs.value(0).filter, "All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp");
         QCOMPARE(w.prompts.dialogs.value(0).filterIndex, 2);
@@ -403,18 +412,18 @@ private slots:
         QVERIFY(w.prompts.messages.isEmpty() && w.prompts.errors.isEmpty());
 
         w.prompts.answer(path("mask.bmp"));
-        w.form->FileOpenMaskItem->trigger();
+        w.action("openMaskAction")->trigger();
         QCOMPARE(w.ws->layers.staticPixel(3, 4), qRgb(0, 0, 255));
         QCOMPARE(w.ws->store.markerCount(), 0);
         QCOMPARE(w.view()->grab().toImage().pixel(3, 4), qRgb(0, 0, 255));
-        checkPictureDialogsRestored(*w.form);
+        checkPictureDialogsRestored(w);
 
         putFileBytes(path("broken.bmp"), "BM\x10");
         w.prompts.answer(path("broken.bmp"));
-        w.form->FileOpenMaskItem->trigger();
+        w.action("openMaskAction")->trigger();
         QCOMPARE(w.prompts.errors.value(0).second, "Stream read error.");
         QCOMPARE(w.ws->layers.staticPixel(3, 4), qRgb(0, 0, 255));
-        checkPictureDialogsRestored(*w.form);
+        checkPictureDialogsRestored(w);
     }
 
     void maskRoundTripShowsEarlierCountAsStaticMarkers()
@@ -424,15 +433,15 @@ private slots:
         picture.fill(qRgb(90, 90, 90));
         QVERIFY(picture.save(path("pic.bmp"), "BMP"));
         w.prompts.answer(path("pic.bmp"));
-        w.form->FileOpenItem->trigger();
+        w.action("openImageAction")->trigger();
         w.ws->addMarker(MarkerClass::R, 50, 50);
         w.prompts.answer(path("count.bmp"));
-        w.form->FileSaveMaskItem->trigger();
+        w.action("saveMaskAction")->trigger();
 
         w.prompts.answer(path("pic.bmp"));
-        w.form->FileOpenItem->trigger();
+        w.action("openImageAction")->trigger();
         w.prompts.answer(path("count.bmp"));
-        w.form->FileOpenMaskItem->trigger();
+        w.action("openMaskAction")->trigger();
         QCOMPARE(w.counter(MarkerClass::R), "0");
         QCOMPARE(w.ws->layers.staticPixel(50, 50), qRgb(255, 0, 0));
         QCOMPARE(w.ws->layers.staticPixel(41, 50), qRgb(0, 0, 0));

@@ -1,12 +1,16 @@
 #include "core/app_error.h"
 #include "support/window_fixture.h"
-#include "window/ABOUT.h"
+#include "window/about_dialog.h"
 #include "window/app_title.h"
+#include "window/error_box.h"
+#include "window/picture_scroll_area.h"
+#include "window/picture_view.h"
 #include "window/program_icon.h"
-#include "window/scroll_box.h"
 #include "window/spin_edit.h"
-#include "window/status_panels.h"
+#include "window/status_bar.h"
+#include "window/tool_strip.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -90,7 +94,7 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, shown);
         WindowFixture w;
-        w.form->runGuarded([&] {
+        w.window->runGuarded([&] {
             switch (kind) {
             case 0: throw AppError::streamRead();
             case 1: throw std::bad_alloc();
@@ -126,69 +130,118 @@ private slots:
     void startUpState()
     {
         WindowFixture w;
-        TForm1 &f = *w.form;
+        MainWindow &f = *w.window;
         QCOMPARE(f.windowTitle(), "[Empty] - " + WindowFixture::Title);
         for (MarkerClass c : AllMarkerClasses)
             QCOMPARE(w.counter(c), QStringLiteral("0"));
-        QVERIFY(f.Counters[0]->font().bold());
-        QVERIFY(f.CounterLabels[0]->font().bold());
-        QVERIFY(!f.Counters[1]->font().bold());
-        QVERIFY(!f.GridCheckBox->isChecked());
-        QVERIFY(!f.Label3->isEnabled());
-        QVERIFY(!f.GridSpacingSpinEdit->isEnabled());
-        QCOMPARE(f.GridSpacingSpinEdit->value(), 50);
-        QCOMPARE(f.SizeSpinEdit->value(), 20);
+        QVERIFY(w.counterField(0)->font().bold());
+        QVERIFY(w.counterCaption(0)->font().bold());
+        QVERIFY(!w.counterField(1)->font().bold());
+        QVERIFY(!w.gridCheckBox()->isChecked());
+        QVERIFY(!w.gridSpacingLabel()->isEnabled());
+        QVERIFY(!w.gridSpacingBox()->isEnabled());
+        QCOMPARE(w.gridSpacingBox()->value(), 50);
+        QCOMPARE(w.markerSizeBox()->value(), 20);
         QCOMPARE(w.ws->gridSpacing, 50);
         QCOMPARE(w.ws->layers.base.size(), QSize(625, 385));
         QCOMPARE(w.ws->layers.grid.size(), QSize(625, 385));
         QCOMPARE(w.ws->layers.basePixel(624, 384), qRgb(255, 255, 255));
         QVERIFY(!w.ws->layers.gridShown);
         QCOMPARE(f.centralWidget()->size(), QSize(634, 453));
-        QCOMPARE(f.Panel1->height(), 41);
-        QCOMPARE(f.StatusBar->height(), 19);
-        QCOMPARE(f.ScrollBox1->size(), QSize(634, 393));
-        QCOMPARE(f.StatusBar->panelWidth(0), 384);
-        QCOMPARE(f.Counters[2]->geometry(), QRect(200, 8, 41, 21));
-        QCOMPARE(f.CounterLabels[0]->text(), QStringLiteral("  R"));
-        QCOMPARE(f.InvertButton->geometry(), QRect(584, 8, 41, 25));
-        QCOMPARE(f.AboutBox->isVisible(), false);
+        QCOMPARE(w.toolStrip()->height(), 41);
+        QCOMPARE(w.statusBar()->height(), 19);
+        QCOMPARE(w.scrollArea()->size(), QSize(634, 393));
+        QCOMPARE(w.statusBar()->panelWidth(StatusPanel::Hint), 384);
+        QCOMPARE(w.counterField(2)->geometry(), QRect(200, 8, 41, 21));
+        QCOMPARE(w.counterCaption(0)->text(), QStringLiteral("  R"));
+        QCOMPARE(w.invertButton()->geometry(), QRect(584, 8, 41, 25));
+        QCOMPARE(w.aboutDialog()->isVisible(), false);
+    }
+
+    // Assistive technology sees the five panels below the picture as the window's status bar.
+    void statusBarIsAccessibleAsStatusBar()
+    {
+        WindowFixture w;
+        QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(w.statusBar());
+        QVERIFY(bar);
+        QCOMPARE(bar->role(), QAccessible::StatusBar);
+    }
+
+    // Tab runs from the picture through the marker size, Invert, the grid spacing and the grid
+    // check box back to the picture.
+    void tabOrder()
+    {
+        WindowFixture w;
+        w.gridCheckBox()->click(); // enables the spacing box and gives the picture the focus
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
+        const QList<QWidget *> order = {w.markerSizeBox(), w.invertButton(), w.gridSpacingBox(), w.gridCheckBox(),
+                                        w.scrollArea()};
+        for (QWidget *expected : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *focus = QApplication::focusWidget();
+            QVERIFY2(focus == expected || expected->isAncestorOf(focus), qPrintable(expected->objectName()));
+        }
     }
 
     void menusCarryCaptionsShortcutsAndHints()
     {
         WindowFixture w;
-        TForm1 &f = *w.form;
+        MainWindow &f = *w.window;
         struct Item {
             QAction *action;
             const char *caption, *shortcut, *hint;
         };
         const Item items[] = {
-            {f.FileOpenItem, "&Open image", "Ctrl+O", "Open image file"},
-            {f.FileOpenMaskItem, "Open mask bitmap", "", "Open mask bitmap"},
-            {f.FileOpenTextFile, "&Import markers from text", "Ctrl+I", "Import markers from a text file"},
-            {f.FileSaveBitmapItem, "&Save image", "Ctrl+S", "Save image to a file"},
-            {f.FileSaveMaskItem, "Save markers as a bitmap", "",
+            {w.action("openImageAction"), "&Open image", "Ctrl+O", "Open image file"},
+            {w.action("openMaskAction"), "Open mask bitmap", "", "Open mask bitmap"},
+            {w.action("importMarkersAction"), "&Import markers from text", "Ctrl+I", "Import markers from a text file"},
+            {w.action("saveImageAction"), "&Save image", "Ctrl+S", "Save image to a file"},
+            {w.action("saveMaskAction"), "Save markers as a bitmap", "",
              "Save an image with new markers on an empty (white) background"},
-            {f.FileSaveTextFile, "&Export markers to text", "Ctrl+E", "Export markers to a text file"},
-            {f.FileExitItem, "E&xit", "", "Exit application"},
-            {f.ClearStatic, "Clear static markers", "", "Clear all ststic markers"},
-            {f.ClearDynamic, "Clear dynamic markers", "", "Clear all dynamic markers"},
-            {f.HelpAboutItem, "&About...", "", "Displays program information, version number, and copyright"},
+            {w.action("exportMarkersAction"), "&Export markers to text", "Ctrl+E", "Export markers to a text file"},
+            {w.action("exitAction"), "E&xit", "", "Exit application"},
+            {w.action("clearStaticMarkersAction"), "Clear static markers", "", "Clear all ststic markers"},
+            {w.action("clearMarkersAction"), "Clear dynamic markers", "", "Clear all dynamic markers"},
+            {w.action("aboutAction"), "&About...", "", "Displays program information, version number, and copyright"},
         };
         for (const Item &i : items) {
             QCOMPARE(i.action->text(), QString::fromUtf8(i.caption));
             QCOMPARE(i.action->shortcut().toString(), QString::fromUtf8(i.shortcut));
             QCOMPARE(i.action->statusTip(), QString::fromUtf8(i.hint));
         }
-        QCOMPARE(f.File1->title(), "&File");
-        QCOMPARE(f.Edit1->title(), "&Edit");
-        QCOMPARE(f.Help1->title(), "&Help");
-        QCOMPARE(f.File1->actions().size(), 8);
-        QVERIFY(f.File1->actions().at(6)->isSeparator());
+        QCOMPARE(w.menu("fileMenu")->title(), "&File");
+        QCOMPARE(w.menu("editMenu")->title(), "&Edit");
+        QCOMPARE(w.menu("helpMenu")->title(), "&Help");
+        QCOMPARE(w.menu("fileMenu")->actions().size(), 8);
+        QVERIFY(w.menu("fileMenu")->actions().at(6)->isSeparator());
 
-        // Highlighting an item shows its long hint in panel 0.
-        f.FileSaveMaskItem->showStatusText(&f);
-        QCOMPARE(f.StatusBar->text(0), "Save an image with new markers on an empty (white) background");
+        // Highlighting an item shows its long hint in the hint panel.
+        w.action("saveMaskAction")->showStatusText(&f);
+        QCOMPARE(w.statusBar()->text(StatusPanel::Hint), "Save an image with new markers on an empty (white) background");
+    }
+
+    // The short half of each hint ("short|long") is its action's tool tip.
+    void hintShortHalfIsToolTip_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("open image") << "openImageAction" << "Open image";
+        QTest::newRow("open mask") << "openMaskAction" << "Open mask";
+        QTest::newRow("import") << "importMarkersAction" << "Import markers";
+        QTest::newRow("save image") << "saveImageAction" << "Save image";
+        QTest::newRow("save mask") << "saveMaskAction" << "Save mask";
+        QTest::newRow("export") << "exportMarkersAction" << "Export markers";
+        QTest::newRow("exit") << "exitAction" << "Exit";
+        QTest::newRow("clear static") << "clearStaticMarkersAction" << "Clear static markers";
+        QTest::newRow("clear dynamic") << "clearMarkersAction" << "Clear dynamic markesr";
+        QTest::newRow("about") << "aboutAction" << "About";
+    }
+    void hintShortHalfIsToolTip()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, tip);
+        WindowFixture w;
+        QCOMPARE(w.action(qPrintable(action))->toolTip(), tip);
     }
 
     void counterClickChoosesClass_data()
@@ -205,37 +258,35 @@ private slots:
         QFETCH(int, index);
         QFETCH(bool, onLabel);
         WindowFixture w;
-        TForm1 &f = *w.form;
-        QWidget *target = onLabel ? static_cast<QWidget *>(f.CounterLabels[index]) : f.Counters[index];
+        QWidget *target = onLabel ? static_cast<QWidget *>(w.counterCaption(index)) : w.counterField(index);
         QTest::mouseClick(target, Qt::LeftButton);
         QCOMPARE(classIndex(w.ws->store.currentClass()), index);
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(f.Counters[i]->font().bold(), i == index);
-            QCOMPARE(f.CounterLabels[i]->font().bold(), i == index);
+            QCOMPARE(w.counterField(i)->font().bold(), i == index);
+            QCOMPARE(w.counterCaption(i)->font().bold(), i == index);
         }
     }
 
     void onlyLastChosenCounterIsBold()
     {
         WindowFixture w;
-        TForm1 &f = *w.form;
-        QTest::mouseClick(f.Counters[2], Qt::LeftButton);
-        QTest::mouseClick(f.CounterLabels[3], Qt::LeftButton);
+        QTest::mouseClick(w.counterField(2), Qt::LeftButton);
+        QTest::mouseClick(w.counterCaption(3), Qt::LeftButton);
         QCOMPARE(w.ws->store.currentClass(), MarkerClass::K);
         for (int i = 0; i < 3; ++i)
-            QVERIFY(!f.Counters[i]->font().bold());
-        QVERIFY(f.Counters[3]->font().bold());
+            QVERIFY(!w.counterField(i)->font().bold());
+        QVERIFY(w.counterField(3)->font().bold());
     }
 
     void resizeWidensHintPanel()
     {
         WindowFixture w;
-        TForm1 &f = *w.form;
-        const int last = f.StatusBar->panelWidth(4);
+        MainWindow &f = *w.window;
+        const int last = w.statusBar()->panelWidth(StatusPanel::Position);
         f.resize(f.width() + 100, f.height());
-        QTRY_COMPARE(f.StatusBar->panelWidth(0), 484);
-        QCOMPARE(f.StatusBar->panelWidth(4), last);
-        QCOMPARE(f.StatusBar->panelWidth(1), 50);
+        QTRY_COMPARE(w.statusBar()->panelWidth(StatusPanel::Hint), 484);
+        QCOMPARE(w.statusBar()->panelWidth(StatusPanel::Position), last);
+        QCOMPARE(w.statusBar()->panelWidth(StatusPanel::Red), 50);
     }
 
     void openPictureThroughDialog_data()
@@ -248,11 +299,11 @@ private slots:
     {
         QFETCH(QString, name);
         WindowFixture w;
-        TForm1 &f = *w.form;
+        MainWindow &f = *w.window;
         w.ws->addMarker(MarkerClass::G, 5, 5);
-        f.GridCheckBox->click();
+        w.gridCheckBox()->click();
         w.prompts.answer(path(name));
-        f.FileOpenItem->trigger();
+        w.action("openImageAction")->trigger();
         QVERIFY2(w.prompts.errors.isEmpty(), qPrintable(w.prompts.errors.value(0).second));
         QCOMPARE(w.prompts.dialogs.size(), 1);
         QCOMPARE(w.prompts.dialogs[0].title, "Open image");
@@ -272,8 +323,8 @@ private slots:
         WindowFixture w;
         w.ws->addMarker(MarkerClass::R, 5, 5);
         w.prompts.cancel();
-        w.form->FileOpenItem->trigger();
-        QCOMPARE(w.form->windowTitle(), "[Empty] - " + WindowFixture::Title);
+        w.action("openImageAction")->trigger();
+        QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
         QCOMPARE(w.ws->store.markerCount(), 1);
         QVERIFY(w.ws->pictureFileName.isEmpty());
     }
@@ -283,11 +334,11 @@ private slots:
         WindowFixture w;
         w.ws->addMarker(MarkerClass::B, 7, 9);
         w.prompts.answer(path("text.bmp"));
-        w.form->FileOpenItem->trigger();
+        w.action("openImageAction")->trigger();
         QCOMPARE(w.prompts.errors.size(), 1);
         QCOMPARE(w.prompts.errors[0].first, WindowFixture::Title);
         QCOMPARE(w.prompts.errors[0].second, "Bitmap image is not valid.");
-        QCOMPARE(w.form->windowTitle(), "[Empty] - " + WindowFixture::Title);
+        QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
         QVERIFY(w.ws->pictureFileName.isEmpty());
         QCOMPARE(w.ws->store.markerCount(), 1);
         QCOMPARE(w.counter(MarkerClass::B), "1");
@@ -295,7 +346,7 @@ private slots:
 
         // The program goes on: the next command works.
         w.prompts.answer(path("small.bmp"));
-        w.form->FileOpenItem->trigger();
+        w.action("openImageAction")->trigger();
         QCOMPARE(w.prompts.errors.size(), 1);
         QCOMPARE(w.ws->layers.base.size(), QSize(40, 30));
     }
@@ -304,29 +355,28 @@ private slots:
     {
         WindowFixture w;
         w.prompts.answer(path("nowhere.jpg"));
-        w.form->FileOpenItem->trigger();
+        w.action("openImageAction")->trigger();
         QCOMPARE(w.prompts.errors.value(0).second, "Cannot open file " + path("nowhere.jpg") + ".");
     }
 
     void invertTwiceRestoresAndFocusesScrollView()
     {
         WindowFixture w;
-        TForm1 &f = *w.form;
         w.prompts.answer(path("small.bmp"));
-        f.FileOpenItem->trigger();
+        w.action("openImageAction")->trigger();
         const QImage before = w.ws->layers.base.copy();
-        f.Counters[1]->setFocus();
-        QTest::mouseClick(f.InvertButton, Qt::LeftButton);
+        w.counterField(1)->setFocus();
+        QTest::mouseClick(w.invertButton(), Qt::LeftButton);
         QCOMPARE(w.ws->layers.basePixel(0, 0), qRgb(0, 255, 255)); // red became cyan
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
-        QTest::mouseClick(f.InvertButton, Qt::LeftButton);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
+        QTest::mouseClick(w.invertButton(), Qt::LeftButton);
         QCOMPARE(w.ws->layers.base, before);
     }
 
     void invertOfStartPictureGivesBlack()
     {
         WindowFixture w;
-        w.form->InvertButton->click();
+        w.invertButton()->click();
         QCOMPARE(w.ws->layers.basePixel(0, 0), qRgb(0, 0, 0));
         QCOMPARE(w.ws->layers.basePixel(624, 384), qRgb(0, 0, 0));
         QCOMPARE(w.view()->grab().toImage().pixel(300, 200), qRgb(0, 0, 0));
@@ -339,10 +389,10 @@ private slots:
         mask.fill(Qt::black);
         drawOntoStaticLayer(w.ws->layers, mask);
         w.ws->addMarker(MarkerClass::R, 50, 50);
-        w.form->ClearDynamic->trigger();
+        w.action("clearMarkersAction")->trigger();
         QCOMPARE(w.ws->store.markerCount(), 0);
         QCOMPARE(w.ws->layers.staticPixel(5, 5), qRgb(0, 0, 0));
-        w.form->ClearStatic->trigger();
+        w.action("clearStaticMarkersAction")->trigger();
         QCOMPARE(w.ws->layers.staticPixel(5, 5), qRgb(255, 255, 255));
     }
 
@@ -351,19 +401,19 @@ private slots:
         WindowFixture w;
         bool seen = false;
         QTimer::singleShot(0, [&] {
-            TAboutBox *box = w.form->AboutBox;
+            AboutDialog *box = w.aboutDialog();
             const auto closeAnyway = qScopeGuard([box] { if (box->isVisible()) box->done(QDialog::Rejected); });
             seen = box->isVisible() && box->isModal();
             QCOMPARE(box->windowTitle(), "About");
-            QCOMPARE(box->Memo1->toPlainText().split('\n'), TAboutBox::memoLines());
-            QCOMPARE(TAboutBox::memoLines().size(), 13);
-            QCOMPARE(TAboutBox::memoLines()[0], QString::fromUtf8("Spotra 1.2b, версия от 26.03.2011"));
-            QCOMPARE(box->focusWidget(), static_cast<QWidget *>(box->OKButton));
-            QTest::keyClick(box->OKButton, Qt::Key_Return);
+            QCOMPARE(box->findChild<QPlainTextEdit *>("aboutText")->toPlainText().split('\n'), AboutDialog::textLines());
+            QCOMPARE(AboutDialog::textLines().size(), 13);
+            QCOMPARE(AboutDialog::textLines()[0], QString::fromUtf8("Spotra 1.2b, версия от 26.03.2011"));
+            QCOMPARE(box->focusWidget(), static_cast<QWidget *>(box->findChild<QPushButton *>("okButton")));
+            QTest::keyClick(box->findChild<QPushButton *>("okButton"), Qt::Key_Return);
         });
-        w.form->HelpAboutItem->trigger();
+        w.action("aboutAction")->trigger();
         QVERIFY(seen);
-        QVERIFY(!w.form->AboutBox->isVisible());
+        QVERIFY(!w.aboutDialog()->isVisible());
     }
 
     void iconShowsOneMarkerOfEachClass()
@@ -380,8 +430,8 @@ private slots:
     {
         WindowFixture w;
         w.ws->addMarker(MarkerClass::R, 1, 1);
-        w.form->FileExitItem->trigger();
-        QVERIFY(!w.form->isVisible());
+        w.action("exitAction")->trigger();
+        QVERIFY(!w.window->isVisible());
         QVERIFY(w.prompts.messages.isEmpty());
     }
 };

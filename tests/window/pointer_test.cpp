@@ -1,8 +1,10 @@
 #include "model/grid.h"
 #include "support/window_fixture.h"
-#include "window/scroll_box.h"
+#include "window/picture_scroll_area.h"
+#include "window/picture_view.h"
 #include "window/spin_edit.h"
-#include "window/status_panels.h"
+#include "window/status_bar.h"
+#include "window/tool_strip.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -54,11 +56,11 @@ void sendWheel(QWidget *target, int angleY) { sendWheel(target, QPoint(0, angleY
 // Pointer events handed to the window, so that Qt picks the receiving widget and holds the
 // pointer for the pressed one as it does for a real mouse. Points are in image coordinates.
 struct WindowPointer {
-    TForm1 &form;
-    QPoint at(QPoint image) const { return form.Image3->mapTo(&form, image); }
-    void press(Qt::MouseButton b, QPoint p) { QTest::mousePress(form.windowHandle(), b, {}, at(p)); }
-    void release(Qt::MouseButton b, QPoint p) { QTest::mouseRelease(form.windowHandle(), b, {}, at(p)); }
-    void move(QPoint p) { QTest::mouseMove(form.windowHandle(), at(p)); }
+    WindowFixture &w;
+    QPoint at(QPoint image) const { return w.view()->mapTo(w.window.get(), image); }
+    void press(Qt::MouseButton b, QPoint p) { QTest::mousePress(w.window->windowHandle(), b, {}, at(p)); }
+    void release(Qt::MouseButton b, QPoint p) { QTest::mouseRelease(w.window->windowHandle(), b, {}, at(p)); }
+    void move(QPoint p) { QTest::mouseMove(w.window->windowHandle(), at(p)); }
 };
 
 // A white picture of its own size in place of the start picture.
@@ -66,7 +68,7 @@ void usePicture(WindowFixture &w, int width, int height)
 {
     w.ws->layers.base = QImage(width, height, QImage::Format_RGB888);
     w.ws->layers.base.fill(Qt::white);
-    w.form->Image3->pictureChanged();
+    w.view()->pictureChanged();
 }
 
 } // namespace
@@ -77,13 +79,13 @@ private slots:
     void leftClickPlacesMarkerOfChosenClass()
     {
         WindowFixture w;
-        QTest::mouseClick(w.form->Counters[1], Qt::LeftButton);
+        QTest::mouseClick(w.counterField(1), Qt::LeftButton);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
         QCOMPARE(w.ws->store.markerCount(), 1);
         QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::G);
         QCOMPARE(centreOf(*w.ws, 1), QPoint(10, 20));
         QCOMPARE(w.counter(MarkerClass::G), "1");
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.form->ScrollBox1));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
         // The marker is drawn: its fill at the centre, its outline at the left end of its row.
         const QImage shown = w.view()->grab().toImage();
         QCOMPARE(shown.pixel(10, 20), qRgb(0, 0x80, 0));
@@ -165,7 +167,7 @@ private slots:
         QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(50, 50));
         QCOMPARE(w.ws->store.markerCount(), 1);
         QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::G);
-        QVERIFY(w.form->picturePressed());
+        QVERIFY(w.picturePressed());
     }
 
     void middleClickOnlyClearsPressedFlag()
@@ -173,9 +175,9 @@ private slots:
         WindowFixture w;
         w.ws->addMarker(MarkerClass::R, 50, 50);
         QTest::mousePress(w.view(), Qt::MiddleButton, {}, QPoint(300, 200));
-        QVERIFY(w.form->picturePressed());
+        QVERIFY(w.picturePressed());
         QTest::mouseRelease(w.view(), Qt::MiddleButton, {}, QPoint(300, 200));
-        QVERIFY(!w.form->picturePressed());
+        QVERIFY(!w.picturePressed());
         QCOMPARE(w.ws->store.markerCount(), 1);
     }
 
@@ -218,7 +220,7 @@ private slots:
         QCOMPARE(QPoint(w.ws->store.marker(1).left, w.ws->store.marker(1).top), QPoint(195, 140));
         QTest::mouseMove(w.view(), QPoint(W + 30, 150));
         QCOMPARE(w.ws->store.marker(1).left, W - 5);
-        QCOMPARE(w.form->StatusBar->text(4), QString("%1,150").arg(W + 30));
+        QCOMPARE(w.statusBar()->text(StatusPanel::Position), QString("%1,150").arg(W + 30));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(W + 30, 150));
         QCOMPARE(w.ws->store.markerCount(), 1);
         QCOMPARE(w.counter(MarkerClass::K), "1");
@@ -243,11 +245,11 @@ private slots:
         const int pw = 300;
         w.ws->layers.base = QImage(pw, 200, QImage::Format_RGB888);
         w.ws->layers.base.fill(Qt::white);
-        w.form->Image3->pictureChanged();
+        w.view()->pictureChanged();
         w.ws->layers.base.setPixelColor(0, 0, QColor(255, 0, 0));
         w.ws->layers.base.setPixelColor(7, 3, QColor(1, 2, 3));
-        StatusPanels *bar = w.form->StatusBar;
-        auto panels = [bar] { return QStringList{bar->text(1), bar->text(2), bar->text(3), bar->text(4)}; };
+        StatusBar *bar = w.statusBar();
+        auto panels = [bar] { return QStringList{bar->text(StatusPanel::Red), bar->text(StatusPanel::Green), bar->text(StatusPanel::Blue), bar->text(StatusPanel::Position)}; };
         // QTest takes (0, 0) for "the widget's centre", so this move is sent by hand.
         QMouseEvent atOrigin(QEvent::MouseMove, QPointF(0, 0), w.view()->mapToGlobal(QPointF(0, 0)), Qt::NoButton,
                              Qt::NoButton, Qt::NoModifier);
@@ -288,26 +290,26 @@ private slots:
         QFETCH(QString, removed);
         QFETCH(bool, pending);
         WindowFixture w;
-        TForm1 &f = *w.form;
+        MainWindow &f = *w.window;
         usePicture(w, picture.width(), picture.height());
-        QScrollBar *hbar = f.ScrollBox1->horizontalScrollBar();
-        QTRY_COMPARE(hbar->isVisible(), picture.width() > f.ScrollBox1->width());
+        QScrollBar *hbar = w.scrollArea()->horizontalScrollBar();
+        QTRY_COMPARE(hbar->isVisible(), picture.width() > w.scrollArea()->width());
         auto imagePointOver = [&](QWidget *widget) {
-            return f.Image3->mapFrom(&f, widget->mapTo(&f, widget->rect().center()));
+            return w.view()->mapFrom(&f, widget->mapTo(&f, widget->rect().center()));
         };
         const QHash<QString, QPoint> places{{"R", QPoint(100, 100)},
                                             {"G", QPoint(150, 100)},
                                             {"picture", QPoint(60, 130)},
                                             {"beside", QPoint(picture.width() + 40, 100)},
                                             {"scrollbar", imagePointOver(hbar)},
-                                            {"statusbar", imagePointOver(f.StatusBar)}};
+                                            {"statusbar", imagePointOver(w.statusBar())}};
         w.ws->addMarker(MarkerClass::R, 100, 100);
         w.ws->addMarker(MarkerClass::G, 150, 100);
         if (hbar->isVisible())
             w.ws->addMarker(MarkerClass::B, places["scrollbar"].x(), places["scrollbar"].y());
         const std::array<std::uint16_t, MarkerClassCount> before = w.ws->store.classCounts();
 
-        WindowPointer pointer{f};
+        WindowPointer pointer{w};
         pointer.press(Qt::RightButton, places[pressOn]);
         pointer.move(places[releaseOn]); // moves with the right button held drag nothing
         pointer.release(Qt::RightButton, places[releaseOn]);
@@ -316,7 +318,7 @@ private slots:
             const int gone = removed == QString(QLatin1Char(classLetter(c))) ? 1 : 0;
             QCOMPARE(int(w.ws->store.classCount(c)), before[classIndex(c)] - gone);
         }
-        QCOMPARE(w.form->picturePressed(), pending);
+        QCOMPARE(w.picturePressed(), pending);
     }
 
     // A left press that lands on neither the picture nor a marker holds the pointer for the scroll
@@ -334,24 +336,24 @@ private slots:
         usePicture(w, 200, 150);
         w.ws->addMarker(MarkerClass::R, 200, 20); // sticks out: the view reaches beyond the picture
         w.ws->addMarker(MarkerClass::G, 100, 100);
-        WindowPointer pointer{*w.form};
+        WindowPointer pointer{w};
         // A right press on the picture released beside it leaves the picture's press pending.
         pointer.press(Qt::RightButton, QPoint(50, 50));
         pointer.release(Qt::RightButton, pressAt);
-        QVERIFY(w.form->picturePressed());
-        const QString readOut = w.form->StatusBar->text(4);
+        QVERIFY(w.picturePressed());
+        const QString readOut = w.statusBar()->text(StatusPanel::Position);
 
         pointer.press(Qt::LeftButton, pressAt);
         pointer.move(QPoint(100, 100)); // across the green marker
         pointer.move(QPoint(60, 60));
         QCOMPARE(w.ws->store.centre(2), QPoint(100, 100));
-        QCOMPARE(w.form->StatusBar->text(4), readOut);
+        QCOMPARE(w.statusBar()->text(StatusPanel::Position), readOut);
         pointer.release(Qt::LeftButton, QPoint(60, 60));
         QCOMPARE(w.ws->store.markerCount(), 2);
-        QVERIFY(w.form->picturePressed());
+        QVERIFY(w.picturePressed());
     }
 
-    // A failure inside a pointer handler (here memory running out while a marker is added) is
+    // A failure inside a marking rule (here memory running out while a marker is added) is
     // shown in the error box; the store stays consistent and the program goes on.
     void pointerHandlerFailureIsShownInErrorBox()
     {
@@ -389,7 +391,7 @@ private slots:
         WindowFixture w;
         w.ws->addMarker(MarkerClass::R, 100, 100);
         w.ws->addMarker(MarkerClass::G, 200, 100);
-        WindowPointer pointer{*w.form};
+        WindowPointer pointer{w};
         const QPoint grab = w.ws->store.centre(held) + QPoint(5, 0);
         pointer.press(Qt::LeftButton, grab);
         pointer.press(Qt::RightButton, grab);
@@ -407,10 +409,10 @@ private slots:
         WindowFixture w;
         w.ws->layers.base = QImage(100, 2000, QImage::Format_RGB888);
         w.ws->layers.base.fill(Qt::white);
-        w.form->Image3->pictureChanged();
-        QScrollBar *bar = w.form->ScrollBox1->verticalScrollBar();
+        w.view()->pictureChanged();
+        QScrollBar *bar = w.scrollArea()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
-        w.form->ScrollBox1->setFocus();
+        w.scrollArea()->setFocus();
         sendWheel(w.view(), -120);
         QCOMPARE(bar->value(), 10);
         sendWheel(w.view(), -30);
@@ -419,7 +421,7 @@ private slots:
         QCOMPARE(bar->value(), 15);
         sendWheel(w.view(), QPoint(-120, 0)); // no scrolling by a sideways wheel
         QCOMPARE(bar->value(), 15);
-        QCOMPARE(w.form->ScrollBox1->horizontalScrollBar()->value(), 0);
+        QCOMPARE(w.scrollArea()->horizontalScrollBar()->value(), 0);
         // The keys held do not matter. With Alt, Qt on X11 reports the wheel as turned sideways.
         sendWheel(w.view(), QPoint(-120, 0), Qt::AltModifier);
         QCOMPARE(bar->value(), 25);
@@ -429,7 +431,7 @@ private slots:
         QCOMPARE(bar->value(), 25);
         sendWheel(w.view(), QPoint(0, 120));
         QCOMPARE(bar->value(), 15);
-        sendWheel(w.form->Panel1, 120); // the pointer's place does not matter
+        sendWheel(w.toolStrip(), 120); // the pointer's place does not matter
         QCOMPARE(bar->value(), 5);
         sendWheel(w.view(), 240);
         QCOMPARE(bar->value(), 0);
@@ -439,7 +441,7 @@ private slots:
 
         // With a counter field focused, the wheel does not scroll the picture.
         bar->setValue(0);
-        QTest::mouseClick(w.form->Counters[0], Qt::LeftButton);
+        QTest::mouseClick(w.counterField(0), Qt::LeftButton);
         sendWheel(w.view(), -120);
         QCOMPARE(bar->value(), 0);
         // A press on the picture gives the focus back.
@@ -452,7 +454,7 @@ private slots:
     {
         WindowFixture w;
         w.ws->addMarker(MarkerClass::R, 100, 50);
-        QLineEdit *edit = w.form->SizeSpinEdit->lineEdit();
+        QLineEdit *edit = w.markerSizeBox()->lineEdit();
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_5);
@@ -460,24 +462,23 @@ private slots:
         QCOMPARE(edit->text(), "8");
         QCOMPARE(w.ws->store.markerSize(), 8);
         QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 50));
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.form->ScrollBox1));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
     }
 
     void gridBoxShowsGridAndSpacingFollowsItsBox()
     {
         WindowFixture w;
-        TForm1 &f = *w.form;
         const QImage before = w.ws->layers.grid.copy();
-        f.GridCheckBox->click();
+        w.gridCheckBox()->click();
         QVERIFY(w.ws->layers.gridShown);
-        QVERIFY(f.Label3->isEnabled());
-        QVERIFY(f.GridSpacingSpinEdit->isEnabled());
+        QVERIFY(w.gridSpacingLabel()->isEnabled());
+        QVERIFY(w.gridSpacingBox()->isEnabled());
         QCOMPARE(w.ws->layers.grid, before);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
         QCOMPARE(w.view()->grab().toImage().pixel(50, 1), qRgb(255, 255, 255)); // a dot
         QCOMPARE(w.view()->grab().toImage().pixel(50, 0), qRgb(0, 0, 0));
 
-        QLineEdit *edit = f.GridSpacingSpinEdit->lineEdit();
+        QLineEdit *edit = w.gridSpacingBox()->lineEdit();
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_2);
@@ -497,9 +498,9 @@ private slots:
         drawGrid(expected, 1000);
         QCOMPARE(w.ws->layers.grid, expected);
 
-        f.GridCheckBox->click();
+        w.gridCheckBox()->click();
         QVERIFY(!w.ws->layers.gridShown);
-        QVERIFY(!f.GridSpacingSpinEdit->isEnabled());
+        QVERIFY(!w.gridSpacingBox()->isEnabled());
         QCOMPARE(w.view()->grab().toImage().pixel(0, 0), qRgb(255, 255, 255));
     }
 
@@ -531,9 +532,8 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, spacing);
         WindowFixture w;
-        TForm1 &f = *w.form;
-        f.GridCheckBox->click();
-        QLineEdit *edit = f.GridSpacingSpinEdit->lineEdit();
+        w.gridCheckBox()->click();
+        QLineEdit *edit = w.gridSpacingBox()->lineEdit();
         edit->setFocus();
         edit->selectAll();
         if (!typed.isEmpty()) {
@@ -549,13 +549,13 @@ private slots:
         QImage expected = makeGridLayer(W, H);
         drawGrid(expected, spacing);
         QCOMPARE(w.ws->layers.grid, expected);
-        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(f.ScrollBox1));
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
     }
 
     void screenFollowsGridBoxAndSpacing()
     {
         WindowFixture w;
-        TForm1 &f = *w.form;
+        MainWindow &f = *w.window;
         // What the window really shows, taken from its backing store after it has repainted.
         auto shown = [&](QPoint p) {
             const QPoint at = w.view()->mapTo(&f, p);
@@ -563,18 +563,18 @@ private slots:
         };
         const QRgb white = qRgb(255, 255, 255), black = qRgb(0, 0, 0);
         QTRY_COMPARE(shown(QPoint(50, 0)), white);
-        f.GridCheckBox->click();
+        w.gridCheckBox()->click();
         QTRY_COMPARE(shown(QPoint(50, 0)), black);
         QCOMPARE(shown(QPoint(50, 1)), white);
         QCOMPARE(shown(QPoint(50, 2)), black);
         QCOMPARE(shown(QPoint(51, 2)), white); // off the lines: the picture
-        QLineEdit *edit = f.GridSpacingSpinEdit->lineEdit();
+        QLineEdit *edit = w.gridSpacingBox()->lineEdit();
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_7);
         QTRY_COMPARE(shown(QPoint(7, 2)), black);
         QCOMPARE(shown(QPoint(50, 2)), white); // the old line is gone
-        f.GridCheckBox->click();
+        w.gridCheckBox()->click();
         QTRY_COMPARE(shown(QPoint(7, 2)), white);
     }
 };

@@ -6,9 +6,14 @@
 #include "model/workspace.h"
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
+#include "window/picture_scroll_area.h"
+#include "window/picture_view.h"
 #include "window/spin_edit.h"
+#include "window/tool_strip.h"
 
-#include <QAbstractButton>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -116,7 +121,7 @@ public:
                 image.setPixel(x, y, qRgb(x % 256, y % 256, (x ^ y) % 256));
         image.save(picture, "BMP");
         m_w.prompts.answer(picture);
-        QTest::keyClick(m_w.form.get(), Qt::Key_O, Qt::ControlModifier);
+        QTest::keyClick(m_w.window.get(), Qt::Key_O, Qt::ControlModifier);
         ++m_events;
         m_bigImport = writeMarkerFile(QStringLiteral("start.txt"), StartMarkers);
         importFile(m_bigImport);
@@ -163,20 +168,20 @@ public:
     const QString &lastStep() const { return m_last; }
 
 private:
-    QPoint inView(QPoint image) const { return m_w.view()->mapTo(m_w.form.get(), image); }
+    QPoint inView(QPoint image) const { return m_w.view()->mapTo(m_w.window.get(), image); }
     void press(Qt::MouseButton b, QPoint p)
     {
-        QTest::mousePress(m_w.form->windowHandle(), b, {}, inView(p));
+        QTest::mousePress(m_w.window->windowHandle(), b, {}, inView(p));
         ++m_events;
     }
     void release(Qt::MouseButton b, QPoint p)
     {
-        QTest::mouseRelease(m_w.form->windowHandle(), b, {}, inView(p));
+        QTest::mouseRelease(m_w.window->windowHandle(), b, {}, inView(p));
         ++m_events;
     }
     void move(QPoint p)
     {
-        QTest::mouseMove(m_w.form->windowHandle(), inView(p));
+        QTest::mouseMove(m_w.window->windowHandle(), inView(p));
         ++m_events;
     }
 
@@ -323,7 +328,7 @@ private:
     void chooseClass()
     {
         const MarkerClass c = AllMarkerClasses[m_random.bounded(quint32(MarkerClassCount))];
-        QWidget *target = m_random.bounded(2) == 0 ? m_w.counterField(c) : m_w.counterCaption(c);
+        QWidget *target = m_random.bounded(2) == 0 ? static_cast<QWidget *>(m_w.counterField(c)) : m_w.counterCaption(c);
         QTest::mouseClick(target, Qt::LeftButton);
         m_events += 2;
         m_shadow.current = c;
@@ -376,7 +381,7 @@ private:
     void importFile(const QString &path)
     {
         m_w.prompts.answer(path);
-        QTest::keyClick(m_w.form.get(), Qt::Key_I, Qt::ControlModifier);
+        QTest::keyClick(m_w.window.get(), Qt::Key_I, Qt::ControlModifier);
         ++m_events;
         for (const ShadowMarker &m : path == m_bigImport ? m_startMarkers : m_pending)
             m_shadow.add(m.cls, m.centre);
@@ -388,7 +393,7 @@ private:
     {
         const QString path = m_dir + QStringLiteral("/export.txt");
         m_w.prompts.answer(path);
-        QTest::keyClick(m_w.form.get(), Qt::Key_E, Qt::ControlModifier);
+        QTest::keyClick(m_w.window.get(), Qt::Key_E, Qt::ControlModifier);
         ++m_events;
         m_last = QStringLiteral("export");
         QByteArray expected = "; " + m_w.ws->pictureFileName.toUtf8() + "\r\n; Color   X   Y\r\n";
@@ -401,7 +406,7 @@ private:
 
     void clearAndRefill()
     {
-        m_w.action(WindowCommand::ClearMarkers)->trigger();
+        m_w.action("clearMarkersAction")->trigger();
         ++m_events;
         m_shadow.markers.clear();
         importFile(m_bigImport);
@@ -453,7 +458,7 @@ private slots:
             if (!problem.isEmpty())
                 QFAIL(qPrintable(QStringLiteral("seed %1, step %2 (%3): %4").arg(seed).arg(soak.steps()).arg(soak.lastStep(), problem)));
         }
-        QVERIFY(w.form->isVisible());
+        QVERIFY(w.window->isVisible());
         qInfo("%d events in %d steps, %d markers at the end", soak.events(), soak.steps(), int(w.ws->store.markerCount()));
     }
 };

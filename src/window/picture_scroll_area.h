@@ -3,13 +3,13 @@
 #include <QScrollArea>
 
 // The scroll view holding the picture. The mouse wheel reaches it only while it has the keyboard
-// focus (the window routes wheel events to the focused control); every 60 units of rotation move
-// the view 5 pixels vertically, partial rotations accumulating. Pointer events on its empty area
-// beside the picture go to the picture view, which routes them as it routes its own.
-class ScrollBox : public QScrollArea {
+// focus (the main window routes wheel events to the focused control); every 60 units of rotation
+// move the view 5 pixels vertically, partial rotations accumulating. Pointer events on its empty
+// area beside the picture go to the picture view, which routes them as it routes its own.
+class PictureScrollArea : public QScrollArea {
     Q_OBJECT
 public:
-    explicit ScrollBox(QWidget *parent = nullptr);
+    explicit PictureScrollArea(QWidget *parent = nullptr);
 
     static constexpr int WheelUnitsPerStep = 60;
     static constexpr int PixelsPerStep = 5;
@@ -19,13 +19,12 @@ public:
     // The vertical rotation a wheel event carries, whatever keys are held.
     static int verticalRotation(const QWheelEvent &event);
 
-    void ScrollBox1MouseWheelUp();
-    void ScrollBox1MouseWheelDown();
-
 protected:
     void wheelEvent(QWheelEvent *event) override;
     bool viewportEvent(QEvent *event) override;
 
 private:
+    void scrollBy(int pixels);
+
     int m_wheelRemainder = 0;
 };

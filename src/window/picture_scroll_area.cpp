@@ -1,11 +1,11 @@
-#include "window/scroll_box.h"
+#include "window/picture_scroll_area.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
 
-ScrollBox::ScrollBox(QWidget *parent) : QScrollArea(parent)
+PictureScrollArea::PictureScrollArea(QWidget *parent) : QScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setWidgetResizable(false);
@@ -13,20 +13,20 @@ ScrollBox::ScrollBox(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::StyledPanel);
 }
 
-void ScrollBox::turnWheel(int angleDeltaY)
+void PictureScrollArea::turnWheel(int angleDeltaY)
 {
     m_wheelRemainder += angleDeltaY;
     while (m_wheelRemainder >= WheelUnitsPerStep) {
         m_wheelRemainder -= WheelUnitsPerStep;
-        ScrollBox1MouseWheelUp();
+        scrollBy(-PixelsPerStep);
     }
     while (m_wheelRemainder <= -WheelUnitsPerStep) {
         m_wheelRemainder += WheelUnitsPerStep;
-        ScrollBox1MouseWheelDown();
+        scrollBy(PixelsPerStep);
     }
 }
 
-int ScrollBox::verticalRotation(const QWheelEvent &event)
+int PictureScrollArea::verticalRotation(const QWheelEvent &event)
 {
     // Qt on X11 reports a wheel turned with Alt held as turned sideways (QTBUG-91556).
     const QPoint angle = event.angleDelta();
@@ -35,23 +35,18 @@ int ScrollBox::verticalRotation(const QWheelEvent &event)
     return angle.y();
 }
 
-void ScrollBox::ScrollBox1MouseWheelUp()
+void PictureScrollArea::scrollBy(int pixels)
 {
-    verticalScrollBar()->setValue(verticalScrollBar()->value() - PixelsPerStep);
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + pixels);
 }
 
-void ScrollBox::ScrollBox1MouseWheelDown()
-{
-    verticalScrollBar()->setValue(verticalScrollBar()->value() + PixelsPerStep);
-}
-
-void ScrollBox::wheelEvent(QWheelEvent *event)
+void PictureScrollArea::wheelEvent(QWheelEvent *event)
 {
     turnWheel(verticalRotation(*event));
     event->accept();
 }
 
-bool ScrollBox::viewportEvent(QEvent *event)
+bool PictureScrollArea::viewportEvent(QEvent *event)
 {
     switch (event->type()) {
     case QEvent::MouseButtonPress:

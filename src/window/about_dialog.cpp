@@ -1,4 +1,4 @@
-#include "window/ABOUT.h"
+#include "window/about_dialog.h"
 
 #include "window/fonts.h"
 
@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
-const QStringList &TAboutBox::memoLines()
+const QStringList &AboutDialog::textLines()
 {
     static const QStringList lines = {
         QStringLiteral("Spotra 1.2b, версия от 26.03.2011"),
@@ -27,34 +27,34 @@ const QStringList &TAboutBox::memoLines()
     return lines;
 }
 
-TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
+AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
 {
-    setObjectName(QStringLiteral("AboutBox"));
+    setObjectName(QStringLiteral("aboutDialog"));
     setWindowTitle(QStringLiteral("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(298, 258);
     setFont(uiFont(11));
 
-    Memo1 = new QPlainTextEdit(this);
-    Memo1->setObjectName(QStringLiteral("Memo1"));
-    Memo1->setGeometry(8, 8, 281, 201);
-    Memo1->setReadOnly(true);
-    Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    Memo1->setPlainText(memoLines().join(QLatin1Char('\n')));
-    Memo1->setFocusPolicy(Qt::ClickFocus);
+    auto *text = new QPlainTextEdit(this);
+    text->setObjectName(QStringLiteral("aboutText"));
+    text->setGeometry(8, 8, 281, 201);
+    text->setReadOnly(true);
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setPlainText(textLines().join(QLatin1Char('\n')));
+    text->setFocusPolicy(Qt::ClickFocus);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(120, 218, 65, 33);
-    OKButton->setDefault(true);
-    OKButton->setAutoDefault(true);
-    connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
+    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton->setObjectName(QStringLiteral("okButton"));
+    m_okButton->setGeometry(120, 218, 65, 33);
+    m_okButton->setDefault(true);
+    m_okButton->setAutoDefault(true);
+    connect(m_okButton, &QPushButton::clicked, this, &QDialog::accept);
 }
 
-void TAboutBox::showEvent(QShowEvent *event)
+void AboutDialog::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
-    OKButton->setFocus();
+    m_okButton->setFocus();
 }

@@ -1,0 +1,426 @@
+#include "window/main_window.h"
+
+#include "commands/annotated_save.h"
+#include "commands/file_name.h"
+#include "commands/marker_text.h"
+#include "commands/mask_bitmap.h"
+#include "commands/picture_file.h"
+#include "model/workspace.h"
+#include "window/about_dialog.h"
+#include "window/error_box.h"
+#include "window/fonts.h"
+#include "window/picture_scroll_area.h"
+#include "window/picture_view.h"
+#include "window/status_bar.h"
+#include "window/tool_strip.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QStatusTipEvent>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace {
+
+// The client area as the window was first laid out, in pixels; the hint panel leaves the
+// status bar's last 250 pixels to the colour and position panels.
+constexpr int ClientWidth = 634;
+constexpr int ClientHeight = 453;
+constexpr int HintPanelMargin = 250;
+// Where the window first appears on the screen.
+constexpr QPoint StartPosition(191, 105);
+
+// A hint is "short|long": the short half is the action's tool tip, the long half its status tip,
+// which the hint panel shows. A hint without "|" is both.
+void setHint(QAction *action, const QString &hint)
+{
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    action->setToolTip(bar < 0 ? hint : hint.left(bar));
+    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+const QString PictureOpenFilter = QStringLiteral(
+    "All files (*.*)|*.*|All supported formats (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|"
+    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+const QString PictureSaveFilter = QStringLiteral(
+    "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg");
+const QString TextFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*");
+const QString MaskSaveFilter = QStringLiteral("Windows Bitmap (*.bmp)|*.bmp");
+const QString MaskOpenFilter = QStringLiteral("All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp");
+
+// Lends a picture dialog to a mask command with a title and filter of its own, and gives them
+// back on every path out of that command. The name and filter entry chosen stay shared.
+class BorrowedDialog {
+public:
+    BorrowedDialog(FileDialogState &dialog, const QString &title, const QString &filter)
+        : m_dialog(dialog), m_title(dialog.title), m_filter(dialog.filter)
+    {
+        dialog.title = title;
+        dialog.filter = filter;
+    }
+    ~BorrowedDialog()
+    {
+        m_dialog.title = m_title;
+        m_dialog.filter = m_filter;
+    }
+    BorrowedDialog(const BorrowedDialog &) = delete;
+    BorrowedDialog &operator=(const BorrowedDialog &) = delete;
+
+private:
+    FileDialogState &m_dialog;
+    QString m_title, m_filter;
+};
+
+} // namespace
+
+// What the marker store reports, passed on to the counters and the picture view.
+class MainWindow::StoreReports : public MarkerStoreObserver {
+public:
+    explicit StoreReports(MainWindow &window) : m_window(window) {}
+    void countChanged(MarkerClass c, std::uint16_t n) override { m_window.m_toolStrip->setCount(c, n); }
+    void markersChanged(const QRect &area) override { m_window.m_view->markersChanged(area); }
+    void allMarkersChanged() override { m_window.m_view->markersChanged(); }
+
+private:
+    MainWindow &m_window;
+};
+
+MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent)
+    : QMainWindow(parent), m_ws(ws), m_title(title), m_prompts(prompts),
+      m_storeReports(std::make_unique<StoreReports>(*this))
+{
+    setObjectName(QStringLiteral("mainWindow"));
+    setFont(uiFont(13));
+    createWidgets();
+    createActions();
+    createMenus();
+    createDialogs();
+
+    m_ws.store.setObserver(m_storeReports.get());
+    startAfresh();
+
+    move(StartPosition);
+    resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
+    m_scrollArea->setFocus();
+    // The wheel acts on the control with the keyboard focus wherever the pointer is, so the
+    // window sees wheel events before whichever of its widgets lies under the pointer.
+    qApp->installEventFilter(this);
+
+    m_aboutDialog = new AboutDialog(this);
+    m_aboutDialog->hide();
+}
+
+MainWindow::~MainWindow()
+{
+    qApp->removeEventFilter(this);
+    m_ws.store.setObserver(nullptr);
+}
+
+void MainWindow::createWidgets()
+{
+    auto *client = new QWidget(this);
+    client->setObjectName(QStringLiteral("centralWidget"));
+    client->setAutoFillBackground(true);
+    auto *layout = new QVBoxLayout(client);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_scrollArea = new PictureScrollArea(client);
+    m_scrollArea->setObjectName(QStringLiteral("pictureScrollArea"));
+    layout->addWidget(m_scrollArea, 1);
+    m_view = new PictureView(m_ws);
+    m_scrollArea->setWidget(m_view);
+
+    m_statusBar = new StatusBar(client);
+    m_statusBar->setObjectName(QStringLiteral("statusBar"));
+    layout->addWidget(m_statusBar);
+
+    // Made after the others, as the window always made its tool strip's controls last, which
+    // keeps their place in the focus chain.
+    m_toolStrip = new ToolStrip(m_ws.store.currentClass(), client);
+    layout->insertWidget(0, m_toolStrip);
+    setCentralWidget(client);
+    m_toolStrip->setTabOrderAfter(m_scrollArea);
+
+    connect(m_view, &PictureView::pointerMoved, this, &MainWindow::showPixel);
+    connect(m_view, &PictureView::focusWanted, this, &MainWindow::focusPicture);
+    connect(m_view, &PictureView::failed, this, &MainWindow::showError);
+
+    auto guarded = [this](auto command) {
+        return [this, command](auto... value) { runGuarded([&] { (this->*command)(value...); }); };
+    };
+    connect(m_toolStrip, &ToolStrip::classClicked, this, guarded(&MainWindow::chooseClass));
+    connect(m_toolStrip, &ToolStrip::gridShownChanged, this, guarded(&MainWindow::showGrid));
+    connect(m_toolStrip, &ToolStrip::gridSpacingChanged, this, guarded(&MainWindow::setGridSpacing));
+    connect(m_toolStrip, &ToolStrip::markerSizeChanged, this, guarded(&MainWindow::setMarkerSize));
+    connect(m_toolStrip, &ToolStrip::invertClicked, this, guarded(&MainWindow::invertPicture));
+}
+
+QAction *MainWindow::createAction(const char *name, const QString &text, const QString &hint,
+                                  const QKeySequence &shortcut, const std::function<void()> &command)
+{
+    auto *action = new QAction(text, this);
+    action->setObjectName(QLatin1String(name));
+    setHint(action, hint);
+    action->setShortcut(shortcut);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, [this, command] { runGuarded(command); });
+    return action;
+}
+
+void MainWindow::createActions()
+{
+    m_openImageAct = createAction("openImageAction", QStringLiteral("&Open image"),
+                                  QStringLiteral("Open image|Open image file"), QKeySequence(Qt::CTRL | Qt::Key_O),
+                                  [this] { openImage(); });
+    m_openMaskAct = createAction("openMaskAction", QStringLiteral("Open mask bitmap"),
+                                 QStringLiteral("Open mask|Open mask bitmap"), {}, [this] { openMask(); });
+    m_importMarkersAct = createAction("importMarkersAction", QStringLiteral("&Import markers from text"),
+                                      QStringLiteral("Import markers|Import markers from a text file"),
+                                      QKeySequence(Qt::CTRL | Qt::Key_I), [this] { importMarkers(); });
+    m_saveImageAct = createAction("saveImageAction", QStringLiteral("&Save image"),
+                                  QStringLiteral("Save image|Save image to a file"), QKeySequence(Qt::CTRL | Qt::Key_S),
+                                  [this] { saveImage(); });
+    m_saveMaskAct = createAction("saveMaskAction", QStringLiteral("Save markers as a bitmap"),
+                                 QStringLiteral("Save mask|Save an image with new markers on an empty (white) background"),
+                                 {}, [this] { saveMask(); });
+    m_exportMarkersAct = createAction("exportMarkersAction", QStringLiteral("&Export markers to text"),
+                                      QStringLiteral("Export markers|Export markers to a text file"),
+                                      QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportMarkers(); });
+    m_exitAct = createAction("exitAction", QStringLiteral("E&xit"), QStringLiteral("Exit|Exit application"), {},
+                             [this] { close(); });
+    m_clearStaticMarkersAct = createAction("clearStaticMarkersAction", QStringLiteral("Clear static markers"),
+                                           QStringLiteral("Clear static markers|Clear all ststic markers"), {},
+                                           [this] { clearStaticMarkers(); });
+    m_clearMarkersAct = createAction("clearMarkersAction", QStringLiteral("Clear dynamic markers"),
+                                     QStringLiteral("Clear dynamic markesr|Clear all dynamic markers"), {},
+                                     [this] { clearMarkers(); });
+    m_aboutAct = createAction("aboutAction", QStringLiteral("&About..."),
+                              QStringLiteral("About|Displays program information, version number, and copyright"), {},
+                              [this] { about(); });
+}
+
+void MainWindow::createMenus()
+{
+    menuBar()->setObjectName(QStringLiteral("menuBar"));
+    auto addMenu = [this](const char *name, const QString &title, const QString &hint) {
+        QMenu *menu = menuBar()->addMenu(title);
+        menu->setObjectName(QLatin1String(name));
+        setHint(menu->menuAction(), hint);
+        return menu;
+    };
+    QMenu *fileMenu = addMenu("fileMenu", QStringLiteral("&File"), QStringLiteral("File related commands"));
+    fileMenu->addAction(m_openImageAct);
+    fileMenu->addAction(m_openMaskAct);
+    fileMenu->addAction(m_importMarkersAct);
+    fileMenu->addAction(m_saveImageAct);
+    fileMenu->addAction(m_saveMaskAct);
+    fileMenu->addAction(m_exportMarkersAct);
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_exitAct);
+
+    QMenu *editMenu = addMenu("editMenu", QStringLiteral("&Edit"), QStringLiteral("Edit"));
+    editMenu->addAction(m_clearStaticMarkersAct);
+    editMenu->addAction(m_clearMarkersAct);
+
+    QMenu *helpMenu = addMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
+    helpMenu->addAction(m_aboutAct);
+}
+
+void MainWindow::createDialogs()
+{
+    using Kind = FileDialogState::Kind;
+    m_openImageDialog = {Kind::Open, QStringLiteral("Open image"), PictureOpenFilter, 2, {}, false, true, {}};
+    m_saveImageDialog = {Kind::Save, QStringLiteral("Save image"), PictureSaveFilter, 1, QStringLiteral("bmp"), true, true, {}};
+    m_importMarkersDialog = {Kind::Open, QStringLiteral("Import markers from a text file"), TextFilter, 1,
+                             QStringLiteral("txt"), false, false, {}};
+    m_exportMarkersDialog = {Kind::Save, QStringLiteral("Export markers to a text file"), TextFilter, 1,
+                             QStringLiteral("txt"), false, false, {}};
+}
+
+FileDialogState &MainWindow::fileDialog(FileDialog which)
+{
+    switch (which) {
+    case FileDialog::OpenImage:
+        return m_openImageDialog;
+    case FileDialog::SaveImage:
+        return m_saveImageDialog;
+    case FileDialog::ImportMarkers:
+        return m_importMarkersDialog;
+    case FileDialog::ExportMarkers:
+        break;
+    }
+    return m_exportMarkersDialog;
+}
+
+void MainWindow::startAfresh()
+{
+    m_ws.reset(Workspace::InitialGridSpacing);
+    setWindowTitle(QStringLiteral("[Empty] - ") + m_title);
+    m_view->pictureChanged();
+}
+
+void MainWindow::runGuarded(const std::function<void()> &command)
+{
+    if (const std::optional<QString> message = failureOf(command))
+        showError(*message);
+}
+
+void MainWindow::showError(const QString &message)
+{
+    m_prompts.errorBox(this, m_title, errorBoxText(message));
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    if (event->type() == QEvent::StatusTip) {
+        m_statusBar->setText(StatusPanel::Hint, static_cast<QStatusTipEvent *>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel) {
+        auto *widget = qobject_cast<QWidget *>(watched);
+        if (widget && widget->window() == this) {
+            if (focusWidget() == m_scrollArea)
+                m_scrollArea->turnWheel(PictureScrollArea::verticalRotation(*static_cast<QWheelEvent *>(event)));
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    m_statusBar->setHintWidth(centralWidget()->width() - HintPanelMargin);
+}
+
+void MainWindow::focusPicture()
+{
+    if (focusWidget() != m_scrollArea)
+        m_scrollArea->setFocus();
+}
+
+void MainWindow::showPixel(QPoint p)
+{
+    const QRgb rgb = m_ws.layers.basePixel(p.x(), p.y());
+    m_statusBar->setText(StatusPanel::Red, QStringLiteral("R: %1").arg(qRed(rgb)));
+    m_statusBar->setText(StatusPanel::Green, QStringLiteral("G: %1").arg(qGreen(rgb)));
+    m_statusBar->setText(StatusPanel::Blue, QStringLiteral("B: %1").arg(qBlue(rgb)));
+    m_statusBar->setText(StatusPanel::Position, QStringLiteral("%1,%2").arg(p.x()).arg(p.y()));
+}
+
+// The tool strip.
+
+void MainWindow::chooseClass(MarkerClass c)
+{
+    if (c == m_ws.store.currentClass())
+        return;
+    m_ws.store.setCurrentClass(c);
+    m_toolStrip->setCurrentClass(c);
+}
+
+void MainWindow::showGrid(bool shown)
+{
+    m_ws.layers.gridShown = shown;
+    m_view->layersChanged();
+    m_scrollArea->setFocus();
+}
+
+void MainWindow::setGridSpacing(int spacing)
+{
+    if (m_ws.changeGridSpacing(spacing))
+        m_view->layersChanged();
+    m_scrollArea->setFocus();
+}
+
+void MainWindow::setMarkerSize(int size)
+{
+    m_ws.store.resizeMarkers(size);
+    m_scrollArea->setFocus();
+}
+
+void MainWindow::invertPicture()
+{
+    invertBasePicture(m_ws.layers);
+    m_view->layersChanged();
+    m_scrollArea->setFocus();
+}
+
+// The menu commands.
+
+void MainWindow::openImage()
+{
+    if (!m_prompts.runFileDialog(this, m_openImageDialog))
+        return;
+    openPicture(m_ws, m_openImageDialog.fileName);
+    m_view->pictureChanged();
+    setWindowTitle(m_ws.pictureFileName + QStringLiteral(" - ") + m_title);
+}
+
+void MainWindow::openMask()
+{
+    BorrowedDialog borrowed(m_openImageDialog, QStringLiteral("Open mask bitmap"), MaskOpenFilter);
+    if (!m_prompts.runFileDialog(this, m_openImageDialog))
+        return;
+    if (!isBitmapName(m_openImageDialog.fileName))
+        return;
+    openMaskBitmap(m_ws, m_openImageDialog.fileName);
+    m_view->layersChanged();
+}
+
+void MainWindow::importMarkers()
+{
+    if (!m_prompts.runFileDialog(this, m_importMarkersDialog))
+        return;
+    ::importMarkers(m_ws, m_importMarkersDialog.fileName);
+}
+
+void MainWindow::saveImage()
+{
+    if (!m_prompts.runFileDialog(this, m_saveImageDialog))
+        return;
+    saveAnnotatedPicture(m_ws, m_saveImageDialog.fileName);
+}
+
+void MainWindow::saveMask()
+{
+    BorrowedDialog borrowed(m_saveImageDialog, QStringLiteral("Save markers as a bitmap"), MaskSaveFilter);
+    if (!m_prompts.runFileDialog(this, m_saveImageDialog))
+        return;
+    for (MaskNameCheck check = checkMaskName(m_saveImageDialog.fileName); !check.accepted;
+         check = checkMaskName(m_saveImageDialog.fileName)) {
+        m_prompts.messageBox(this, m_title, check.message);
+        if (!m_prompts.runFileDialog(this, m_saveImageDialog))
+            return;
+    }
+    saveMaskBitmap(m_ws, m_saveImageDialog.fileName);
+}
+
+void MainWindow::exportMarkers()
+{
+    if (!m_prompts.runFileDialog(this, m_exportMarkersDialog))
+        return;
+    ::exportMarkers(m_ws, m_exportMarkersDialog.fileName);
+}
+
+void MainWindow::clearStaticMarkers()
+{
+    clearStaticLayer(m_ws.layers);
+    m_view->layersChanged();
+}
+
+void MainWindow::clearMarkers()
+{
+    m_ws.store.clearMarkers();
+}
+
+void MainWindow::about()
+{
+    m_aboutDialog->exec();
+}

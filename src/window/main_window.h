@@ -1,0 +1,97 @@
+#pragma once
+
+#include "model/marker_class.h"
+#include "window/prompts.h"
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+class AboutDialog;
+class PictureScrollArea;
+class PictureView;
+class StatusBar;
+class ToolStrip;
+struct Workspace;
+
+// The main window: the tool strip, the picture in its scroll view, the status bar, the menus and
+// the commands behind them. Every command runs guarded: a failure shows in the error box and the
+// program goes on.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    // The file dialogs the window keeps; each remembers the name and the filter entry last chosen.
+    enum class FileDialog { OpenImage, SaveImage, ImportMarkers, ExportMarkers };
+
+    // title: the application title; prompts: how the window asks the user (dialogs, message boxes).
+    MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    FileDialogState &fileDialog(FileDialog which);
+
+    // Runs a command; a failure is shown in the error box and the program goes on.
+    void runGuarded(const std::function<void()> &command);
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private slots:
+    void openImage();
+    void openMask();
+    void importMarkers();
+    void saveImage();
+    void saveMask();
+    void exportMarkers();
+    void clearStaticMarkers();
+    void clearMarkers();
+    void about();
+
+    void chooseClass(MarkerClass c);
+    void showGrid(bool shown);
+    void setGridSpacing(int spacing);
+    void setMarkerSize(int size);
+    void invertPicture();
+    void showPixel(QPoint pixel);
+    void showError(const QString &message);
+    void focusPicture();
+
+private:
+    class StoreReports;
+
+    void createWidgets();
+    void createActions();
+    void createMenus();
+    void createDialogs();
+    void startAfresh();
+    QAction *createAction(const char *name, const QString &text, const QString &hint,
+                          const QKeySequence &shortcut, const std::function<void()> &command);
+
+    Workspace &m_ws;
+    QString m_title;
+    Prompts &m_prompts;
+    std::unique_ptr<StoreReports> m_storeReports;
+
+    ToolStrip *m_toolStrip = nullptr;
+    PictureScrollArea *m_scrollArea = nullptr;
+    PictureView *m_view = nullptr;
+    StatusBar *m_statusBar = nullptr;
+    AboutDialog *m_aboutDialog = nullptr;
+
+    QAction *m_openImageAct = nullptr;
+    QAction *m_openMaskAct = nullptr;
+    QAction *m_importMarkersAct = nullptr;
+    QAction *m_saveImageAct = nullptr;
+    QAction *m_saveMaskAct = nullptr;
+    QAction *m_exportMarkersAct = nullptr;
+    QAction *m_exitAct = nullptr;
+    QAction *m_clearStaticMarkersAct = nullptr;
+    QAction *m_clearMarkersAct = nullptr;
+    QAction *m_aboutAct = nullptr;
+
+    FileDialogState m_openImageDialog;
+    FileDialogState m_saveImageDialog;
+    FileDialogState m_importMarkersDialog;
+    FileDialogState m_exportMarkersDialog;
+};
