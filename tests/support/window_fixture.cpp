@@ -41,26 +41,3 @@ QMenu *WindowFixture::menu(const char *name) const { return child<QMenu>(name); 
 QString WindowFixture::counter(MarkerClass c) const { return counterField(c)->text(); }
 
 bool WindowFixture::picturePressed() const { return view()->picturePressed(); }
-
-QAction *WindowFixture::action(WindowCommand c) const
-{
-    switch (c) {
-    case WindowCommand::OpenImage:
-        return action("openImageAction");
-    case WindowCommand::OpenMask:
-        return action("openMaskAction");
-    case WindowCommand::ImportMarkers:
-        return action("importMarkersAction");
-    case WindowCommand::SaveImage:
-        return action("saveImageAction");
-    case WindowCommand::SaveMask:
-        return action("saveMaskAction");
-    case WindowCommand::ExportMarkers:
-        return action("exportMarkersAction");
-    case WindowCommand::ClearStaticMarkers:
-        return action("clearStaticMarkersAction");
-    case WindowCommand::ClearMarkers:
-        return action("clearMarkersAction");
-    }
-    return nullptr;
-}

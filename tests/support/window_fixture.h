@@ -20,9 +20,6 @@ class SpinEdit;
 class StatusBar;
 class ToolStrip;
 
-// The window's commands, as its menus offer them.
-enum class WindowCommand { OpenImage, OpenMask, ImportMarkers, SaveImage, SaveMask, ExportMarkers, ClearStaticMarkers, ClearMarkers };
-
 // A shown main window over a workspace of its own, answering dialogs through TestPrompts. Tests
 // reach its widgets, actions and menus by their object names, through the helpers below. The
 // window keeps its count in recoveryPath, or in the user's data folder (set for tests by CTest).
@@ -67,8 +64,6 @@ struct WindowFixture {
     SpinEdit *markerSizeBox() const;
     QPushButton *invertButton() const;
     QAction *action(const char *name) const { return child<QAction>(name); }
-    // The menu item that runs the command.
-    QAction *action(WindowCommand c) const;
     QMenu *menu(const char *name) const;
     FileDialogState &dialog(MainWindow::FileDialog which) const { return window->fileDialog(which); }
 

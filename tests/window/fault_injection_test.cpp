@@ -86,11 +86,9 @@ const QList<FaultRow> writeFaults = {
 
 QAction *actionFor(const WindowFixture &w, Command c)
 {
-    static const WindowCommand commands[] = {WindowCommand::OpenImage, WindowCommand::OpenMask,
-                                             WindowCommand::ImportMarkers, WindowCommand::SaveImage,
-                                             WindowCommand::SaveImage, WindowCommand::SaveMask,
-                                             WindowCommand::ExportMarkers};
-    return w.action(commands[int(c)]);
+    static const char *names[] = {"openImageAction", "openMaskAction", "importMarkersAction", "saveImageAction",
+                                  "saveImageAction", "saveMaskAction", "exportMarkersAction"};
+    return w.action(names[int(c)]);
 }
 
 void setMode(const QString &path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); }

@@ -9,8 +9,8 @@
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
 #include "window/spin_edit.h"
+#include "window/tool_strip.h"
 
-#include <QAbstractButton>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -416,7 +416,7 @@ private:
 
     void clearAndRefill()
     {
-        m_w.action(WindowCommand::ClearMarkers)->trigger();
+        m_w.action("clearMarkersAction")->trigger();
         ++m_events;
         m_shadow.markers.clear();
         importFile(m_bigImport);
