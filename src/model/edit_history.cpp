@@ -378,7 +378,14 @@ void EditHistory::push(EditCommand *command)
     // A step that changed nothing is dropped by the stack (it marks itself obsolete); the store
     // has done its work all the same, such as reporting its counts.
     const bool keeps = command->keptBytes() > 0;
-    m_stack.push(command);
+    // The stack owns the step once push() returns; a step whose first apply throws (memory
+    // running out in the store) never got there and is deleted here.
+    try {
+        m_stack.push(command);
+    } catch (...) {
+        delete command;
+        throw;
+    }
     // Summing what the steps keep walks the whole stack, so it is done when a step that keeps
     // something comes, and now and then for what undoing and redoing moved into older steps.
     const int index = m_stack.index();
