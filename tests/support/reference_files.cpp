@@ -50,7 +50,7 @@ namespace {
 void putLe(QByteArray &bytes, quint32 value, int count)
 {
     for (int i = 0; i < count; ++i)
-        bytes.append(char((value >> (8 * i)) & 0xFF));
+        bytes.append(char(i < 4 ? (value >> (8 * i)) & 0xFF : 0));
 }
 
 } // namespace
