@@ -108,7 +108,7 @@ private slots:
         if (area.height() < 3)
             return;
         // Rows 1 .. 2 of the area alone, into the top of a taller buffer.
-        const QRect rows(area.left(), area.top() + 1, area.width(), 2);
+        const QRect rows(QPoint(area.left(), area.top() + 1), QPoint(area.right(), area.top() + 2));
         QImage band(area.width(), 5, QImage::Format_BGR888);
         composeInto(ws, rows, band, options);
         QCOMPARE(band.copy(0, 0, area.width(), 2), bgr.copy(0, 1, area.width(), 2));
