@@ -2,6 +2,7 @@
 
 #include "codecs/picture_limits.h"
 #include "core/app_error.h"
+#include "core/pixel_rows.h"
 #include "core/raster_memory.h"
 
 #include <algorithm>
@@ -175,12 +176,8 @@ void decodeRow(const uchar *in, uchar *out, const Header &h, const Palette &pal,
     case 8:
         decodeIndexedRow(in, out, w, h.bpp, pal);
         break;
-    case 24:
-        for (std::int64_t x = 0; x < w; ++x, in += 3, out += 3) {
-            out[0] = in[2];
-            out[1] = in[1];
-            out[2] = in[0];
-        }
+    case 24: // blue, green, red
+        swapRedBlue(in, out, int(w));
         break;
     case 16:
         for (std::int64_t x = 0; x < w; ++x, in += 2, out += 3) {
