@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -42,20 +43,9 @@ void writeHeaders(uchar *p, int width, int height, std::uint32_t dataSize)
     put32(p + 34, dataSize);
 }
 
-std::uint32_t load32(const uchar *p)
-{
-    std::uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-
-void store32(uchar *p, std::uint32_t v) { std::memcpy(p, &v, 4); }
-
-// One picture row as blue, green, red bytes; the padding after it is already zero. Four pixels
-// go at a time as three words: a byte loop costs a save more than the disk does.
+// One picture row as blue, green, red bytes; the padding after it is already zero.
 void writeRow(const QImage &image, int y, uchar *out)
 {
-    static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the word shuffles below take the lowest byte first");
     const int w = image.width();
     switch (image.format()) {
     case QImage::Format_RGB888:
@@ -65,23 +55,9 @@ void writeRow(const QImage &image, int y, uchar *out)
         std::memcpy(out, image.constScanLine(y), size_t(w) * 3);
         break;
     case QImage::Format_RGB32:
-    case QImage::Format_ARGB32: {
-        // A pixel is the word 0xAARRGGBB: blue, green, red, alpha in memory; alpha is left out.
-        const uchar *s = image.constScanLine(y);
-        int x = 0;
-        for (; x + 4 <= w; x += 4, s += 16, out += 12) {
-            const std::uint32_t p0 = load32(s), p1 = load32(s + 4), p2 = load32(s + 8), p3 = load32(s + 12);
-            store32(out, (p0 & 0xFFFFFFu) | (p1 << 24));
-            store32(out + 4, ((p1 >> 8) & 0xFFFFu) | (p2 << 16));
-            store32(out + 8, ((p2 >> 16) & 0xFFu) | (p3 << 8));
-        }
-        for (; x < w; ++x, s += 4, out += 3) {
-            out[0] = s[0];
-            out[1] = s[1];
-            out[2] = s[2];
-        }
+    case QImage::Format_ARGB32:
+        xrgbToBgr(image.constScanLine(y), out, w);
         break;
-    }
     default: {
         // Rare formats: convert one row at a time, so memory stays at one row.
         const QImage row = image.copy(0, y, w, 1).convertToFormat(QImage::Format_RGB888);
@@ -92,6 +68,11 @@ void writeRow(const QImage &image, int y, uchar *out)
     }
     }
 }
+
+// Rows at least this long go to the file straight from where they were composed, bottom row
+// first, as one list of pieces; shorter ones are put in file order first, so that a band of
+// narrow rows is not thousands of pieces.
+constexpr qsizetype MinRowForPieces = 4096;
 
 } // namespace
 
@@ -138,8 +119,7 @@ void bmp24Row(const QImage &image, int y, uchar *out)
     writeRow(image, y, out);
 }
 
-void writeBmp24(int width, int height, QImage::Format bandFormat,
-                const std::function<void(const QRect &, QImage &)> &composeBand, ByteSink &sink)
+void writeBmp24(int width, int height, const std::function<void(const QRect &, QImage &)> &composeBand, ByteSink &sink)
 {
     const QByteArray header = bmp24Header(width, height);
     if (!sink.write(header.constData(), header.size()))
@@ -147,26 +127,43 @@ void writeBmp24(int width, int height, QImage::Format bandFormat,
     if (width <= 0 || height <= 0)
         return;
     const qsizetype rowLength = bmp24RowBytes(width);
+    const qsizetype pixelBytes = qsizetype(width) * 3;
     // About 1 MiB of rows a band: small enough to stay in the cache between composing and writing.
     const int bandRows = int(std::clamp<qsizetype>((qsizetype(1) << 20) / rowLength, 1, height));
-    QImage band(width, bandRows, bandFormat);
-    QByteArray out;
+    QByteArray rows;
+    std::vector<ByteSink::Piece> pieces;
+    const bool asPieces = rowLength >= MinRowForPieces;
     try {
-        out = QByteArray(rowLength * bandRows, Qt::Uninitialized);
+        rows = QByteArray(rowLength * bandRows, '\0');
+        pieces.resize(asPieces ? size_t(bandRows) : 0);
     } catch (const std::bad_alloc &) {
         throw AppError::outOfMemory();
     }
+    uchar *const first = reinterpret_cast<uchar *>(rows.data());
+    auto row = [&](int i) { return first + qsizetype(i) * rowLength; };
+    // The band's rows are laid out as the file's rows: padded to 4 bytes, as QImage pads them.
+    QImage band(first, width, bandRows, rowLength, QImage::Format_BGR888);
     if (band.isNull())
         throw AppError::outOfMemory();
+
     // The file holds the rows bottom-up: the bands go from the bottom of the picture.
     for (int bottom = height; bottom > 0; bottom -= bandRows) {
         const int count = std::min(bandRows, bottom);
-        const int top = bottom - count;
-        composeBand(QRect(0, top, width, count), band);
-        uchar *row = reinterpret_cast<uchar *>(out.data());
-        for (int i = count - 1; i >= 0; --i, row += rowLength)
-            bmp24Row(band, i, row);
-        if (!sink.write(out.constData(), rowLength * count))
+        composeBand(QRect(0, bottom - count, width, count), band);
+        if (pixelBytes < rowLength)
+            for (int i = 0; i < count; ++i)
+                std::memset(row(i) + pixelBytes, 0, size_t(rowLength - pixelBytes));
+        bool written;
+        if (asPieces) {
+            for (int i = 0; i < count; ++i)
+                pieces[size_t(i)] = {reinterpret_cast<const char *>(row(count - 1 - i)), rowLength};
+            written = sink.writePieces(pieces.data(), count);
+        } else {
+            for (int i = 0; i < count / 2; ++i)
+                std::swap_ranges(row(i), row(i) + rowLength, row(count - 1 - i));
+            written = sink.write(rows.constData(), rowLength * count);
+        }
+        if (!written)
             throw AppError::streamWrite();
     }
 }

@@ -14,11 +14,12 @@ QByteArray encodeBmp24(const QImage &image);
 
 // The same bytes for a width x height picture that is composed band by band and never whole:
 // composeBand(area, band) draws the rows of area (all columns, a run of rows) into the first
-// area.height() rows of band, a raster of the given format (RGB888, BGR888 or RGB32) as wide as the
-// picture. The bytes go to sink as each band is done. Failures: "Out of memory" for a picture
-// too large for the format (before any byte is written), "Stream write error" when sink refuses.
-void writeBmp24(int width, int height, QImage::Format bandFormat,
-                const std::function<void(const QRect &, QImage &)> &composeBand, ByteSink &sink);
+// area.height() rows of band, a Format_BGR888 raster as wide as the picture whose rows are laid
+// out as the file's, and the rows go to sink from there as each band is done. Failures: "Out of
+// memory" for a picture too large for the format (before any byte is written), "Stream write
+// error" when sink refuses.
+void writeBmp24(int width, int height, const std::function<void(const QRect &, QImage &)> &composeBand,
+                ByteSink &sink);
 
 // The 54 header bytes of a width x height file ("Out of memory" when it cannot be a BMP file),
 // the length of one of its rows, and row y of image as a file row (blue, green, red, zero padding).

@@ -12,6 +12,20 @@ class ByteSink {
 public:
     virtual ~ByteSink() = default;
     virtual bool write(const char *data, qsizetype size) = 0;
+
+    // Runs of bytes that go one after the other, from wherever they lie; a file takes them with
+    // one system call rather than having them copied together first.
+    struct Piece {
+        const char *data;
+        qsizetype size;
+    };
+    virtual bool writePieces(const Piece *pieces, qsizetype count)
+    {
+        for (qsizetype i = 0; i < count; ++i)
+            if (!write(pieces[i].data, pieces[i].size))
+                return false;
+        return true;
+    }
 };
 
 // Collects the bytes in memory.

@@ -42,9 +42,8 @@ void saveBmp(const Workspace &ws, const QString &path)
     const QSize size = ws.pictureSize();
     bmp24Header(size.width(), size.height()); // refuses what a BMP cannot hold before the file is touched
     writeFileAtomically(path, [&](ByteSink &file) {
-        // Composed blue first, as the file holds the pixels.
-        writeBmp24(size.width(), size.height(), QImage::Format_BGR888,
-                   [&](const QRect &area, QImage &band) { composeInto(ws, area, band); }, file);
+        writeBmp24(size.width(), size.height(), [&](const QRect &area, QImage &band) { composeInto(ws, area, band); },
+                   file);
     });
 }
 

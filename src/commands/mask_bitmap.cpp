@@ -4,6 +4,7 @@
 #include "codecs/bmp_writer.h"
 #include "commands/file_name.h"
 #include "core/app_error.h"
+#include "core/pixel_rows.h"
 #include "files/bitmap_file.h"
 #include "files/file_io.h"
 #include "model/marker_figure.h"
@@ -16,17 +17,16 @@
 namespace {
 
 // Rows area of the mask (the static layer, white where it holds nothing, with every marker figure
-// over it) into the first rows of band (Format_RGB32, as wide as the picture).
+// over it) into the first rows of band (Format_BGR888, as wide as the picture).
 void composeMask(const Workspace &ws, const QRect &area, QImage &band)
 {
     const ImageLayers &layers = ws.layers;
-    const qsizetype rowBytes = qsizetype(area.width()) * 4;
     for (int i = 0; i < area.height(); ++i) {
         uchar *out = band.scanLine(i);
         if (layers.staticLayer.isNull()) // a layer that holds only white is kept unallocated
-            std::fill_n(reinterpret_cast<QRgb *>(out), area.width(), qRgb(255, 255, 255));
+            std::memset(out, 0xFF, size_t(area.width()) * 3);
         else
-            std::memcpy(out, layers.staticLayer.constScanLine(area.top() + i), size_t(rowBytes));
+            xrgbToBgr(layers.staticLayer.constScanLine(area.top() + i), out, area.width());
     }
     const MarkerStore &store = ws.store;
     const std::int32_t size = store.markerSize();
@@ -46,8 +46,8 @@ void saveMaskBitmap(const Workspace &ws, const QString &path)
     const QSize size = ws.pictureSize();
     bmp24Header(size.width(), size.height()); // refuses what a BMP cannot hold before the file is touched
     writeFileAtomically(path, [&](ByteSink &file) {
-        writeBmp24(size.width(), size.height(), QImage::Format_RGB32,
-                   [&](const QRect &area, QImage &band) { composeMask(ws, area, band); }, file);
+        writeBmp24(size.width(), size.height(), [&](const QRect &area, QImage &band) { composeMask(ws, area, band); },
+                   file);
     });
 }
 

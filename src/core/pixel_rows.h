@@ -9,10 +9,16 @@
 // x86-64 since 2006), else four pixels at a time as three words.
 void swapRedBlue(const uchar *s, uchar *out, int pixels);
 
+// Copies pixels 32-bit pixels as QImage's RGB32 and ARGB32 formats hold them (the word
+// 0xAARRGGBB: blue, green, red, alpha in memory) to out as blue, green, red bytes, alpha left out.
+void xrgbToBgr(const uchar *s, uchar *out, int pixels);
+
 namespace pixel_rows_detail {
-// The two ways of swapRedBlue(), for testing each on any processor: shuffledSwap is null where
-// the processor has no byte shuffles.
+// The two ways of each conversion above, for testing each on any processor: the shuffled ones
+// are null where the processor has no byte shuffles.
+using RowFunction = void (*)(const uchar *, uchar *, int);
 void wordSwap(const uchar *s, uchar *out, int pixels);
-using SwapFunction = void (*)(const uchar *, uchar *, int);
-SwapFunction shuffledSwap();
+RowFunction shuffledSwap();
+void wordXrgbToBgr(const uchar *s, uchar *out, int pixels);
+RowFunction shuffledXrgbToBgr();
 } // namespace pixel_rows_detail

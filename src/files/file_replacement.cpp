@@ -6,10 +6,14 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cerrno>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace {
@@ -32,17 +36,53 @@ public:
 
     int fd() const { return m_fd; }
 
+    // The file is synced once complete: from then on, the disk is sent what has been written every
+    // few MiB, while the rest is still being made, so that the sync at the end has little left to
+    // wait for. This only starts the disk's work early; errors are the sync's to report.
+    void startWritebackEarly() { m_startWriteback = true; }
+
     bool write(const char *p, qsizetype left) override
     {
         while (left > 0 && m_writeError == 0) {
             const ssize_t n = ::write(m_fd, p, size_t(left));
-            if (n < 0) {
-                if (errno != EINTR)
-                    m_writeError = errno;
+            if (!wrote(n))
                 continue;
-            }
             p += n;
             left -= n;
+        }
+        return m_writeError == 0;
+    }
+
+    bool writePieces(const Piece *pieces, qsizetype count) override
+    {
+        constexpr int Batch = 64; // pieces a system call, well under IOV_MAX
+        qsizetype next = 0;       // the first piece not yet written whole
+        qsizetype done = 0;       // bytes of it already written
+        while (m_writeError == 0) {
+            while (next < count && done == pieces[next].size) {
+                ++next;
+                done = 0;
+            }
+            if (next == count)
+                break;
+            iovec batch[Batch];
+            int n = 0;
+            for (qsizetype i = next; i < count && n < Batch; ++i, ++n) {
+                const qsizetype from = i == next ? done : 0;
+                batch[n] = {const_cast<char *>(pieces[i].data + from), size_t(pieces[i].size - from)};
+            }
+            ssize_t written = ::writev(m_fd, batch, n);
+            if (!wrote(written))
+                continue;
+            while (written > 0) {
+                const qsizetype step = std::min<qsizetype>(written, pieces[next].size - done);
+                done += step;
+                written -= step;
+                if (done == pieces[next].size) {
+                    ++next;
+                    done = 0;
+                }
+            }
         }
         return m_writeError == 0;
     }
@@ -82,11 +122,35 @@ public:
     [[noreturn]] void failWith(int errnum) const { throw m_rules.error(ReplacementStep::Write, errnum, m_path); }
 
 private:
+    // Takes the result of a write: false when nothing was written (the error is kept unless the
+    // call was only interrupted, and a file that takes no bytes is full).
+    bool wrote(ssize_t n)
+    {
+        if (n <= 0) {
+            if (n == 0)
+                m_writeError = ENOSPC;
+            else if (errno != EINTR)
+                m_writeError = errno;
+            return false;
+        }
+        m_written += n;
+        if (m_startWriteback && m_written - m_sentToDisk >= WritebackStep) {
+            ::sync_file_range(m_fd, m_sentToDisk, m_written - m_sentToDisk, SYNC_FILE_RANGE_WRITE);
+            m_sentToDisk = m_written;
+        }
+        return true;
+    }
+
+    static constexpr off_t WritebackStep = off_t(8) << 20;
+
     QString m_path;
     const ReplacementRules &m_rules;
     int m_fd;
     QByteArray m_temporary;
     int m_writeError = 0;
+    bool m_startWriteback = false;
+    off_t m_written = 0;
+    off_t m_sentToDisk = 0;
 };
 
 [[noreturn]] void failToCreate(const ReplacementRules &rules, int errnum, const QString &target)
@@ -135,6 +199,28 @@ void keepOwner(int fd, const struct stat &old)
         return;
 }
 
+// Once the last name and descriptor of a large file are gone, the system frees its cached pages
+// and its blocks, which takes about as long as writing it did (130 ms for 288 MiB here). The
+// replaced file is held open across the rename and let go of by a thread of its own, so that a
+// save is done as soon as the new file is in place.
+constexpr off_t LargeFile = off_t(16) << 20;
+
+int holdLargeFile(const QByteArray &path, const struct stat &file)
+{
+    return file.st_size >= LargeFile ? ::open(path.constData(), O_PATH | O_CLOEXEC) : -1;
+}
+
+void letGoInBackground(int fd)
+{
+    if (fd < 0)
+        return;
+    try {
+        std::thread([fd] { ::close(fd); }).detach();
+    } catch (const std::system_error &) {
+        ::close(fd);
+    }
+}
+
 } // namespace
 
 void replaceFile(const QString &path, const QByteArray &data, const ReplacementRules &rules)
@@ -177,6 +263,7 @@ void replaceFile(const QString &path, const std::function<void(ByteSink &)> &dat
         failToCreate(rules, errno, target);
     }
     OutputFile file(target, rules, fd, temporary);
+    file.startWritebackEarly();
     file.writeAll(data);
     if (exists) {
         keepOwner(fd, old);
@@ -186,5 +273,12 @@ void replaceFile(const QString &path, const std::function<void(ByteSink &)> &dat
     if (::fsync(fd) != 0)
         file.fail();
     file.close();
-    file.renameOver(nativeTarget);
+    const int replaced = exists ? holdLargeFile(nativeTarget, old) : -1;
+    try {
+        file.renameOver(nativeTarget);
+    } catch (...) {
+        letGoInBackground(replaced);
+        throw;
+    }
+    letGoInBackground(replaced);
 }

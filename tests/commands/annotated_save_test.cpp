@@ -85,7 +85,8 @@ private slots:
 
     // The save composes and encodes the picture band by band; its file must hold exactly the bytes
     // of the whole composite encoded at once: grid, static layer and markers across the bands'
-    // edges and the picture's.
+    // edges and the picture's. Bitmap rows narrower than 4 KiB are put in file order before they
+    // are written, wider ones are written from where they were composed.
     void savedBytesAreThoseOfTheWholeComposite_data()
     {
         QTest::addColumn<QString>("name");
@@ -299,21 +300,26 @@ private slots:
     {
         QTest::addColumn<WriteFailure>("failure");
         QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
         const std::pair<WriteFailure, const char *> failures[] = {
             {WriteFailure::MissingFolder, "missing folder"},   {WriteFailure::ParentIsFile, "parent is a file"},
             {WriteFailure::TargetIsFolder, "name of a folder"}, {WriteFailure::TargetIsPipe, "name of a pipe"},
             {WriteFailure::ReadOnlyFile, "read-only file"}, {WriteFailure::WriteError, "write error"}};
         for (const auto &[failure, label] : failures)
             for (const char *name : {"x.bmp", "x.jpg"})
-                QTest::addRow("%s, %s", label, name) << failure << QString::fromLatin1(name);
+                QTest::addRow("%s, %s", label, name) << failure << QString::fromLatin1(name) << QSize(64, 48);
+        // Rows this wide go to the file as a list of pieces, the first of them cut by the failure.
+        QTest::newRow("write error, wide rows, x.bmp") << WriteFailure::WriteError << QStringLiteral("x.bmp")
+                                                       << QSize(1500, 40);
     }
     void failedSaveKeepsTheOldFile()
     {
         QFETCH(WriteFailure, failure);
         QFETCH(QString, name);
+        QFETCH(QSize, size);
         QTemporaryDir dir;
         Workspace ws;
-        openPhoto(ws, 64, 48);
+        openPhoto(ws, size.width(), size.height());
         ws.addMarker(MarkerClass::R, 20, 20);
         const QByteArray old("the old file's bytes");
         const WriteFailureCase target = prepareWriteFailure(failure, dir.path(), name, old);

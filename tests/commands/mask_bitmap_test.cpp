@@ -146,11 +146,13 @@ private slots:
 
     // The mask is composed and written band by band; the file must hold exactly the bytes of the
     // whole mask made at once: the static layer (or white), every figure over it in index order.
+    // Narrow rows are put in file order before they are written, wide ones are written from where
+    // they were composed.
     void savedBytesAreThoseOfTheWholeMask_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<bool>("staticMarks");
-        for (const QSize size : {QSize(120, 80), QSize(701, 1300)})
+        for (const QSize size : {QSize(120, 80), QSize(701, 1300), QSize(1501, 900)})
             for (bool staticMarks : {false, true}) {
                 const QByteArray row = QByteArray::number(size.width()) + " x " + QByteArray::number(size.height())
                     + (staticMarks ? ", static marks" : ", white static layer");
