@@ -143,18 +143,31 @@ double runManual(benchmark::State &state, Fn &&fn)
     return runManual(state, [] {}, fn);
 }
 
-// Like runManual, but returns the least CPU seconds of the iterations: with other jobs on the
-// machine, the least is the steadiest figure of what a step itself costs. The file steps compare
-// it with the best of three runs of their reference.
+// Like runManual, but returns the least CPU seconds and the least wall seconds of the iterations:
+// with other jobs on the machine, the least is the steadiest figure of what a step itself costs.
+// The file steps compare it with the best of three runs of their reference.
+template <typename Setup, typename Fn>
+Lap runBestLap(benchmark::State &state, Setup &&setup, Fn &&fn)
+{
+    Lap best{1e300, 1e300};
+    runManual(state, setup, [&] {
+        const Lap lap = timed(fn);
+        best.cpu = std::min(best.cpu, lap.cpu);
+        best.wall = std::min(best.wall, lap.wall);
+    });
+    return state.iterations() ? best : Lap{};
+}
+
+template <typename Fn>
+Lap runBestLap(benchmark::State &state, Fn &&fn)
+{
+    return runBestLap(state, [] {}, fn);
+}
+
 template <typename Setup, typename Fn>
 double runBest(benchmark::State &state, Setup &&setup, Fn &&fn)
 {
-    double best = 1e300;
-    runManual(state, setup, [&] {
-        const Lap lap = timed(fn);
-        best = std::min(best, lap.cpu);
-    });
-    return state.iterations() ? best : 0;
+    return runBestLap(state, setup, fn).cpu;
 }
 
 template <typename Fn>

@@ -9,7 +9,9 @@
 // - cjpegFloat: `cjpeg -quality 90 -dct float` of pixels already in memory, written through stdio
 //   into a file (2x2 chroma subsampling is the default).
 // - writeBytes: the same number of bytes written from memory into a file on the same disk, the
-//   floor for a BMP save.
+//   floor for a BMP save. The benchmarks write it as a new file (the old one removed untimed),
+//   once without a sync (the cheapest way there is for those bytes to reach the disk's cache) and
+//   once with fsync() after it (the bytes on the disk, as a save leaves them).
 
 #include <QByteArray>
 #include <QFile>
@@ -18,6 +20,8 @@
 
 #include <cstdio> // jpeglib.h needs FILE
 #include <vector>
+
+#include <unistd.h>
 
 #include <jpeglib.h>
 
@@ -73,11 +77,17 @@ inline void cjpegFloat(const QImage &rgb888, const QString &path)
     std::fclose(out);
 }
 
-inline void writeBytes(const QByteArray &bytes, const QString &path)
+enum class Sync { No, ToDisk };
+
+inline void writeBytes(const QByteArray &bytes, const QString &path, Sync sync = Sync::No)
 {
     QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        file.write(bytes);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    file.write(bytes);
+    file.flush();
+    if (sync == Sync::ToDisk)
+        ::fsync(file.handle());
 }
 
 } // namespace bench

@@ -347,14 +347,33 @@ void setSizeLabel(benchmark::State &state, int megapixels)
     state.SetLabel(std::to_string(size.width()) + "x" + std::to_string(size.height()));
 }
 
-// Best of three, as our steps are reported by their best run (runBest).
-template <typename Fn>
-double referenceSeconds(Fn &&fn)
+// Best of three (CPU and wall clock each), as our steps are reported by their best run
+// (runBestLap); setup runs untimed before each run.
+template <typename Setup, typename Fn>
+Lap referenceLap(Setup &&setup, Fn &&fn)
 {
-    double best = 1e300;
-    for (int i = 0; i < 3; ++i)
-        best = std::min(best, timed(fn).cpu);
+    Lap best{1e300, 1e300};
+    for (int i = 0; i < 3; ++i) {
+        setup();
+        const Lap lap = timed(fn);
+        best.cpu = std::min(best.cpu, lap.cpu);
+        best.wall = std::min(best.wall, lap.wall);
+    }
     return best;
+}
+
+template <typename Fn>
+Lap referenceLap(Fn &&fn)
+{
+    return referenceLap([] {}, fn);
+}
+
+// x_<name> compares the CPU times, x_<name>_wall the wall clock: what the user waits for,
+// including the wait for the disk.
+void setRatios(benchmark::State &state, const std::string &name, const Lap &ours, const Lap &reference)
+{
+    setRatio(state, ("x_" + name).c_str(), ours.cpu, reference.cpu);
+    setRatio(state, ("x_" + name + "_wall").c_str(), ours.wall, reference.wall);
 }
 
 void BM_Window_OpenJpeg(benchmark::State &state)
@@ -362,7 +381,7 @@ void BM_Window_OpenJpeg(benchmark::State &state)
     const int mp = int(state.range(0));
     const QString path = jpegFileOfSize(mp);
     Window &w = windowWithPicture(mp == 24 ? 100 : 24); // always a picture of the other size before
-    const double s = runBest(
+    const Lap s = runBestLap(
         state,
         [&] {
             w.prompts.name = jpegFileOfSize(mp == 24 ? 100 : 24);
@@ -374,7 +393,7 @@ void BM_Window_OpenJpeg(benchmark::State &state)
             w.action("openImageAction")->trigger();
             w.settle();
         });
-    setRatio(state, "x_djpeg_float", s, referenceSeconds([&] { djpegFloat(path); }));
+    setRatios(state, "djpeg_float", s, referenceLap([&] { djpegFloat(path); }));
     state.counters["errors"] = w.prompts.errors;
     setSizeLabel(state, mp);
 }
@@ -384,7 +403,7 @@ void BM_Window_OpenBmp(benchmark::State &state)
 {
     Window &w = windowWithPicture(24);
     const QString path = bigBmpFile();
-    const double s = runBest(
+    const Lap s = runBestLap(
         state,
         [&] {
             w.prompts.name = jpegFileOfSize(24);
@@ -397,12 +416,12 @@ void BM_Window_OpenBmp(benchmark::State &state)
             w.settle();
         });
     QByteArray copy;
-    setRatio(state, "x_read_file", s, referenceSeconds([&] {
-                 QFile file(path);
-                 file.open(QIODevice::ReadOnly);
-                 copy = file.readAll();
-                 copy = QByteArray();
-             }));
+    setRatios(state, "read_file", s, referenceLap([&] {
+                  QFile file(path);
+                  file.open(QIODevice::ReadOnly);
+                  copy = file.readAll();
+                  copy = QByteArray();
+              }));
     state.counters["errors"] = w.prompts.errors;
     setSizeLabel(state, 100);
 }
@@ -413,12 +432,13 @@ void BM_Window_SaveJpeg(benchmark::State &state)
     const int mp = int(state.range(0));
     Window &w = windowWithPicture(mp);
     w.prompts.name = scratchPath("window-saved.jpg");
-    const double s = runBest(state, [&] {
+    const Lap s = runBestLap(state, [&] {
         w.action("saveImageAction")->trigger();
         w.settle();
     });
     const QString reference = scratchPath("window-reference.jpg");
-    setRatio(state, "x_cjpeg_float", s, referenceSeconds([&] { cjpegFloat(pictureOfSize(mp), reference); }));
+    setRatios(state, "cjpeg_float", s,
+              referenceLap([&] { QFile::remove(reference); }, [&] { cjpegFloat(pictureOfSize(mp), reference); }));
     state.counters["errors"] = w.prompts.errors;
     setSizeLabel(state, mp);
 }
@@ -438,13 +458,16 @@ void saveBitmap(benchmark::State &state, const char *command, const char *name)
     const int mp = int(state.range(0));
     Window &w = windowWithPicture(mp);
     w.prompts.name = scratchPath(name);
-    const double s = runBest(state, [&] {
+    const Lap s = runBestLap(state, [&] {
         w.action(command)->trigger();
         w.settle();
     });
     const QByteArray bytes = bitmapSizedBytes(mp);
     const QString reference = scratchPath("window-reference.bmp");
-    setRatio(state, "x_write_bytes", s, referenceSeconds([&] { writeBytes(bytes, reference); }));
+    setRatios(state, "write_bytes", s,
+              referenceLap([&] { QFile::remove(reference); }, [&] { writeBytes(bytes, reference); }));
+    setRatios(state, "write_bytes_synced", s,
+              referenceLap([&] { QFile::remove(reference); }, [&] { writeBytes(bytes, reference, Sync::ToDisk); }));
     state.counters["errors"] = w.prompts.errors;
     setSizeLabel(state, mp);
 }
