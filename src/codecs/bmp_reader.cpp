@@ -206,9 +206,11 @@ void decodeRow(const uchar *in, uchar *out, const Header &h, const Palette &pal,
     }
 }
 
-// Run-length data (8 or 4 bits a pixel). Pixels the data skip keep palette entry 0; runs that
-// reach past the end of a row are cut there; data ending early leave the rest as it is.
-void decodeRle(QImage &img, const uchar *p, const uchar *end, const Header &h, const Palette &pal)
+// Run-length data (8 or 4 bits a pixel), read from pos to the end of the source a window of
+// about windowBytes at a time. Pixels the data skip keep palette entry 0; runs that reach past
+// the end of a row are cut there; data ending early leave the rest as it is.
+void decodeRle(QImage &img, BitmapSource &source, std::int64_t pos, std::int64_t windowBytes, const Header &h,
+               const Palette &pal)
 {
     const bool rle4 = h.compression == BiRle4;
     const std::int64_t w = h.width;
@@ -238,7 +240,28 @@ void decodeRle(QImage &img, const uchar *p, const uchar *end, const Header &h, c
         o[2] = c.b;
     };
 
-    while (end - p >= 2 && y < rows) {
+    // The longest command: two bytes, 255 literal pixels of a byte each, one byte of padding.
+    constexpr std::int64_t LongestCommand = 2 + 255 + 1;
+    const std::int64_t size = source.size();
+    const uchar *p = nullptr;
+    const uchar *end = nullptr;
+    std::int64_t windowEnd = pos; // the source position of end
+    auto fill = [&] {
+        const std::int64_t at = windowEnd - (end - p);
+        const std::int64_t n = std::min(std::max(windowBytes, LongestCommand), size - at);
+        p = source.bytes(at, n);
+        end = p + n;
+        windowEnd = at + n;
+    };
+    fill();
+
+    // Each command is taken whole from the window: it is refilled before one that might reach
+    // past it, so the tests of end - p below meet only the true end of the data.
+    while (y < rows) {
+        if (end - p < LongestCommand && windowEnd < size)
+            fill();
+        if (end - p < 2)
+            return;
         const int n = p[0];
         const uchar c = p[1];
         p += 2;
@@ -376,9 +399,7 @@ QImage decodeBmp(BitmapSource &source)
         throw AppError::outOfMemory();
 
     if (rle) {
-        // Run-length data are read whole: the runs do not follow rows, and they are compressed.
-        const uchar *p = source.bytes(pixelsAt, size - pixelsAt);
-        decodeRle(img, p, p + (size - pixelsAt), h, palette);
+        decodeRle(img, source, pixelsAt, BandBytes, h, palette);
     } else {
         uchar *const bits = img.bits();
         const qsizetype bpl = img.bytesPerLine();

@@ -22,5 +22,6 @@ public:
 };
 
 // The same as decodeBmp of all the source's bytes: the header first, then uncompressed rows a
-// band (about 1 MiB) at a time straight into the raster; run-length data are taken whole.
+// band (about 1 MiB) at a time straight into the raster, run-length data a window of the same
+// size at a time.
 QImage decodeBmp(BitmapSource &source);

@@ -2,6 +2,7 @@
 #include "files/bitmap_file.h"
 #include "support/checks.h"
 #include "support/fixtures.h"
+#include "support/saved_file_checks.h"
 
 #include <QtTest>
 
@@ -42,6 +43,84 @@ QByteArray le32(std::initializer_list<quint32> values)
         for (int i = 0; i < 4; ++i)
             out.append(char((v >> (8 * i)) & 0xFF));
     return out;
+}
+
+
+// A run-length bitmap (8 or 4 bits a pixel) of every command in turn (runs, literal stretches
+// of odd and even lengths, moves to the right) with rows of many commands, and the picture it
+// holds, made pixel by pixel beside it.
+struct RunLengthPicture {
+    QByteArray file;
+    QImage picture;
+};
+
+RunLengthPicture runLengthPicture(int width, int height, int bpp)
+{
+    const bool rle4 = bpp == 4;
+    const int colours = rle4 ? 16 : 256;
+    QByteArray palette;
+    QList<QRgb> colour;
+    for (int i = 0; i < colours; ++i) {
+        const QRgb c = qRgb((i * 37) & 0xFF, (i * 91 + 11) & 0xFF, (255 - i) & 0xFF);
+        colour << c;
+        palette += le32({c & 0xFFFFFF});
+    }
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(colour[0]);
+    QByteArray data;
+    quint32 seed = 12345;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return int((seed >> 8) % quint32(n));
+    };
+    for (int fileRow = 0; fileRow < height; ++fileRow) {
+        const int y = height - 1 - fileRow;
+        int x = 0;
+        while (x < width) {
+            const int left = width - x;
+            const int kind = next(8);
+            if (kind == 0 && left > 9) { // move right, leaving palette entry 0
+                const int dx = 1 + next(8);
+                data += char(0);
+                data += char(2);
+                data += char(dx);
+                data += char(0);
+                x += dx;
+            } else if (kind < 3 || left < 3) { // a run of one index, or two alternating
+                const int n = std::min(left, 1 + next(255));
+                const int a = next(colours), b = next(colours);
+                data += char(n);
+                data += char(rle4 ? a << 4 | b : a);
+                for (int i = 0; i < n; ++i)
+                    picture.setPixel(x + i, y, colour[rle4 && (i & 1) ? b : a]);
+                x += n;
+            } else { // literal pixels, padded to two bytes
+                const int n = std::min(left, 3 + next(253));
+                QByteArray indices;
+                for (int i = 0; i < n; ++i)
+                    indices += char(next(colours));
+                data += char(0);
+                data += char(n);
+                QByteArray packed;
+                for (int i = 0; i < n; ++i) {
+                    picture.setPixel(x + i, y, colour[uchar(indices[i])]);
+                    if (!rle4)
+                        packed += indices[i];
+                    else if (i % 2 == 0)
+                        packed += char(uchar(indices[i]) << 4);
+                    else
+                        packed.back() = char(packed.back() | indices[i]);
+                }
+                if (packed.size() % 2)
+                    packed += char(0);
+                data += packed;
+                x += n;
+            }
+        }
+        data += char(0);
+        data += char(fileRow == height - 1 ? 1 : 0); // end of row, or of the bitmap
+    }
+    return {bitmapBytes(width, height, quint16(bpp), rle4 ? 2 : 1, palette, data), picture};
 }
 
 } // namespace
@@ -167,6 +246,30 @@ private slots:
         };
         QCOMPARE(fromFile.pixel(0, firstRow), fileColour(0));
         QCOMPARE(fromFile.pixel(width - 1, firstRow), fileColour(width - 1));
+    }
+
+    // Run-length data are read a window at a time as well; files of several windows must give
+    // the picture they hold, from the file as from memory.
+    void largeRunLengthFileIsReadInWindows_data()
+    {
+        QTest::addColumn<int>("bpp");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("8 bits") << 8 << 3001 << 1100;
+        QTest::newRow("4 bits") << 4 << 2999 << 2200;
+    }
+    void largeRunLengthFileIsReadInWindows()
+    {
+        QFETCH(int, bpp);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        const RunLengthPicture rle = runLengthPicture(width, height, bpp);
+        QVERIFY2(rle.file.size() > 2 * 1024 * 1024, qPrintable(QStringLiteral("%1 bytes span too few windows").arg(rle.file.size())));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("rle.bmp"));
+        putFileBytes(path, rle.file);
+        COMPARE_PICTURES(readBmpFile(path), rle.picture);
+        COMPARE_PICTURES(decodeBmp(rle.file), rle.picture);
     }
 
     void emptyInputGivesNullImage()
