@@ -66,32 +66,28 @@ __attribute__((target("ssse3"))) inline void shuffle16(const uchar *s, uchar *ou
     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), _mm_shuffle_epi8(v, order));
 }
 
+// Sixteen pixels of sourceStep bytes a step, while the step's 16-byte loads and stores stay
+// inside the row (3x + 52 <= 3 * pixels covers both); returns how many pixels were done.
+template <int SourceStep>
+__attribute__((target("ssse3"))) int shuffleSixteens(const uchar *s, uchar *out, int pixels, __m128i order)
+{
+    int x = 0;
+    for (; x + 18 <= pixels; x += 16, s += 16 * SourceStep, out += 48)
+        for (int i = 0; i < 4; ++i)
+            shuffle16(s + 4 * SourceStep * i, out + 12 * i, order);
+    return x;
+}
+
 __attribute__((target("ssse3"))) void swapRedBlueShuffled(const uchar *s, uchar *out, int pixels)
 {
-    const __m128i order = _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15);
-    int x = 0;
-    // Sixteen pixels touch bytes 0 .. 51 of the step: 3x + 52 <= 3 * pixels.
-    for (; x + 18 <= pixels; x += 16, s += 48, out += 48) {
-        shuffle16(s, out, order);
-        shuffle16(s + 12, out + 12, order);
-        shuffle16(s + 24, out + 24, order);
-        shuffle16(s + 36, out + 36, order);
-    }
-    swapRedBlueWords(s, out, pixels - x);
+    const int done = shuffleSixteens<3>(s, out, pixels, _mm_setr_epi8(2, 1, 0, 5, 4, 3, 8, 7, 6, 11, 10, 9, 12, 13, 14, 15));
+    swapRedBlueWords(s + 3 * done, out + 3 * done, pixels - done);
 }
 
 __attribute__((target("ssse3"))) void xrgbToBgrShuffled(const uchar *s, uchar *out, int pixels)
 {
-    const __m128i order = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
-    int x = 0;
-    // Sixteen pixels read bytes 0 .. 63 and write bytes 0 .. 51 of the step.
-    for (; x + 18 <= pixels; x += 16, s += 64, out += 48) {
-        shuffle16(s, out, order);
-        shuffle16(s + 16, out + 12, order);
-        shuffle16(s + 32, out + 24, order);
-        shuffle16(s + 48, out + 36, order);
-    }
-    xrgbToBgrWords(s, out, pixels - x);
+    const int done = shuffleSixteens<4>(s, out, pixels, _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1));
+    xrgbToBgrWords(s + 4 * done, out + 3 * done, pixels - done);
 }
 
 bool haveShuffles()
