@@ -7,6 +7,7 @@
 #include "core/pixel_rows.h"
 #include "files/bitmap_file.h"
 #include "files/file_io.h"
+#include "model/edit_history.h"
 #include "model/marker_figure.h"
 #include "model/workspace.h"
 
@@ -51,13 +52,10 @@ void saveMaskBitmap(const Workspace &ws, const QString &path)
     });
 }
 
-void openMaskBitmap(Workspace &ws, const QString &path)
+void openMaskBitmap(EditHistory &history, const QString &path)
 {
     // Read and decode completely before touching the layer, so a failure changes nothing.
-    const QImage mask = readBmpFile(path);
-    if (mask.isNull())
-        return;
-    drawOntoStaticLayer(ws.layers, mask);
+    history.openMask(readBmpFile(path));
 }
 
 MaskNameCheck checkMaskName(const QString &name)

@@ -283,33 +283,28 @@ private:
             m_pixels.swapWith(layer);
     }
 
-    // As drawOntoStaticLayer, keeping the old value of every pixel that changes.
+    // As drawOntoStaticLayer, keeping the old value of every pixel that changes, a run of
+    // neighbours in a row at a time.
     void drawOverLayer(QImage &layer)
     {
-        const QImage src = m_mask.format() == QImage::Format_RGB888 ? m_mask : m_mask.convertToFormat(QImage::Format_RGB888);
-        if (src.isNull())
-            throw AppError::outOfMemory();
-        const int w = std::min(src.width(), layer.width());
-        const int h = std::min(src.height(), layer.height());
-        for (int y = 0; y < h; ++y) {
-            const uchar *s = src.constScanLine(y);
-            QRgb *line = reinterpret_cast<QRgb *>(layer.scanLine(y));
-            bool inRun = false;
-            for (int x = 0; x < w; ++x, s += 3) {
-                const QRgb to = qRgb(s[0], s[1], s[2]);
-                const bool changes = !(s[0] == 0xFF && s[1] == 0xFF && s[2] == 0xFF) && line[x] != to;
-                if (!changes) {
-                    inRun = false;
-                    continue;
-                }
-                if (!inRun)
-                    m_pixels.runs.push_back({y, x, 0});
-                inRun = true;
-                ++m_pixels.runs.back().n;
-                m_pixels.values.push_back(line[x]);
-                line[x] = to;
+        QRgb *line = nullptr;
+        int lineY = -1;
+        int runEnd = -1; // the column after the run being recorded in row lineY, -1 when none
+        forEachMaskPixel(m_mask, layer.size(), [&](int x, int y, QRgb to) {
+            if (y != lineY) {
+                line = reinterpret_cast<QRgb *>(layer.scanLine(y));
+                lineY = y;
+                runEnd = -1;
             }
-        }
+            if (line[x] == to)
+                return;
+            if (x != runEnd)
+                m_pixels.runs.push_back({y, x, 0});
+            ++m_pixels.runs.back().n;
+            m_pixels.values.push_back(line[x]);
+            line[x] = to;
+            runEnd = x + 1;
+        });
         m_pixels.runs.shrink_to_fit();
         m_pixels.values.shrink_to_fit();
     }

@@ -72,24 +72,28 @@ void clearStaticLayer(ImageLayers &layers)
     layers.staticLayer = QImage();
 }
 
+QImage image_layers_detail::maskAsRgb888(const QImage &mask)
+{
+    if (mask.format() == QImage::Format_RGB888)
+        return mask;
+    const QImage converted = mask.convertToFormat(QImage::Format_RGB888);
+    if (converted.isNull())
+        throw AppError::outOfMemory();
+    return converted;
+}
+
 void drawOntoStaticLayer(ImageLayers &layers, const QImage &picture)
 {
-    if (picture.isNull())
-        return;
-    const QImage src = picture.format() == QImage::Format_RGB888 ? picture : picture.convertToFormat(QImage::Format_RGB888);
-    if (src.isNull())
-        throw AppError::outOfMemory();
-    const int w = std::min(src.width(), layers.base.width());
-    const int h = std::min(src.height(), layers.base.height());
     QImage *target = nullptr;
-    for (int y = 0; y < h; ++y) {
-        const uchar *s = src.constScanLine(y);
-        for (int x = 0; x < w; ++x, s += 3) {
-            if (s[0] == 0xFF && s[1] == 0xFF && s[2] == 0xFF)
-                continue;
-            if (!target)
-                target = &layers.ensureStaticLayer();
-            reinterpret_cast<QRgb *>(target->scanLine(y))[x] = qRgb(s[0], s[1], s[2]);
+    QRgb *line = nullptr;
+    int lineY = -1;
+    forEachMaskPixel(picture, layers.size(), [&](int x, int y, QRgb colour) {
+        if (!target)
+            target = &layers.ensureStaticLayer();
+        if (y != lineY) {
+            line = reinterpret_cast<QRgb *>(target->scanLine(y));
+            lineY = y;
         }
-    }
+        line[x] = colour;
+    });
 }

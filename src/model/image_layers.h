@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QSize>
+
+#include <algorithm>
 #include <cstdint>
 
 // The stacked layers of the picture: the base picture, the dotted grid (drawn from its spacing
@@ -35,6 +37,32 @@ void invertBasePicture(ImageLayers &layers);
 // Makes the whole static layer white again.
 void clearStaticLayer(ImageLayers &layers);
 
-// Draws a 24- or 32-bit raster onto the static layer at (0, 0), leaving out exact white and
-// cutting at the layer's edges.
+// Draws a 24- or 32-bit raster onto the static layer at (0, 0) by the mask rule below.
 void drawOntoStaticLayer(ImageLayers &layers, const QImage &picture);
+
+// The mask rule: a raster goes onto the static layer from (0, 0), cut at the picture's size,
+// every pixel as it is except exact white, which leaves the layer as it was. Calls
+// draw(x, y, colour) for each pixel that goes on, row by row. Fails with "Out of memory" when
+// the raster cannot be read as 24-bit pixels.
+template <typename DrawFn>
+void forEachMaskPixel(const QImage &mask, QSize picture, DrawFn &&draw);
+
+namespace image_layers_detail {
+QImage maskAsRgb888(const QImage &mask);
+}
+
+template <typename DrawFn>
+void forEachMaskPixel(const QImage &mask, QSize picture, DrawFn &&draw)
+{
+    if (mask.isNull())
+        return;
+    const QImage src = image_layers_detail::maskAsRgb888(mask);
+    const int w = std::min(src.width(), picture.width());
+    const int h = std::min(src.height(), picture.height());
+    for (int y = 0; y < h; ++y) {
+        const uchar *s = src.constScanLine(y);
+        for (int x = 0; x < w; ++x, s += 3)
+            if (!(s[0] == 0xFF && s[1] == 0xFF && s[2] == 0xFF))
+                draw(x, y, qRgb(s[0], s[1], s[2]));
+    }
+}

@@ -6,7 +6,6 @@
 #include "commands/mask_bitmap.h"
 #include "commands/picture_file.h"
 #include "commands/recovery_file.h"
-#include "files/bitmap_file.h"
 #include "model/edit_history.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
@@ -460,10 +459,8 @@ void MainWindow::openMask()
         return;
     if (!isBitmapName(m_openImageDialog.fileName))
         return;
-    // Read and decoded completely before the layer is touched, so a failure changes nothing.
-    const QImage mask = readBmpFile(m_openImageDialog.fileName);
     m_view->finishDrag();
-    m_history->openMask(mask);
+    openMaskBitmap(*m_history, m_openImageDialog.fileName);
     m_view->layersChanged();
 }
 

@@ -10,6 +10,7 @@
 #include "support/workspace_snapshot.h"
 #include "core/app_error.h"
 #include "model/image_layers.h"
+#include "model/edit_history.h"
 #include "model/workspace.h"
 
 #include <QDir>
@@ -173,9 +174,11 @@ class DamagedFilesTest : public QObject {
             case Command::OpenPicture:
                 openPicture(m_ws, path);
                 break;
-            case Command::OpenMask:
-                openMaskBitmap(m_ws, path);
+            case Command::OpenMask: {
+                EditHistory history(m_ws);
+                openMaskBitmap(history, path);
                 break;
+            }
             case Command::ImportMarkers:
                 importMarkers(m_ws, path);
                 break;

@@ -1,6 +1,7 @@
 #include "commands/mask_bitmap.h"
 #include "commands/picture_file.h"
 #include "model/composer.h"
+#include "model/edit_history.h"
 #include "model/workspace.h"
 #include "support/checks.h"
 #include "support/reference_files.h"
@@ -58,6 +59,13 @@ QImage savedMask(const Workspace &ws, const QString &path)
 {
     saveMaskBitmap(ws, path);
     return readBackBmp24(path, ws.pictureSize());
+}
+
+// Opens a mask as the window does: one step of a history (here one of its own).
+void openMask(Workspace &ws, const QString &path)
+{
+    EditHistory history(ws);
+    openMaskBitmap(history, path);
 }
 
 void countMarkers(Workspace &ws)
@@ -255,7 +263,7 @@ private slots:
 
         openPicture(ws, picture); // the same picture again: no markers, no static markers
         QVERIFY(ws.layers.staticLayer.isNull());
-        openMaskBitmap(ws, path);
+        openMask(ws, path);
 
         COMPARE_PICTURES(staticPicture(ws), mask);
         QCOMPARE(ws.store.markerCount(), 0);
@@ -275,9 +283,9 @@ private slots:
         countMarkers(ws);
         saveMaskBitmap(ws, path);
         ws.store.clearMarkers();
-        openMaskBitmap(ws, path);
+        openMask(ws, path);
         const QImage once = staticPicture(ws);
-        openMaskBitmap(ws, path);
+        openMask(ws, path);
         COMPARE_PICTURES(staticPicture(ws), once);
     }
 
@@ -289,7 +297,7 @@ private slots:
         ws.addMarker(MarkerClass::R, 20, 20);
         saveMaskBitmap(ws, dir.filePath(QStringLiteral("first.bmp")));
         ws.store.clearMarkers();
-        openMaskBitmap(ws, dir.filePath(QStringLiteral("first.bmp")));
+        openMask(ws, dir.filePath(QStringLiteral("first.bmp")));
         ws.addMarker(MarkerClass::B, 90, 60);
         const QImage both = savedMask(ws, dir.filePath(QStringLiteral("both.bmp")));
         QCOMPARE(both.pixel(20, 20), qRgb(255, 0, 0));
@@ -335,7 +343,7 @@ private slots:
         const QImage asRead = readWithQt(fileBytes(path), "bmp");
         QVERIFY(asRead.pixel(0, 0) == White);
 
-        openMaskBitmap(ws, path);
+        openMask(ws, path);
         COMPARE_PICTURES(staticPicture(ws), overlaid(before, asRead));
         QCOMPARE(ws.layers.staticPixel(5, 5), qRgb(0, 128, 0)); // under the white square
     }
@@ -347,7 +355,7 @@ private slots:
         putFileBytes(path, {});
         Workspace ws;
         openPhoto(ws, 50, 50);
-        openMaskBitmap(ws, path);
+        openMask(ws, path);
         QVERIFY(ws.layers.staticLayer.isNull());
     }
 
@@ -358,7 +366,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
         Workspace ws;
         openPhoto(ws, 50, 50);
-        QCOMPARE(errorOf([&] { openMaskBitmap(ws, path); }), QStringLiteral("Cannot open file ") + path);
+        QCOMPARE(errorOf([&] { openMask(ws, path); }), QStringLiteral("Cannot open file ") + path);
         QVERIFY(ws.layers.staticLayer.isNull());
     }
 
@@ -383,7 +391,7 @@ private slots:
         openPhoto(ws, 50, 50);
         ws.layers.ensureStaticLayer().setPixel(7, 7, qRgb(255, 0, 0));
         const QImage before = ws.layers.staticLayer.copy();
-        QCOMPARE(errorOf([&] { openMaskBitmap(ws, path); }), message.contains(QLatin1String("%1")) ? message.arg(path) : message);
+        QCOMPARE(errorOf([&] { openMask(ws, path); }), message.contains(QLatin1String("%1")) ? message.arg(path) : message);
         QCOMPARE(ws.layers.staticLayer, before);
     }
 };
