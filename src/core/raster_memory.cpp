@@ -1,26 +1,49 @@
 #include "core/raster_memory.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <sys/mman.h>
 
 namespace {
 
-constexpr std::size_t HugePage = std::size_t(2) << 20;
-// Below this a raster gains little from huge pages and would waste most of its last one.
-constexpr std::size_t HugePageThreshold = std::size_t(16) << 20;
+// Below this the page faults of a raster cost too little to hand to a thread.
+constexpr std::size_t OwnMappingThreshold = std::size_t(16) << 20;
+// The faulting thread asks for this much at a time, and looks between steps whether the raster
+// is still wanted.
+constexpr std::size_t FaultStep = std::size_t(8) << 20;
 
+// A raster's own memory, and the thread that takes its first-touch page faults.
 struct Mapping {
-    void *start;
-    std::size_t length;
+    uchar *start = nullptr;
+    std::size_t length = 0;
+    std::atomic<bool> unwanted{false};
+    std::thread faulting;
 };
 
 void unmapRaster(void *info)
 {
     auto *mapping = static_cast<Mapping *>(info);
+    mapping->unwanted = true;
+    if (mapping->faulting.joinable())
+        mapping->faulting.join();
     ::munmap(mapping->start, mapping->length);
     delete mapping;
+}
+
+void faultIn(Mapping *mapping)
+{
+#ifdef MADV_POPULATE_WRITE
+    for (std::size_t at = 0; at < mapping->length && !mapping->unwanted; at += FaultStep)
+        if (::madvise(mapping->start + at, std::min(FaultStep, mapping->length - at), MADV_POPULATE_WRITE) != 0)
+            return; // a kernel before 5.14: the writer takes the faults itself
+#else
+    (void)mapping;
+#endif
 }
 
 } // namespace
@@ -32,33 +55,28 @@ QImage allocateRaster(int width, int height, QImage::Format format)
     const int depth = QImage::toPixelFormat(format).bitsPerPixel();
     const std::int64_t bytesPerLine = (std::int64_t(width) * depth + 31) / 32 * 4;
     const std::int64_t bytes = bytesPerLine * height;
-    if (std::uint64_t(bytes) < HugePageThreshold || bytesPerLine > std::numeric_limits<int>::max())
+    if (std::uint64_t(bytes) < OwnMappingThreshold || bytesPerLine > std::numeric_limits<int>::max())
         return QImage(width, height, format);
 
-    // Map one huge page more than needed and cut the start to a huge-page boundary.
-    const std::size_t length = (std::size_t(bytes) + HugePage - 1) / HugePage * HugePage;
-    void *mapped = ::mmap(nullptr, length + HugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t length = std::size_t(bytes);
+    void *mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return QImage(width, height, format);
-    auto *base = static_cast<uchar *>(mapped);
-    const std::size_t skip = (HugePage - reinterpret_cast<std::uintptr_t>(base) % HugePage) % HugePage;
-    if (skip > 0)
-        ::munmap(base, skip);
-    ::munmap(base + skip + length, HugePage - skip);
-    uchar *start = base + skip;
-    ::madvise(start, length, MADV_HUGEPAGE); // a hint: without it the memory is ordinary pages
-#ifdef MADV_POPULATE_WRITE
-    ::madvise(start, length, MADV_POPULATE_WRITE);
-#endif
-
     Mapping *mapping = nullptr;
     try {
-        mapping = new Mapping{start, length};
+        mapping = new Mapping;
     } catch (const std::bad_alloc &) {
-        ::munmap(start, length);
+        ::munmap(mapped, length);
         return QImage();
     }
-    QImage image(start, width, height, qsizetype(bytesPerLine), format, unmapRaster, mapping);
+    mapping->start = static_cast<uchar *>(mapped);
+    mapping->length = length;
+    try {
+        mapping->faulting = std::thread(faultIn, mapping);
+    } catch (const std::system_error &) {
+        // No thread to spare: the writer takes the faults itself.
+    }
+    QImage image(mapping->start, width, height, qsizetype(bytesPerLine), format, unmapRaster, mapping);
     if (image.isNull())
         unmapRaster(mapping);
     return image;
