@@ -23,10 +23,12 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <random>
+#include <vector>
 
 using namespace bench;
 
@@ -523,6 +525,53 @@ int measureOpenPeak(const QStringList &paths)
     return 0;
 }
 
+// The first open of a fresh window process (this program started again with --first-open): what
+// a user meets who starts the program and opens a picture, memory not yet touched by this
+// process. Wall clock, the median of three processes, against djpeg (best of three, here).
+void BM_Window_FirstOpen(benchmark::State &state)
+{
+    const int mp = int(state.range(0));
+    const QString path = jpegFileOfSize(mp);
+    std::vector<double> walls;
+    for (auto _ : state) {
+        for (int run = 0; run < 3; ++run) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-open"), path});
+            child.waitForFinished(120000);
+            bool ok = false;
+            const double wall = child.readAllStandardOutput().trimmed().toDouble(&ok);
+            if (child.exitCode() != 0 || !ok) {
+                state.SkipWithError("the measuring process failed");
+                return;
+            }
+            walls.push_back(wall);
+        }
+        std::sort(walls.begin(), walls.end());
+        state.SetIterationTime(walls[1]);
+    }
+    const Lap reference = referenceLap([&] { djpegFloat(path); });
+    state.counters["x_djpeg_float_wall"] = benchmark::Counter(walls[1] / reference.wall);
+    state.counters["slowest_ms"] = benchmark::Counter(walls.back() * 1000);
+    setSizeLabel(state, mp);
+}
+BENCHMARK(BM_Window_FirstOpen)->Arg(24)->Arg(100)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The measuring side of BM_Window_FirstOpen: opens the file once through the window and prints
+// the seconds it took.
+int measureFirstOpen(const QString &path)
+{
+    Window w;
+    w.prompts.name = path;
+    const Lap lap = timed([&] {
+        w.action("openImageAction")->trigger();
+        w.settle();
+    });
+    if (w.prompts.errors != 0 || w.ws.pictureFileName != path)
+        return 1;
+    std::cout << lap.wall << std::endl;
+    return 0;
+}
+
 // One zoom step (View > Zoom in, then Zoom out on the next run) from the zoom given, about the
 // view's middle, with the repaint of the whole view it causes.
 void BM_Window_ZoomStep(benchmark::State &state)
@@ -573,6 +622,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc >= 3 && std::string(argv[1]) == "--open-peak")
         return measureOpenPeak(QCoreApplication::arguments().mid(2));
+    if (argc == 3 && std::string(argv[1]) == "--first-open")
+        return measureFirstOpen(QCoreApplication::arguments().at(2));
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
