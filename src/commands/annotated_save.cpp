@@ -1,9 +1,9 @@
 #include "commands/annotated_save.h"
 
-#include "codecs/bmp_writer.h"
 #include "codecs/jpeg_codec.h"
 #include "commands/file_name.h"
 #include "core/app_error.h"
+#include "files/bitmap_file.h"
 #include "files/file_io.h"
 #include "model/composer.h"
 #include "model/workspace.h"
@@ -37,22 +37,12 @@ void saveJpeg(const Workspace &ws, const QString &path)
     });
 }
 
-void saveBmp(const Workspace &ws, const QString &path)
-{
-    const QSize size = ws.pictureSize();
-    bmp24Header(size.width(), size.height()); // refuses what a BMP cannot hold before the file is touched
-    writeFileAtomically(path, [&](ByteSink &file) {
-        writeBmp24(size.width(), size.height(), [&](const QRect &area, QImage &band) { composeInto(ws, area, band); },
-                   file);
-    });
-}
-
 } // namespace
 
 void saveAnnotatedPicture(const Workspace &ws, const QString &path)
 {
     if (isBitmapName(path))
-        saveBmp(ws, path);
+        writeBmpFile(path, ws.pictureSize(), [&](const QRect &area, QImage &band) { composeInto(ws, area, band); });
     else
         saveJpeg(ws, path);
 }

@@ -1,12 +1,9 @@
 #include "commands/mask_bitmap.h"
 
-#include "codecs/bmp_reader.h"
-#include "codecs/bmp_writer.h"
 #include "commands/file_name.h"
 #include "core/app_error.h"
 #include "core/pixel_rows.h"
 #include "files/bitmap_file.h"
-#include "files/file_io.h"
 #include "model/edit_history.h"
 #include "model/marker_figure.h"
 #include "model/workspace.h"
@@ -44,12 +41,7 @@ void composeMask(const Workspace &ws, const QRect &area, QImage &band)
 void saveMaskBitmap(const Workspace &ws, const QString &path)
 {
     // Composed and written band by band: no full-size mask is ever made.
-    const QSize size = ws.pictureSize();
-    bmp24Header(size.width(), size.height()); // refuses what a BMP cannot hold before the file is touched
-    writeFileAtomically(path, [&](ByteSink &file) {
-        writeBmp24(size.width(), size.height(), [&](const QRect &area, QImage &band) { composeMask(ws, area, band); },
-                   file);
-    });
+    writeBmpFile(path, ws.pictureSize(), [&](const QRect &area, QImage &band) { composeMask(ws, area, band); });
 }
 
 void openMaskBitmap(EditHistory &history, const QString &path)

@@ -56,3 +56,9 @@ void writeBmpFile(const QString &path, const QImage &image)
 {
     writeFileAtomically(path, encodeBmp24(image));
 }
+
+void writeBmpFile(const QString &path, QSize size, const std::function<void(const QRect &, QImage &)> &composeBand)
+{
+    bmp24Header(size.width(), size.height());
+    writeFileAtomically(path, [&](ByteSink &file) { writeBmp24(size.width(), size.height(), composeBand, file); });
+}
