@@ -1,4 +1,5 @@
 #include "support/checks.h"
+#include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
 #include "window/command_line.h"
 
@@ -27,14 +28,8 @@ private slots:
         QVERIFY(picture.save(path("small.bmp"), "BMP"));
         QVERIFY(picture.save(path("small.jpg"), "JPEG", 95));
         QVERIFY(picture.save(path(QString::fromUtf8("été 1.jpg")), "JPEG", 95));
-        QFile text(path("text.bmp"));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("this is no picture\n");
-        text.close();
-        QFile markers(path("count.txt"));
-        QVERIFY(markers.open(QIODevice::WriteOnly));
-        markers.write("R 10 20\r\n");
-        markers.close();
+        putFileBytes(path("text.bmp"), "this is no picture\n");
+        putFileBytes(path("count.txt"), "R 10 20\r\n");
         QVERIFY(QDir(m_dir.path()).mkdir("folder.jpg"));
         // Relative names are taken against the current folder.
         m_startFolder = QDir::currentPath();

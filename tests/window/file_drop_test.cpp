@@ -1,3 +1,4 @@
+#include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
 #include "window/about_dialog.h"
 #include "window/file_drop.h"
@@ -112,18 +113,9 @@ private slots:
         QVERIFY(picture.save(path("small.JPEG"), "JPEG", 95));
         QVERIFY(picture.save(path("small.png"), "PNG"));
         QVERIFY(picture.save(path("small"), "BMP"));
-        QFile text(path("text.bmp"));
-        QVERIFY(text.open(QIODevice::WriteOnly));
-        text.write("this is no picture\n");
-        text.close();
-        QFile markers(path("count.txt"));
-        QVERIFY(markers.open(QIODevice::WriteOnly));
-        markers.write("R 10 20\r\nK 30 15\r\n");
-        markers.close();
-        QFile broken(path("broken.txt"));
-        QVERIFY(broken.open(QIODevice::WriteOnly));
-        broken.write("R 1 2\r\nBlue\r\n");
-        broken.close();
+        putFileBytes(path("text.bmp"), "this is no picture\n");
+        putFileBytes(path("count.txt"), "R 10 20\r\nK 30 15\r\n");
+        putFileBytes(path("broken.txt"), "R 1 2\r\nBlue\r\n");
         QVERIFY(QDir(m_dir.path()).mkdir("folder.jpg"));
     }
 
