@@ -5,8 +5,8 @@
 
 #include "bench_support.h"
 
-#include "commands/marker_text.h"
-#include "commands/recovery_file.h"
+#include "workspace_files/marker_text.h"
+#include "workspace_files/recovery_file.h"
 #include "model/edit_history.h"
 #include "model/screen_composer.h"
 #include "model/workspace.h"

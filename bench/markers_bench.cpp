@@ -6,7 +6,7 @@
 // in the view), "in_view" puts all 65535 inside the view (a crowded worst case, 16 deep).
 
 #include "bench_support.h"
-#include "commands/marker_text.h"
+#include "workspace_files/marker_text.h"
 #include "model/composer.h"
 #include "model/workspace.h"
 

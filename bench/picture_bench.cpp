@@ -7,8 +7,8 @@
 #include "codecs/bmp_reader.h"
 #include "codecs/bmp_writer.h"
 #include "codecs/jpeg_codec.h"
-#include "commands/annotated_save.h"
-#include "commands/picture_file.h"
+#include "workspace_files/annotated_save.h"
+#include "workspace_files/picture_file.h"
 #include "model/image_layers.h"
 #include "model/workspace.h"
 

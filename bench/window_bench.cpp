@@ -10,7 +10,7 @@
 
 #include "codecs/bmp_writer.h"
 #include "codecs/jpeg_codec.h"
-#include "commands/marker_text.h"
+#include "workspace_files/marker_text.h"
 #include "model/workspace.h"
 #include "window/main_window.h"
 #include "window/picture_scroll_area.h"

@@ -1,7 +1,7 @@
 #include "files/file_io.h"
 
 #include "core/app_error.h"
-#include "files/file_replacement.h"
+#include "file_replacement.h"
 
 #include <QFile>
 

@@ -1,4 +1,4 @@
-#include "files/file_replacement.h"
+#include "file_replacement.h"
 
 #include "files/text_file_errors.h"
 

@@ -1,6 +1,6 @@
 #include "files/text_file.h"
 
-#include "files/file_replacement.h"
+#include "file_replacement.h"
 #include "files/text_file_errors.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "window/about_dialog.h"
 
-#include "window/fonts.h"
+#include "fonts.h"
 
 #include <QGuiApplication>
 #include <QPlainTextEdit>

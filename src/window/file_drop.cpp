@@ -1,6 +1,6 @@
 #include "window/file_drop.h"
 
-#include "commands/file_name.h"
+#include "workspace_files/file_name.h"
 
 #include <QDropEvent>
 #include <QFileInfo>

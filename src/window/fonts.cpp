@@ -1,4 +1,4 @@
-#include "window/fonts.h"
+#include "fonts.h"
 
 QFont uiFont(int pixelSize, bool bold)
 {

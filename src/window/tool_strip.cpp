@@ -2,7 +2,7 @@
 
 #include "model/marker_store.h"
 #include "model/workspace.h"
-#include "window/fonts.h"
+#include "fonts.h"
 #include "window/spin_edit.h"
 
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "commands/marker_text.h"
+#include "workspace_files/marker_text.h"
 
 #include "codecs/marker_text_reader.h"
 #include "core/app_error.h"

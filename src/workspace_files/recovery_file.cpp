@@ -1,9 +1,9 @@
-#include "commands/recovery_file.h"
+#include "workspace_files/recovery_file.h"
 
 #include "files/file_io.h"
 #include "codecs/marker_text_reader.h"
-#include "commands/marker_text.h"
-#include "commands/picture_file.h"
+#include "workspace_files/marker_text.h"
+#include "workspace_files/picture_file.h"
 #include "core/app_error.h"
 #include "model/workspace.h"
 

@@ -1,4 +1,4 @@
-#include "commands/annotated_save.h"
+#include "workspace_files/annotated_save.h"
 #include "model/grid.h"
 #include "model/workspace.h"
 #include "support/checks.h"

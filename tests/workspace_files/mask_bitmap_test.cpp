@@ -1,5 +1,5 @@
-#include "commands/mask_bitmap.h"
-#include "commands/picture_file.h"
+#include "workspace_files/mask_bitmap.h"
+#include "workspace_files/picture_file.h"
 #include "model/composer.h"
 #include "model/edit_history.h"
 #include "model/workspace.h"

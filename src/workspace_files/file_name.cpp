@@ -1,4 +1,4 @@
-#include "commands/file_name.h"
+#include "workspace_files/file_name.h"
 
 QString upperExtension(const QString &name)
 {

@@ -1,7 +1,7 @@
-#include "commands/annotated_save.h"
+#include "workspace_files/annotated_save.h"
 
 #include "codecs/jpeg_codec.h"
-#include "commands/file_name.h"
+#include "workspace_files/file_name.h"
 #include "core/app_error.h"
 #include "files/bitmap_file.h"
 #include "files/file_io.h"

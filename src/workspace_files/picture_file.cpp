@@ -1,6 +1,6 @@
-#include "commands/picture_file.h"
+#include "workspace_files/picture_file.h"
 
-#include "commands/file_name.h"
+#include "workspace_files/file_name.h"
 #include "core/app_error.h"
 #include "files/bitmap_file.h"
 #include "files/jpeg_file.h"

@@ -1,5 +1,5 @@
 #include "codecs/jpeg_codec.h"
-#include "commands/picture_file.h"
+#include "workspace_files/picture_file.h"
 #include "model/workspace.h"
 #include "support/checks.h"
 #include "support/fixtures.h"

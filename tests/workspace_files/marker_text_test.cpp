@@ -1,4 +1,4 @@
-#include "commands/marker_text.h"
+#include "workspace_files/marker_text.h"
 #include "files/text_file_errors.h"
 #include "model/workspace.h"
 #include "support/checks.h"

@@ -1,6 +1,6 @@
-#include "commands/mask_bitmap.h"
+#include "workspace_files/mask_bitmap.h"
 
-#include "commands/file_name.h"
+#include "workspace_files/file_name.h"
 #include "core/app_error.h"
 #include "core/pixel_rows.h"
 #include "files/bitmap_file.h"

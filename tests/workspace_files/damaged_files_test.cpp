@@ -1,9 +1,9 @@
 // Every prefix of every small picture, mask and marker text fixture, and every single-byte change
 // of a set of values at each byte of their headers, either opens or fails with one of the
 // program's own messages; a failed open leaves the workspace as it was.
-#include "commands/marker_text.h"
-#include "commands/mask_bitmap.h"
-#include "commands/picture_file.h"
+#include "workspace_files/marker_text.h"
+#include "workspace_files/mask_bitmap.h"
+#include "workspace_files/picture_file.h"
 #include "support/fixtures.h"
 #include "support/saved_file_checks.h"
 #include "support/workspace_pictures.h"
