@@ -22,6 +22,8 @@
 #include <string>
 #include <ctime>
 
+namespace spotra {
+
 namespace bench {
 
 // 12288 x 8192 = 100.7 megapixels, 288 MiB as 24-bit RGB.
@@ -266,3 +268,5 @@ inline void scatterMarkers(Workspace &ws, const QRect &area, int count, unsigned
 }
 
 } // namespace bench
+
+} // namespace spotra

@@ -25,6 +25,8 @@
 
 #include <jpeglib.h>
 
+namespace spotra {
+
 namespace bench {
 
 inline void djpegFloat(const QString &path)
@@ -91,3 +93,5 @@ inline void writeBytes(const QByteArray &bytes, const QString &path, Sync sync =
 }
 
 } // namespace bench
+
+} // namespace spotra

@@ -16,6 +16,8 @@
 #include <random>
 #include <vector>
 
+using namespace spotra;
+
 using namespace bench;
 
 namespace {
@@ -212,7 +214,7 @@ void BM_ExportMarkers(benchmark::State &state)
     Workspace &ws = workspace(Spread);
     ws.pictureFileName = QStringLiteral("/home/user/pictures/big.jpg");
     const QString path = scratchPath("markers.txt");
-    runManual(state, [&] { exportMarkers(ws, path); });
+    runManual(state, [&] { exportMarkerText(ws, path); });
     state.SetItemsProcessed(int64_t(state.iterations()) * Full);
 }
 BENCHMARK(BM_ExportMarkers)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -221,9 +223,9 @@ void BM_ImportMarkers(benchmark::State &state)
 {
     Workspace &ws = workspace(Spread);
     const QString path = scratchPath("markers-import.txt");
-    exportMarkers(ws, path);
+    exportMarkerText(ws, path);
     runManual(
-        state, [&] { ws.store.clearMarkers(); }, [&] { importMarkers(ws, path); });
+        state, [&] { ws.store.clearMarkers(); }, [&] { importMarkerText(ws, path); });
     state.counters["markers"] = ws.store.markerCount();
     state.SetItemsProcessed(int64_t(state.iterations()) * Full);
 }

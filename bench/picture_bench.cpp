@@ -20,6 +20,8 @@
 
 #include <jpeglib.h>
 
+using namespace spotra;
+
 using namespace bench;
 
 namespace {

@@ -30,6 +30,8 @@
 #include <random>
 #include <vector>
 
+using namespace spotra;
+
 using namespace bench;
 
 namespace {
@@ -193,7 +195,7 @@ void BM_Window_ImportMarkers(benchmark::State &state)
 {
     Window &w = window(Spread);
     const QString path = scratchPath("window-markers.txt");
-    exportMarkers(w.ws, path);
+    exportMarkerText(w.ws, path);
     w.prompts.name = path;
     int paints = 0;
     double pixels = 0;

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace spotra;
+
 namespace {
 
 bool sameLine(const MarkerLine &a, const MarkerLine &b)

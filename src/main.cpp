@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QTimer>
 
+using namespace spotra;
+
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <cstdio>
 
+using namespace spotra;
+
 int main(int argc, char *argv[])
 {
     QStringList args;

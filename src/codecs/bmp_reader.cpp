@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+namespace spotra {
+
 // Our own reader rather than Qt's: Qt 6.4's BMP reader refuses 52- and 56-byte information headers,
 // turns 5-bit channel 31 into 248 instead of 255, leaves short pixel data as uninitialised memory,
 // needs the process-wide allocation limit raised for large pictures and decodes through a 32-bit
@@ -422,3 +424,5 @@ QImage decodeBmp(QByteArrayView bytes)
     MemorySource source(bytes);
     return decodeBmp(source);
 }
+
+} // namespace spotra

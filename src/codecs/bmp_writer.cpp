@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+namespace spotra {
+
 namespace {
 
 constexpr int FileHeaderSize = 14;
@@ -167,3 +169,5 @@ void writeBmp24(int width, int height, const std::function<void(const QRect &, Q
             throw AppError::streamWrite();
     }
 }
+
+} // namespace spotra

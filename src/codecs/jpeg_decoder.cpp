@@ -13,6 +13,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+namespace spotra {
+
 // libjpeg reports fatal errors through error_exit, which here longjmps back into the function that
 // made the call. Every libjpeg call therefore sits in a function that holds only plain data across
 // its setjmp; the C++ side (the QImage, the exception) lives in decodeJpeg around them.
@@ -253,3 +255,5 @@ QImage decodeJpeg(ByteSource &input)
     stream->input = &input;
     return decode(QByteArrayView(), stream.get());
 }
+
+} // namespace spotra

@@ -10,6 +10,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+namespace spotra {
+
 // libjpeg reports fatal errors through error_exit, which here longjmps back into the function that
 // made the call. Every libjpeg call therefore sits in a function that holds only plain data across
 // its setjmp; the C++ side (the sink, the exception) lives in JpegEncoder around them.
@@ -253,3 +255,5 @@ QByteArray encodeJpeg(const QImage &image)
     }
     return sink.bytes;
 }
+
+} // namespace spotra

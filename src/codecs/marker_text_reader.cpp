@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace spotra {
+
 namespace {
 
 constexpr int EndOfInput = -1;
@@ -173,3 +175,5 @@ MarkerLine MarkerTextReader::next()
         return {MarkerLine::Marker, letter, *x, *y};
     }
 }
+
+} // namespace spotra

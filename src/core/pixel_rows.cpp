@@ -5,6 +5,9 @@
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+
+namespace spotra {
+
 #define SPOTRA_HAVE_SHUFFLES 1
 #endif
 
@@ -137,3 +140,5 @@ void xrgbToBgr(const uchar *s, uchar *out, int pixels)
     static const RowFunction convert = shuffledXrgbToBgr() ? shuffledXrgbToBgr() : wordXrgbToBgr;
     convert(s, out, pixels);
 }
+
+} // namespace spotra

@@ -9,6 +9,8 @@
 #include <thread>
 #include <sys/mman.h>
 
+namespace spotra {
+
 namespace {
 
 // Below this the page faults of a raster cost too little to hand to a thread.
@@ -81,3 +83,5 @@ QImage allocateRaster(int width, int height, QImage::Format format)
         unmapRaster(mapping);
     return image;
 }
+
+} // namespace spotra

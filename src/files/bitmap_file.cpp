@@ -10,6 +10,8 @@
 #include <new>
 #include <vector>
 
+namespace spotra {
+
 namespace {
 
 // The bitmap's bytes read from the file as the decoder asks for them, a band at a time.
@@ -62,3 +64,5 @@ void writeBmpFile(const QString &path, QSize size, const std::function<void(cons
     bmp24Header(size.width(), size.height());
     writeFileAtomically(path, [&](ByteSink &file) { writeBmp24(size.width(), size.height(), composeBand, file); });
 }
+
+} // namespace spotra

@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+namespace spotra {
+
 void openRegularFile(QFile &file, const QString &path)
 {
     // Only a regular file has a size and an end; opening a named pipe would even wait for a
@@ -56,3 +58,5 @@ void writeFileAtomically(const QString &path, const std::function<void(ByteSink 
                     return step == ReplacementStep::Create ? AppError::cannotCreateFile(path) : AppError::streamWrite();
                 }});
 }
+
+} // namespace spotra

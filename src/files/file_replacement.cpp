@@ -16,6 +16,8 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
+namespace spotra {
+
 namespace {
 
 // An open descriptor that is closed on every path; a temporary file is also removed unless kept.
@@ -282,3 +284,5 @@ void replaceFile(const QString &path, const std::function<void(ByteSink &)> &dat
     }
     letGoInBackground(replaced);
 }
+
+} // namespace spotra

@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace spotra {
+
 // Where a replacement failed: before any byte went out (the target could not be created or
 // opened), or while the data were written, synced, closed or renamed into place.
 enum class ReplacementStep { Create, Write };
@@ -37,3 +39,5 @@ void replaceFile(const QString &path, const QByteArray &data, const ReplacementR
 // there as it would after a failed write; a failed piece gives the rules' write error whatever
 // data throws.
 void replaceFile(const QString &path, const std::function<void(ByteSink &)> &data, const ReplacementRules &rules);
+
+} // namespace spotra

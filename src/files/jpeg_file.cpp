@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+namespace spotra {
+
 namespace {
 
 class FileInput : public ByteSource {
@@ -25,3 +27,5 @@ QImage readJpegFile(const QString &path)
     FileInput input(file);
     return decodeJpeg(input);
 }
+
+} // namespace spotra

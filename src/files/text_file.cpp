@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace spotra {
+
 TextFileReader::TextFileReader(const QString &path)
     : m_path(path)
 {
@@ -62,3 +64,5 @@ void replaceTextFile(const QString &path, const QByteArray &data)
                     return textFileError(errnum, target);
                 }});
 }
+
+} // namespace spotra

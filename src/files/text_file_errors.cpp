@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <sys/stat.h>
 
+namespace spotra {
+
 QByteArray folderOf(const QByteArray &nativePath)
 {
     const qsizetype slash = nativePath.lastIndexOf('/');
@@ -46,3 +48,5 @@ AppError textFileError(int errnum, const QString &path)
         return AppError::ioError(errnum);
     }
 }
+
+} // namespace spotra

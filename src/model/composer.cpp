@@ -9,6 +9,8 @@
 
 #include <cstring>
 
+namespace spotra {
+
 namespace {
 
 inline void putPixel(uchar *line, int x, QImage::Format format, uchar r, uchar g, uchar b)
@@ -98,3 +100,5 @@ void composeInto(const Workspace &ws, const QRect &area, QImage &out, const Comp
         }
     }
 }
+
+} // namespace spotra

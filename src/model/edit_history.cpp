@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+namespace spotra {
+
 void EditCommand::undo()
 {
     if (!m_expired)
@@ -478,3 +480,5 @@ void EditHistory::clearStaticMarkers()
 {
     push(new StaticLayerCommand(m_ws, QImage()));
 }
+
+} // namespace spotra

@@ -1,5 +1,7 @@
 #include "model/grid.h"
 
+namespace spotra {
+
 QImage makeGridLayer(int width, int height)
 {
     QImage layer(width, height, QImage::Format_Grayscale8);
@@ -29,3 +31,5 @@ void eraseGrid(QImage &gridLayer, std::int32_t s)
 {
     paintDots(gridLayer, s, true);
 }
+
+} // namespace spotra

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace spotra {
+
 namespace {
 constexpr QRgb White = 0xFFFFFFFF;
 }
@@ -97,3 +99,5 @@ void drawOntoStaticLayer(ImageLayers &layers, const QImage &picture)
         line[x] = colour;
     });
 }
+
+} // namespace spotra

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <vector>
 
+namespace spotra {
+
 namespace figure_detail {
 
 namespace {
@@ -111,3 +113,5 @@ void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clipRect, std:
         }
     });
 }
+
+} // namespace spotra

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <limits>
 
+namespace spotra {
+
 namespace {
 
 std::int32_t clampToInt32(std::int64_t v)
@@ -225,3 +227,5 @@ void MarkerStore::changed(const QRect &area)
     if (m_observer && !area.isEmpty())
         m_observer->markersChanged(area);
 }
+
+} // namespace spotra

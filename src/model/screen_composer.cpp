@@ -8,6 +8,8 @@
 #include <cstring>
 #include <vector>
 
+namespace spotra {
+
 QImage composeScreen(const Workspace &ws, const Zoom &zoom, const QRect &screenArea, const ComposeOptions &options)
 {
     if (zoom.isActualSize())
@@ -132,3 +134,5 @@ int markerAtScreen(const MarkerStore &store, const Zoom &zoom, QPoint screen)
     }
     return 0;
 }
+
+} // namespace spotra

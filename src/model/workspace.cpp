@@ -1,5 +1,7 @@
 #include "model/workspace.h"
 
+namespace spotra {
+
 void Workspace::reset(std::int32_t spacing)
 {
     gridSpacing = spacing;
@@ -21,3 +23,5 @@ bool Workspace::changeGridSpacing(std::int32_t spacing)
     gridSpacing = spacing;
     return true;
 }
+
+} // namespace spotra

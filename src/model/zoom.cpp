@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+namespace spotra {
+
 namespace {
 
 constexpr std::int64_t Unit = 1 << 16;
@@ -151,3 +153,5 @@ QPoint Zoom::anchoredScroll(const Zoom &from, const Zoom &to, QPoint scroll, QPo
     };
     return QPoint(axis(scroll.x(), anchor.x()), axis(scroll.y(), anchor.y()));
 }
+
+} // namespace spotra

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+namespace spotra {
+
 const QStringList &AboutDialog::textLines()
 {
     static const QStringList lines = {
@@ -58,3 +60,5 @@ void AboutDialog::showEvent(QShowEvent *event)
         move(screen->availableGeometry().center() - rect().center());
     m_okButton->setFocus();
 }
+
+} // namespace spotra

@@ -1,5 +1,7 @@
 #include "window/app_title.h"
 
+namespace spotra {
+
 QString applicationTitle(const QString &programPath)
 {
     QString name = programPath.mid(programPath.lastIndexOf(QLatin1Char('/')) + 1);
@@ -10,3 +12,5 @@ QString applicationTitle(const QString &programPath)
         name = name.left(1) + name.mid(1).toLower();
     return name;
 }
+
+} // namespace spotra

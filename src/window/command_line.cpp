@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace spotra {
+
 QString pictureArgument(const QCoreApplication &app)
 {
     QCommandLineParser parser;
@@ -50,3 +52,5 @@ void openPictureArgument(MainWindow &window, const QString &argument)
 {
     window.runGuarded([&] { window.openImageFile(localFileOfArgument(argument)); });
 }
+
+} // namespace spotra

@@ -4,6 +4,8 @@
 
 #include <new>
 
+namespace spotra {
+
 std::optional<QString> failureOf(const std::function<void()> &command)
 {
     try {
@@ -24,3 +26,5 @@ QString errorBoxText(const QString &message)
         return message;
     return message + QLatin1Char('.');
 }
+
+} // namespace spotra

@@ -8,6 +8,8 @@
 #include <QUrl>
 #include <QWidget>
 
+namespace spotra {
+
 DroppedFile droppedFile(const QMimeData *data)
 {
     if (!data || !data->hasUrls())
@@ -57,3 +59,5 @@ bool FileDropTarget::eventFilter(QObject *watched, QEvent *event)
         QMetaObject::invokeMethod(this, [this, file] { m_handler(file); }, Qt::QueuedConnection);
     return true;
 }
+
+} // namespace spotra

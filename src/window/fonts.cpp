@@ -1,5 +1,7 @@
 #include "fonts.h"
 
+namespace spotra {
+
 QFont uiFont(int pixelSize, bool bold)
 {
     QFont f(QStringLiteral("Liberation Sans"));
@@ -8,3 +10,5 @@ QFont uiFont(int pixelSize, bool bold)
     f.setBold(bold);
     return f;
 }
+
+} // namespace spotra

@@ -28,6 +28,8 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+namespace spotra {
+
 namespace {
 
 // The client area as the window was first laid out, in pixels; the hint panel leaves the
@@ -475,7 +477,7 @@ void MainWindow::importMarkersFile(const QString &path)
 {
     m_importMarkersDialog.fileName = path;
     m_view->finishDrag();
-    m_history->recordImport([this, path] { ::importMarkers(m_ws, path); });
+    m_history->recordImport([this, path] { importMarkerText(m_ws, path); });
 }
 
 void MainWindow::saveImage()
@@ -503,7 +505,7 @@ void MainWindow::exportMarkers()
 {
     if (!m_prompts.runFileDialog(this, m_exportMarkersDialog))
         return;
-    ::exportMarkers(m_ws, m_exportMarkersDialog.fileName);
+    exportMarkerText(m_ws, m_exportMarkersDialog.fileName);
 }
 
 void MainWindow::clearStaticMarkers()
@@ -608,3 +610,5 @@ bool MainWindow::pressClassKey(const QKeyEvent &key)
     }
     return true;
 }
+
+} // namespace spotra

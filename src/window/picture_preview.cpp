@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+namespace spotra {
+
 namespace {
 constexpr int PreviewSide = 160;
 }
@@ -34,3 +36,5 @@ void PicturePreview::showFile(const QString &path)
     if (!image.isNull())
         setPixmap(QPixmap::fromImage(image));
 }
+
+} // namespace spotra

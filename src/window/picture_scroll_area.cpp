@@ -5,6 +5,8 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+namespace spotra {
+
 PictureScrollArea::PictureScrollArea(QWidget *parent) : QScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
@@ -70,3 +72,5 @@ bool PictureScrollArea::viewportEvent(QEvent *event)
     }
     return QScrollArea::viewportEvent(event);
 }
+
+} // namespace spotra

@@ -10,6 +10,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+namespace spotra {
+
 PictureView::PictureView(Workspace &ws, EditHistory &history, QWidget *parent)
     : QWidget(parent), m_ws(ws), m_history(history)
 {
@@ -276,3 +278,5 @@ void PictureView::finishDrag()
     const Marker &m = m_ws.store.marker(drag.index);
     m_history.recordMove(drag.index, drag.topLeft, QPoint(m.left, m.top));
 }
+
+} // namespace spotra

@@ -5,6 +5,8 @@
 
 #include <QPixmap>
 
+namespace spotra {
+
 QImage programIconImage(int side)
 {
     const int markerSide = side / 2;
@@ -22,3 +24,5 @@ QIcon programIcon()
 {
     return QIcon(QPixmap::fromImage(programIconImage(32)));
 }
+
+} // namespace spotra

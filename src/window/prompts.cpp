@@ -7,6 +7,8 @@
 #include <QGridLayout>
 #include <QMessageBox>
 
+namespace spotra {
+
 QList<NameFilter> parseNameFilters(const QString &filter)
 {
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -96,3 +98,5 @@ void QtPrompts::messageBox(QWidget *parent, const QString &caption, const QStrin
     QMessageBox box(QMessageBox::NoIcon, caption, text, QMessageBox::Ok, parent);
     box.exec();
 }
+
+} // namespace spotra

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 
+namespace spotra {
+
 std::optional<int> readWholeNumber(QStringView text)
 {
     qsizetype i = 0;
@@ -292,3 +294,5 @@ void SpinEdit::layoutArrows()
     m_up->raise();
     m_down->raise();
 }
+
+} // namespace spotra

@@ -3,6 +3,8 @@
 #include <QAccessibleWidget>
 #include <QLabel>
 
+namespace spotra {
+
 namespace {
 
 constexpr int ColourPanelWidth = 50;
@@ -77,3 +79,5 @@ void StatusBar::layoutPanels()
         x += w;
     }
 }
+
+} // namespace spotra

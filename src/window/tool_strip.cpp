@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
+namespace spotra {
+
 // Every position and size below is in pixels, as the window was first laid out for a 96-dpi
 // screen with an 11-pixel sans-serif face; the main window's tests check them.
 
@@ -142,3 +144,5 @@ bool ToolStrip::eventFilter(QObject *watched, QEvent *event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+} // namespace spotra

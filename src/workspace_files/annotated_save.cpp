@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace spotra {
+
 namespace {
 
 // The picture as shown goes to the encoder band by band through one small buffer: no full-size
@@ -46,3 +48,5 @@ void saveAnnotatedPicture(const Workspace &ws, const QString &path)
     else
         saveJpeg(ws, path);
 }
+
+} // namespace spotra

@@ -1,5 +1,7 @@
 #include "workspace_files/file_name.h"
 
+namespace spotra {
+
 QString upperExtension(const QString &name)
 {
     const qsizetype slash = name.lastIndexOf(QLatin1Char('/'));
@@ -19,3 +21,5 @@ bool isBitmapName(const QString &name)
 {
     return upperExtension(name) == QLatin1String(".BMP");
 }
+
+} // namespace spotra

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <limits>
 
+namespace spotra {
+
 namespace {
 
 // The file's letters are the classes' letters, in counter order.
@@ -52,12 +54,12 @@ QByteArray markerFileText(const QString &pictureFileName, const std::vector<Mark
     return text;
 }
 
-void exportMarkers(const Workspace &ws, const QString &path)
+void exportMarkerText(const Workspace &ws, const QString &path)
 {
     replaceTextFile(path, markerFileText(ws.pictureFileName, ws.store.markers(), ws.store.markerSize()));
 }
 
-void importMarkers(Workspace &ws, const QString &path)
+void importMarkerText(Workspace &ws, const QString &path)
 {
     TextFileReader file(path);
     MarkerTextReader reader([&file](char *buf, std::size_t cap) { return file.read(buf, cap); });
@@ -75,3 +77,5 @@ void importMarkers(Workspace &ws, const QString &path)
         }
     }
 }
+
+} // namespace spotra

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace spotra {
+
 namespace {
 
 // Rows area of the mask (the static layer, white where it holds nothing, with every marker figure
@@ -57,3 +59,5 @@ MaskNameCheck checkMaskName(const QString &name)
         return {true, {}};
     return {false, cannotSaveMaskMessage(ext)};
 }
+
+} // namespace spotra

@@ -8,6 +8,8 @@
 
 #include <utility>
 
+namespace spotra {
+
 void openPicture(Workspace &ws, const QString &path)
 {
     // Everything that can fail comes first, into a new raster; the workspace changes only after.
@@ -20,3 +22,5 @@ void openPicture(Workspace &ws, const QString &path)
     clearStaticLayer(ws.layers);
     ws.store.clearMarkers();
 }
+
+} // namespace spotra

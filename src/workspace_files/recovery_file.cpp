@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+namespace spotra {
+
 KeptCount readRecoveryFile(const QString &path)
 {
     if (!QFileInfo(path).isFile())
@@ -155,3 +157,5 @@ void RecoveryKeeper::run()
         m_done.notify_all();
     }
 }
+
+} // namespace spotra

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <tuple>
 
+using namespace spotra;
+
 namespace {
 
 // Pixels a fixture is meant to hold, read by Qt's PNG reader.

@@ -5,6 +5,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using namespace spotra;
+
 namespace {
 
 // Every pixel a different colour, so a swapped channel, row or column shows.

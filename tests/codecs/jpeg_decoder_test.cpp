@@ -9,6 +9,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+using namespace spotra;
+
 namespace {
 
 QImage decodeFixture(const QString &name) { return decodeJpeg(fixtureBytes(name)); }

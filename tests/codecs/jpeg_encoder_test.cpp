@@ -13,6 +13,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+using namespace spotra;
+
 namespace {
 
 // ---- The standard tables of the JPEG standard, Annex K ----

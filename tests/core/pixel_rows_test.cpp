@@ -4,6 +4,8 @@
 
 #include <vector>
 
+using namespace spotra;
+
 namespace {
 
 using pixel_rows_detail::RowFunction;

@@ -4,6 +4,8 @@
 
 #include <thread>
 
+using namespace spotra;
+
 class RasterMemoryTest : public QObject {
     Q_OBJECT
 private slots:

@@ -13,6 +13,8 @@
 #include <QXmlStreamReader>
 #include <QtTest>
 
+using namespace spotra;
+
 namespace {
 
 const QString AppId = QStringLiteral(SPOTRA_APP_ID);

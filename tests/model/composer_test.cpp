@@ -7,6 +7,8 @@
 
 #include <limits>
 
+using namespace spotra;
+
 namespace {
 
 constexpr int PictureWidth = 48;

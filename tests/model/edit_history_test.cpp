@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+using namespace spotra;
+
 namespace {
 
 constexpr int PictureWidth = 64;

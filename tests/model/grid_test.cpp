@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+using namespace spotra;
+
 namespace {
 
 QImage drawnGrid(int w, int h, int s)

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+using namespace spotra;
+
 namespace {
 
 // A base picture whose every byte differs from its neighbours, so a lost or doubled inversion shows.

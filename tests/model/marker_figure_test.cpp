@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QtTest>
 
+using namespace spotra;
+
 namespace {
 
 enum Pixel : uchar { None = 0, Outline = 1, Fill = 2 };

@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+using namespace spotra;
+
 namespace {
 const QSize Picture(640, 480);
 }

@@ -9,6 +9,8 @@
 
 #include <cmath>
 
+using namespace spotra;
+
 namespace {
 
 constexpr int PictureWidth = 50;

@@ -2,6 +2,8 @@
 
 #include "core/app_error.h"
 
+namespace spotra {
+
 QString errorOf(const std::function<void()> &call)
 {
     try {
@@ -13,3 +15,5 @@ QString errorOf(const std::function<void()> &call)
 }
 
 QString jpegErrorText(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
+
+} // namespace spotra

@@ -4,6 +4,8 @@
 #include <QTest>
 #include <functional>
 
+namespace spotra {
+
 // Small pieces the tests' checks share.
 
 // Fails the test with the text a check returns; such checks describe the first thing that is
@@ -21,3 +23,5 @@ QString errorOf(const std::function<void()> &call);
 // The message of a libjpeg failure with this error code, written out here rather than taken from
 // the program, so a changed wording shows.
 QString jpegErrorText(int code);
+
+} // namespace spotra

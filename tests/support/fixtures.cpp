@@ -2,6 +2,8 @@
 
 #include "files/file_io.h"
 
+namespace spotra {
+
 QString fixturePath(const QString &name) { return QStringLiteral(SPOTRA_TEST_DATA "/") + name; }
 
 QByteArray fixtureBytes(const QString &name) { return readWholeFile(fixturePath(name)); }
@@ -32,3 +34,5 @@ const QList<BrokenFixture> &brokenBitmapFixtures()
     };
     return list;
 }
+
+} // namespace spotra

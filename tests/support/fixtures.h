@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+namespace spotra {
+
 // The files in tests/data.
 
 QString fixturePath(const QString &name);
@@ -23,3 +25,5 @@ struct BrokenFixture {
 
 // The broken bitmaps among the fixtures, every one a .bmp file, and what reading each must say.
 const QList<BrokenFixture> &brokenBitmapFixtures();
+
+} // namespace spotra

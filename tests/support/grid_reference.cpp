@@ -5,6 +5,8 @@
 
 #include "model/grid.h"
 
+namespace spotra {
+
 QImage referenceGrid(int width, int height, int spacing)
 {
     QImage layer(width, height, QImage::Format_Grayscale8);
@@ -54,3 +56,5 @@ QString shownGridProblem(const Workspace &ws, int spacing)
     }
     return {};
 }
+
+} // namespace spotra

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+namespace spotra {
+
 // The grid layer a test expects, worked out pixel by pixel from the rule: a pixel on a column k*s
 // takes its row's parity (black on even rows), else a pixel on a row k*s takes its column's
 // parity, else it is background grey.
@@ -17,3 +19,5 @@ struct Workspace;
 // base picture with the grid shown and nothing else, compared pixel by pixel with the base
 // picture under referenceGrid(size, spacing). The first difference as text, or "".
 QString shownGridProblem(const Workspace &ws, int spacing);
+
+} // namespace spotra

@@ -6,6 +6,8 @@
 #include <QPair>
 #include <QRect>
 
+namespace spotra {
+
 // Records what a marker store tells its view, so tests can check exactly which fields were written.
 class RecordingObserver : public MarkerStoreObserver {
 public:
@@ -18,3 +20,5 @@ public:
     void allMarkersChanged() override { ++allChanged; }
     void reset() { counterWrites.clear(); changedAreas.clear(); allChanged = 0; }
 };
+
+} // namespace spotra

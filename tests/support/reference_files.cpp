@@ -5,6 +5,8 @@
 
 #include <jpeglib.h>
 
+namespace spotra {
+
 QByteArray referenceJpeg(const QImage &rgb888)
 {
     jpeg_compress_struct cinfo;
@@ -83,3 +85,5 @@ QByteArray referenceBmp24(const QImage &picture)
     }
     return bytes;
 }
+
+} // namespace spotra

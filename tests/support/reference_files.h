@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QImage>
 
+namespace spotra {
+
 // The bytes the program's saves must give, made the plain way from a whole picture in memory:
 // the reference the band-by-band saves are held to.
 
@@ -14,3 +16,5 @@ QByteArray referenceJpeg(const QImage &rgb888);
 // An uncompressed bottom-up 24-bit BMP with a 40-byte information header (resolutions and colour
 // counts 0), each row blue, green, red and zero padding to 4 bytes.
 QByteArray referenceBmp24(const QImage &picture);
+
+} // namespace spotra

@@ -13,6 +13,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace spotra {
+
 namespace {
 
 quint32 le(const QByteArray &b, int at, int size)
@@ -236,3 +238,5 @@ void runUnderWriteFailure(WriteFailure failure, const std::function<void()> &sav
         break;
     }
 }
+
+} // namespace spotra

@@ -8,6 +8,8 @@
 #include <QString>
 #include <functional>
 
+namespace spotra {
+
 // Independent checks of files the program writes, and the ways a write can fail.
 
 // Checks every header field of an uncompressed bottom-up 24-bit BMP of width x height, as this
@@ -39,7 +41,7 @@ enum class WriteFailure {
     ReadOnlyFile,       // an existing file without write permission
     WriteError,         // the data do not fit (file size limit)
 };
-Q_DECLARE_METATYPE(WriteFailure)
+
 
 struct WriteFailureCase {
     QString path;
@@ -66,3 +68,6 @@ void runUnprivileged(const std::function<void()> &call);
 // Runs save under the failure's conditions: as an unprivileged user for the permission cases
 // (root may write anything), under a 100-byte file size limit for the write error.
 void runUnderWriteFailure(WriteFailure failure, const std::function<void()> &save);
+
+} // namespace spotra
+Q_DECLARE_METATYPE(spotra::WriteFailure)

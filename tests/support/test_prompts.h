@@ -8,6 +8,8 @@
 #include <functional>
 #include <optional>
 
+namespace spotra {
+
 // Answers the window's dialogs from a queue (a name, or nothing for Cancel) and records every
 // dialog and message box it was shown.
 class TestPrompts : public Prompts {
@@ -44,3 +46,5 @@ public:
     void errorBox(QWidget *, const QString &caption, const QString &text) override { errors.append({caption, text}); }
     void messageBox(QWidget *, const QString &caption, const QString &text) override { messages.append({caption, text}); }
 };
+
+} // namespace spotra

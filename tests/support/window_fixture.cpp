@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QPushButton>
 
+namespace spotra {
+
 PictureView *WindowFixture::view() const { return child<PictureView>("pictureView"); }
 PictureScrollArea *WindowFixture::scrollArea() const { return child<PictureScrollArea>("pictureScrollArea"); }
 StatusBar *WindowFixture::statusBar() const { return child<StatusBar>("statusBar"); }
@@ -41,3 +43,5 @@ QMenu *WindowFixture::menu(const char *name) const { return child<QMenu>(name); 
 QString WindowFixture::counter(MarkerClass c) const { return counterField(c)->text(); }
 
 bool WindowFixture::picturePressed() const { return view()->picturePressed(); }
+
+} // namespace spotra

@@ -7,15 +7,18 @@
 #include <QTest>
 #include <memory>
 
-class AboutDialog;
-class PictureScrollArea;
-class PictureView;
 class QAction;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+
+namespace spotra {
+
+class AboutDialog;
+class PictureScrollArea;
+class PictureView;
 class SpinEdit;
 class StatusBar;
 class ToolStrip;
@@ -72,3 +75,5 @@ struct WindowFixture {
     // Whether a press on the picture waits for its release.
     bool picturePressed() const;
 };
+
+} // namespace spotra

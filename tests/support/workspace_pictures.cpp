@@ -3,6 +3,8 @@
 #include "model/grid.h"
 #include "model/marker_figure.h"
 
+namespace spotra {
+
 void setUpAsOpened(Workspace &ws, const QImage &picture)
 {
     ws.reset();
@@ -19,3 +21,5 @@ QImage withFigures(QImage picture, const MarkerStore &store)
     }
     return picture;
 }
+
+} // namespace spotra

@@ -2,6 +2,8 @@
 
 #include "model/workspace.h"
 
+namespace spotra {
+
 namespace {
 
 QString markerText(const Marker &m)
@@ -61,3 +63,5 @@ bool isProgramMessage(const QString &text)
         "File access denied|Too many open files|Invalid numeric input|I/O error \\d+)\\.?\\z"));
     return messages.match(text).hasMatch();
 }
+
+} // namespace spotra

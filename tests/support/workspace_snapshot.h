@@ -8,6 +8,8 @@
 #include <QString>
 #include <vector>
 
+namespace spotra {
+
 struct Workspace;
 
 // Everything a command could change in a workspace, copied so a test can tell afterwards whether
@@ -31,3 +33,5 @@ struct WorkspaceSnapshot {
 // from the program, so a raw system or library text reaching the user shows. A trailing full
 // stop, as the error box adds, is allowed.
 bool isProgramMessage(const QString &text);
+
+} // namespace spotra

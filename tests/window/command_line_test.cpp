@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QtTest>
 
+using namespace spotra;
+
 // A picture named on the command line: which file it names, that it opens exactly as
 // File > Open image opens that file (picture, title, error box, the name the dialog proposes next),
 // and what the program answers in the terminal.

@@ -21,6 +21,8 @@
 
 #include <memory>
 
+using namespace spotra;
+
 namespace {
 
 // A shown window (WindowFixture) keeping its count in a folder of its own, with the helpers

@@ -19,6 +19,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace spotra;
+
 namespace {
 
 enum class Command { OpenImage, OpenMask, ImportMarkers, SaveImageBmp, SaveImageJpeg, SaveMask, ExportMarkers };

@@ -16,6 +16,8 @@
 #include <functional>
 #include <sys/stat.h>
 
+using namespace spotra;
+
 namespace {
 const QString SaveImageFilter =
     "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg";

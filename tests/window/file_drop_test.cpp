@@ -17,6 +17,8 @@
 #include <QtTest>
 #include <memory>
 
+using namespace spotra;
+
 namespace {
 
 std::unique_ptr<QMimeData> filesDrag(const QList<QUrl> &urls)

@@ -25,6 +25,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace spotra;
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 private:

@@ -18,6 +18,8 @@
 #include <cstdlib>
 #include <new>
 
+using namespace spotra;
+
 namespace {
 
 // Allocation failure on demand: the next operator new of exactly this many bytes throws.

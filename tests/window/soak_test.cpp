@@ -24,6 +24,8 @@
 #include <algorithm>
 #include <vector>
 
+using namespace spotra;
+
 namespace {
 
 constexpr int PictureWidth = 1400;

@@ -12,6 +12,8 @@
 #include <climits>
 #include <memory>
 
+using namespace spotra;
+
 namespace {
 
 enum class Handler { None, MoveFocus, BounceFocus };

@@ -14,6 +14,8 @@
 
 #include <jerror.h>
 
+using namespace spotra;
+
 namespace {
 
 // A picture with no pure white, no grid grey and every pixel different.

@@ -19,6 +19,8 @@
 #include <functional>
 #include <set>
 
+using namespace spotra;
+
 namespace {
 
 // Fixtures up to this size are swept; the larger ones only repeat what the small ones hold.
@@ -180,7 +182,7 @@ class DamagedFilesTest : public QObject {
                 break;
             }
             case Command::ImportMarkers:
-                importMarkers(m_ws, path);
+                importMarkerText(m_ws, path);
                 break;
             }
         } catch (const AppError &e) {

@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace spotra;
+
 namespace {
 
 const QByteArray Header = "; \r\n; Color   X   Y\r\n";
@@ -227,7 +229,7 @@ private slots:
         const QString name = path("lines.txt");
         putFileBytes(name, file);
         Workspace ws = onPicture();
-        QCOMPARE(errorOf([&] { importMarkers(ws, name); }), error);
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), error);
         QCOMPARE(markerLines(ws), markers);
         QCOMPARE(counters(ws), countersOf(markers));
     }
@@ -256,11 +258,11 @@ private slots:
         Workspace ws = onPicture();
         ws.pictureFileName = imageFileName;
         addMarkers(ws, markers);
-        QCOMPARE(errorOf([&] { exportMarkers(ws, name); }), QString());
+        QCOMPARE(errorOf([&] { exportMarkerText(ws, name); }), QString());
         QCOMPARE(fileBytes(name), expected);
 
         Workspace back = onPicture();
-        QCOMPARE(errorOf([&] { importMarkers(back, name); }), QString());
+        QCOMPARE(errorOf([&] { importMarkerText(back, name); }), QString());
         QCOMPARE(markerLines(back), markers);
     }
 
@@ -269,7 +271,7 @@ private slots:
         Workspace ws;
         ws.reset();
         const QString name = path("empty.txt");
-        exportMarkers(ws, name);
+        exportMarkerText(ws, name);
         QCOMPARE(fileBytes(name), Header);
     }
 
@@ -284,20 +286,20 @@ private slots:
         const std::vector<Marker> before = ws.store.markers();
         const QList<int> countsBefore = counters(ws);
         const QString name = path("full.txt");
-        QCOMPARE(errorOf([&] { exportMarkers(ws, name); }), QString());
+        QCOMPARE(errorOf([&] { exportMarkerText(ws, name); }), QString());
         QVERIFY(QFileInfo(name).size() > 2 * 64 * 1024);
 
         ws.store.clearMarkers();
-        QCOMPARE(errorOf([&] { importMarkers(ws, name); }), QString());
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString());
         QCOMPARE(ws.store.markerCount(), MarkerStore::MaxMarkers);
         QVERIFY(sameMarkers(ws.store.markers(), before));
         QCOMPARE(counters(ws), countsBefore);
 
         // Full: good lines add nothing and say nothing, and a bad line at the end is still found.
         putFileBytes(name, "R 1 2\r\nG 3 4\r\n");
-        QCOMPARE(errorOf([&] { importMarkers(ws, name); }), QString());
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString());
         putFileBytes(name, "R 1 2\r\nG 3 4\r\n" + QByteArray("K 5 6\r\n").repeated(20000) + "B 7 1.5\r\n");
-        QCOMPARE(errorOf([&] { importMarkers(ws, name); }), QString("Invalid numeric input"));
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("Invalid numeric input"));
         QCOMPARE(ws.store.markerCount(), MarkerStore::MaxMarkers);
         QVERIFY(sameMarkers(ws.store.markers(), before));
         QCOMPARE(counters(ws), countsBefore);
@@ -309,10 +311,10 @@ private slots:
         ws.addMarker(MarkerClass::K, 100, 110);
         ws.store.moveMarker(1, -14, 100);
         const QString name = path("dragged.txt");
-        exportMarkers(ws, name);
+        exportMarkerText(ws, name);
         QCOMPARE(fileBytes(name), "; \r\n; Color   X   Y\r\nK -4 110\r\n");
         ws.store.clearMarkers();
-        importMarkers(ws, name);
+        importMarkerText(ws, name);
         QCOMPARE(markerLines(ws), QStringList{"K 0 110"});
     }
 
@@ -322,8 +324,8 @@ private slots:
         addMarkers(ws, {"G 1 1", "B 2 2"});
         const QString name = path("append.txt");
         putFileBytes(name, "R 3 3\r\nK 4 4\r\n");
-        importMarkers(ws, name);
-        importMarkers(ws, name);
+        importMarkerText(ws, name);
+        importMarkerText(ws, name);
         const QStringList expected{"G 1 1", "B 2 2", "R 3 3", "K 4 4", "R 3 3", "K 4 4"};
         QCOMPARE(markerLines(ws), expected);
         QCOMPARE(counters(ws), countersOf(expected));
@@ -348,7 +350,7 @@ private slots:
             QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.txt")).constData(), 0666), 0);
         Workspace ws = onPicture();
         addMarkers(ws, {"B 5 5"});
-        QCOMPARE(errorOf([&] { importMarkers(ws, path(name)); }), error);
+        QCOMPARE(errorOf([&] { importMarkerText(ws, path(name)); }), error);
         QCOMPARE(markerLines(ws), QStringList{"B 5 5"});
         QCOMPARE(counters(ws), countersOf({"B 5 5"}));
     }
@@ -366,11 +368,11 @@ private slots:
         {
             LimitGuard guard(RLIMIT_NOFILE, rlim_t(lowest));
             QVERIFY(guard.ok());
-            error = errorOf([&] { importMarkers(ws, name); });
+            error = errorOf([&] { importMarkerText(ws, name); });
         }
         QCOMPARE(error, QString("Too many open files"));
         QCOMPARE(ws.store.markerCount(), 0);
-        importMarkers(ws, name); // the descriptor of the failed try was not lost
+        importMarkerText(ws, name); // the descriptor of the failed try was not lost
         QCOMPARE(ws.store.markerCount(), 1);
     }
 
@@ -382,7 +384,7 @@ private slots:
         putFileBytes(name, "R 1 1\r\n");
         QVERIFY(QFile::setPermissions(name, QFileDevice::WriteOwner));
         Workspace ws = onPicture();
-        QCOMPARE(errorOf([&] { importMarkers(ws, name); }), QString("File access denied"));
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("File access denied"));
         QCOMPARE(ws.store.markerCount(), 0);
         QFile::remove(name);
     }
@@ -407,7 +409,7 @@ private slots:
         Workspace ws = onPicture();
         addMarkers(ws, {"R 1 2"});
         const QString name = target.contains("%1") ? target.arg(dir.path()) : target;
-        QCOMPARE(errorOf([&] { exportMarkers(ws, name); }), error);
+        QCOMPARE(errorOf([&] { exportMarkerText(ws, name); }), error);
         QCOMPARE(entriesOf(dir.path()), (QStringList{"plain.txt", "sub"}));
         QCOMPARE(fileBytes(dir.filePath("plain.txt")), QByteArray("old"));
         QVERIFY(entriesOf(dir.filePath("sub")).isEmpty());
@@ -426,7 +428,7 @@ private slots:
             WriteProtection lock(name);
             if (!lock.ok())
                 QSKIP("cannot make a file read-only here");
-            error = errorOf([&] { exportMarkers(ws, name); });
+            error = errorOf([&] { exportMarkerText(ws, name); });
         }
         QCOMPARE(error, QString("File access denied"));
         QCOMPARE(fileBytes(name), QByteArray("old"));
@@ -447,8 +449,8 @@ private slots:
             WriteProtection lock(dir.path());
             if (!lock.ok())
                 QSKIP("cannot protect a folder here");
-            inPlace = errorOf([&] { exportMarkers(ws, kept); });
-            newName = errorOf([&] { exportMarkers(ws, dir.filePath("new.txt")); });
+            inPlace = errorOf([&] { exportMarkerText(ws, kept); });
+            newName = errorOf([&] { exportMarkerText(ws, dir.filePath("new.txt")); });
         }
         QCOMPARE(inPlace, QString());
         QCOMPARE(fileBytes(kept), Header + "R 1 2\r\n");
@@ -471,7 +473,7 @@ private slots:
             const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
             LimitGuard guard(RLIMIT_FSIZE, 100);
             QVERIFY(guard.ok());
-            error = errorOf([&] { exportMarkers(ws, name); });
+            error = errorOf([&] { exportMarkerText(ws, name); });
             std::signal(SIGXFSZ, oldHandler);
         }
         QCOMPARE(error, QString("I/O error %1").arg(EFBIG));
@@ -487,7 +489,7 @@ private slots:
             QSKIP("no /dev/full here");
         Workspace ws = onPicture();
         addMarkers(ws, {"R 1 2"});
-        QCOMPARE(errorOf([&] { exportMarkers(ws, "/dev/full"); }), QString("I/O error %1").arg(ENOSPC));
+        QCOMPARE(errorOf([&] { exportMarkerText(ws, "/dev/full"); }), QString("I/O error %1").arg(ENOSPC));
         QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
     }
 
@@ -501,7 +503,7 @@ private slots:
         QVERIFY(QFile::link(real, link));
         Workspace ws = onPicture();
         addMarkers(ws, {"B 9 8"});
-        exportMarkers(ws, link);
+        exportMarkerText(ws, link);
         QVERIFY(QFileInfo(link).isSymLink());
         QCOMPARE(fileBytes(real), Header + "B 9 8\r\n");
         struct stat st;

@@ -13,6 +13,8 @@
 
 #include <sys/stat.h>
 
+using namespace spotra;
+
 namespace {
 
 const QRgb White = qRgb(255, 255, 255);

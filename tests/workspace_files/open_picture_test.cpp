@@ -14,6 +14,8 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+using namespace spotra;
+
 namespace {
 
 // Everything an open may change, and what it must leave alone.

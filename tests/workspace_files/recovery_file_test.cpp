@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace spotra;
+
 namespace {
 
 const char *const ChildVariable = "SPOTRA_RECOVERY_CHILD";

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace spotra {
+
 // Decodes a Windows BMP held in memory into a Format_RGB888 image. Empty input gives a null
 // image. Failures: "Bitmap image is not valid", "Stream read error", "Out of memory".
 QImage decodeBmp(QByteArrayView bytes);
@@ -25,3 +27,5 @@ public:
 // band (about 1 MiB) at a time straight into the raster, run-length data a window of the same
 // size at a time.
 QImage decodeBmp(BitmapSource &source);
+
+} // namespace spotra

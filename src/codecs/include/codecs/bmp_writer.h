@@ -8,6 +8,8 @@
 
 #include <functional>
 
+namespace spotra {
+
 // The uncompressed 24-bit Windows BMP of an image: 14-byte file header, 40-byte information
 // header (resolutions 0, colours 0, no colour table), rows bottom-up padded to 4 bytes.
 QByteArray encodeBmp24(const QImage &image);
@@ -26,3 +28,5 @@ void writeBmp24(int width, int height, const std::function<void(const QRect &, Q
 QByteArray bmp24Header(int width, int height);
 qsizetype bmp24RowBytes(int width);
 void bmp24Row(const QImage &image, int y, uchar *out);
+
+} // namespace spotra

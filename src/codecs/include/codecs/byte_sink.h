@@ -5,6 +5,8 @@
 
 #include <new>
 
+namespace spotra {
+
 // Where an encoder's bytes go, piece by piece, so that a large file never lies in memory whole.
 // write() is called from inside the codec libraries and must not throw: it returns false when
 // the bytes could not be taken, and the encoder stops.
@@ -44,3 +46,5 @@ public:
         }
     }
 };
+
+} // namespace spotra

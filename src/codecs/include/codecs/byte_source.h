@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace spotra {
+
 // Where a decoder takes a file's bytes from, in order, a buffer at a time, so that the file is
 // never in memory whole. read() is called from inside the codec libraries and must not throw.
 class ByteSource {
@@ -11,3 +13,5 @@ public:
     // the bytes cannot be read.
     virtual qint64 read(char *buffer, qint64 capacity) = 0;
 };
+
+} // namespace spotra

@@ -9,6 +9,8 @@
 #include "codecs/byte_sink.h"
 #include "codecs/byte_source.h"
 
+namespace spotra {
+
 // Decodes JPEG data at full scale with the floating-point inverse DCT, block smoothing and fancy
 // upsampling into a Format_RGB888 image (grey files give equal R, G, B). Decoder warnings are
 // ignored, so truncated data decode as far as they go. Fatal errors: "JPEG error #<n>" with
@@ -49,3 +51,5 @@ private:
     void check(int code);
     std::unique_ptr<State> d;
 };
+
+} // namespace spotra

@@ -8,6 +8,8 @@
 #include <optional>
 #include <vector>
 
+namespace spotra {
+
 // The letters that start a marker line, in upper case; a line may use either case.
 inline constexpr char MarkerLetters[] = "RGBK";
 
@@ -59,3 +61,5 @@ private:
 // the signed 32-bit range, or, without a sign, a "$", "x", "X", "0x" or "0X" prefix and hex
 // digits up to FFFFFFFF taken as a signed 32-bit value. Nothing when the word is anything else.
 std::optional<std::int32_t> parseMarkerNumber(QByteArrayView word);
+
+} // namespace spotra

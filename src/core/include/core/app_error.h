@@ -3,6 +3,8 @@
 #include <QString>
 #include <stdexcept>
 
+namespace spotra {
+
 // A failure of a command, carrying the text the user is shown. Every message text of
 // the program is made here, so the wording lives in one place.
 class AppError : public std::runtime_error {
@@ -43,3 +45,5 @@ inline QString cannotSaveMaskMessage(const QString &upperExtension)
 {
     return QStringLiteral("Can not save mask to a ") + upperExtension + QStringLiteral(" file");
 }
+
+} // namespace spotra

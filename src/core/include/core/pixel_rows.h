@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+namespace spotra {
+
 // Copies pixels 3-byte pixels from s to out with the first and third byte of each swapped: RGB
 // rows become blue, green, red rows and back. s and out may be the same row, but must not
 // otherwise overlap. This runs over every pixel of a bitmap save or open, so it goes at the
@@ -22,3 +24,5 @@ RowFunction shuffledSwap();
 void wordXrgbToBgr(const uchar *s, uchar *out, int pixels);
 RowFunction shuffledXrgbToBgr();
 } // namespace pixel_rows_detail
+
+} // namespace spotra

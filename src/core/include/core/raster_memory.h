@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+namespace spotra {
+
 // A new uninitialised raster of the given size and format, laid out as QImage lays out its own
 // (rows padded to 4 bytes). The first touch of each page of a fresh raster is a page fault; for a
 // 288 MiB raster on a virtual machine those cost as much as decoding the picture into it, or
@@ -11,3 +13,5 @@
 // ones where no such memory can be had, use QImage's own allocation.
 // Returns a null image when memory runs out.
 QImage allocateRaster(int width, int height, QImage::Format format);
+
+} // namespace spotra

@@ -9,6 +9,8 @@
 
 class QFile;
 
+namespace spotra {
+
 // Opens the regular file at path for reading, or fails with "Cannot open file <path>".
 void openRegularFile(QFile &file, const QString &path);
 
@@ -25,3 +27,5 @@ void writeFileAtomically(const QString &path, const QByteArray &data);
 // them need be in memory at once. Once write has thrown, or a piece could not be written, the
 // old file stays as it was; a failed piece gives "Stream write error" whatever write throws.
 void writeFileAtomically(const QString &path, const std::function<void(ByteSink &)> &write);
+
+} // namespace spotra

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 
+namespace spotra {
+
 // A file opened for reading with plain system calls, so that every failure carries the real
 // error number. Failures are thrown as the mapped AppError. The file is closed when the reader
 // goes away, on every path.
@@ -29,3 +31,5 @@ private:
 // stream of text: a device or a named pipe at the name is written into as it is (a count sent to
 // a terminal or another program), and every failure carries the message of its error number.
 void replaceTextFile(const QString &path, const QByteArray &data);
+
+} // namespace spotra

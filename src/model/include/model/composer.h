@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QRect>
 
+namespace spotra {
+
 struct Workspace;
 
 // The picture as the user sees it, for one rectangle of image coordinates: the base picture,
@@ -19,3 +21,5 @@ QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format for
 // The same into rows 0 .. area.height() - 1 of out, whose width is area's and whose format is one
 // of the two above: for composing a large picture band by band into one small buffer.
 void composeInto(const Workspace &ws, const QRect &area, QImage &out, const ComposeOptions &options = {});
+
+} // namespace spotra

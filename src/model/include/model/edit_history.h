@@ -10,6 +10,9 @@
 #include <functional>
 
 class QImage;
+
+namespace spotra {
+
 struct Workspace;
 
 // One step of the edit history. What a step keeps to undo and redo itself counts against the
@@ -102,3 +105,5 @@ private:
     bool m_couldUndo = false;
     bool m_couldRedo = false;
 };
+
+} // namespace spotra

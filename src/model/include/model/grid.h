@@ -3,6 +3,8 @@
 #include <QImage>
 #include <cstdint>
 
+namespace spotra {
+
 // The dotted grid. Its dots are a function of the position and the spacing s: the pixels of rows
 // k*s alternate black/white by column, those of columns k*s alternate by row, and where the two
 // cross the column's dot wins. Nothing holds the grid as a raster; the composer draws the dots of
@@ -40,3 +42,5 @@ void drawGrid(QImage &gridLayer, std::int32_t s);
 
 // Paints exactly the pixels drawGrid(s) sets back to the background grey.
 void eraseGrid(QImage &gridLayer, std::int32_t s);
+
+} // namespace spotra

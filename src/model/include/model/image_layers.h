@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace spotra {
+
 // The stacked layers of the picture: the base picture, the dotted grid (drawn from its spacing
 // while shown, see grid.h) and the static marker layer (white is transparent).
 struct ImageLayers {
@@ -66,3 +68,5 @@ void forEachMaskPixel(const QImage &mask, QSize picture, DrawFn &&draw)
                 draw(x, y, qRgb(s[0], s[1], s[2]));
     }
 }
+
+} // namespace spotra

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+namespace spotra {
+
 // The four marker classes, in counter order.
 enum class MarkerClass : std::uint8_t { R = 0, G = 1, B = 2, K = 3 };
 
@@ -35,3 +37,5 @@ constexpr std::optional<MarkerClass> classFromLetter(char letter)
             return c;
     return std::nullopt;
 }
+
+} // namespace spotra

@@ -6,6 +6,8 @@
 
 class QImage;
 
+namespace spotra {
+
 // The marker figure: a filled ellipse inscribed in columns left+1 .. left+size-1 and rows
 // top+1 .. top+size-1 of the marker's square, with a 2-pixel black outline along its edge and
 // the class colour inside. Every pixel it touches is either black or the fill colour; there is
@@ -70,3 +72,5 @@ void forEachFigureSpan(std::int32_t left, std::int32_t top, std::int32_t size, c
         }
     }
 }
+
+} // namespace spotra

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace spotra {
+
 // One placed marker: its class and the top-left corner of its square in image coordinates.
 struct Marker {
     MarkerClass cls;
@@ -101,3 +103,5 @@ private:
     MarkerClass m_currentClass = MarkerClass::R;
     MarkerStoreObserver *m_observer = nullptr;
 };
+
+} // namespace spotra

@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QRect>
 
+namespace spotra {
+
 class MarkerStore;
 class Zoom;
 struct Workspace;
@@ -20,3 +22,5 @@ QImage composeScreen(const Workspace &ws, const Zoom &zoom, const QRect &screenA
 // The highest index whose screen square holds the screen point, or 0 when none does. At actual
 // size this is MarkerStore::markerAt.
 int markerAtScreen(const MarkerStore &store, const Zoom &zoom, QPoint screen);
+
+} // namespace spotra

@@ -6,6 +6,8 @@
 #include <QString>
 #include <cstdint>
 
+namespace spotra {
+
 // The program's whole state: the markers, the picture layers, the grid spacing and the name of
 // the picture last opened. The window holds one; tests make their own.
 struct Workspace {
@@ -29,3 +31,5 @@ struct Workspace {
     // less change nothing; returns whether the grid changed.
     bool changeGridSpacing(std::int32_t spacing);
 };
+
+} // namespace spotra

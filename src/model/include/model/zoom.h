@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+namespace spotra {
+
 // How the picture is magnified on screen: 2 to the power step/4, from 1/32 (step -20) to 32
 // (step 20). Screen and picture positions are whole pixels. A screen pixel shows the picture
 // pixel under its centre; at step 0 the two coincide.
@@ -63,3 +65,5 @@ private:
     std::int64_t m_num; // the factor is m_num / m_den
     std::int64_t m_den;
 };
+
+} // namespace spotra

@@ -4,6 +4,8 @@
 
 class QPushButton;
 
+namespace spotra {
+
 // The About box: program name, version and how to use the mouse, in a read-only text box.
 class AboutDialog : public QDialog {
     Q_OBJECT
@@ -19,3 +21,5 @@ protected:
 private:
     QPushButton *m_okButton;
 };
+
+} // namespace spotra

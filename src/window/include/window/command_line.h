@@ -3,6 +3,9 @@
 #include <QString>
 
 class QCoreApplication;
+
+namespace spotra {
+
 class MainWindow;
 
 // The command line: "Spotra [options] [picture]". --help and --version answer in the terminal and
@@ -18,3 +21,5 @@ QString localFileOfArgument(const QString &argument);
 // Opens the picture argument in the window as File > Open image would; a failure is shown in the
 // error box and leaves the window as it was.
 void openPictureArgument(MainWindow &window, const QString &argument);
+
+} // namespace spotra

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+namespace spotra {
+
 // Runs a command of the window and catches whatever it throws: the message of the failure, or
 // nothing when it succeeded. Program errors carry their own text; running out of memory gives
 // "Out of memory"; any other exception its own description.
@@ -13,3 +15,5 @@ std::optional<QString> failureOf(const std::function<void()> &command);
 // The text of an error box: a full stop is appended unless the message is empty or its last
 // character sorts at or below ".".
 QString errorBoxText(const QString &message);
+
+} // namespace spotra

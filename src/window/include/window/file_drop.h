@@ -7,6 +7,8 @@
 class QMimeData;
 class QWidget;
 
+namespace spotra {
+
 // What a drag brings: one local picture file (.bmp, .jpg, .jpeg, the names the Open image dialog
 // lists as supported), one local marker text file (.txt), or anything else, which is refused.
 struct DroppedFile {
@@ -34,3 +36,5 @@ private:
     QWidget *m_window;
     Handler m_handler;
 };
+
+} // namespace spotra

@@ -7,9 +7,12 @@
 #include <functional>
 #include <memory>
 
+class QKeyEvent;
+
+namespace spotra {
+
 class AboutDialog;
 class EditHistory;
-class QKeyEvent;
 class RecoveryKeeper;
 class Zoom;
 class PictureScrollArea;
@@ -130,3 +133,5 @@ private:
     FileDialogState m_importMarkersDialog;
     FileDialogState m_exportMarkersDialog;
 };
+
+} // namespace spotra

@@ -2,6 +2,8 @@
 
 #include <QLabel>
 
+namespace spotra {
+
 // The preview pane of the picture dialogs: a scaled-down view of the selected file.
 class PicturePreview : public QLabel {
     Q_OBJECT
@@ -10,3 +12,5 @@ public:
 public slots:
     void showFile(const QString &path);
 };
+
+} // namespace spotra

@@ -2,6 +2,8 @@
 
 #include <QScrollArea>
 
+namespace spotra {
+
 // The scroll view holding the picture. The mouse wheel reaches it only while it has the keyboard
 // focus (the main window routes wheel events to the focused control); every 60 units of rotation
 // move the view 5 pixels vertically, partial rotations accumulating. Pointer events on its empty
@@ -28,3 +30,5 @@ private:
 
     int m_wheelRemainder = 0;
 };
+
+} // namespace spotra

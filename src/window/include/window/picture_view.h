@@ -7,6 +7,8 @@
 #include <functional>
 #include <optional>
 
+namespace spotra {
+
 class EditHistory;
 struct Workspace;
 
@@ -107,3 +109,5 @@ private:
     Zoom m_zoom;
     std::optional<QPoint> m_pointerGlobal;
 };
+
+} // namespace spotra

@@ -5,6 +5,8 @@
 
 class QWidget;
 
+namespace spotra {
+
 // One of the window's file dialogs. It lives as long as the window and remembers the name and
 // the filter entry last chosen. The filter is "description|pattern|description|pattern...".
 struct FileDialogState {
@@ -54,3 +56,5 @@ QString withDefaultExtension(const QString &name, const QString &defaultExt);
 // The name a dialog gives back for the one chosen in it: completed by the default extension,
 // except that an open dialog keeps the name of a file that exists as it is.
 QString chosenFileName(const FileDialogState &dialog, const QString &chosen);
+
+} // namespace spotra

@@ -7,6 +7,9 @@
 
 class QLineEdit;
 class QToolButton;
+
+namespace spotra {
+
 class SpinLineEdit;
 
 // A whole-number box with two arrow buttons, after the classic Windows spin edit.
@@ -70,3 +73,5 @@ private:
 // Reads text as a whole number: an optional '+' or '-', then one or more ASCII digits, nothing else,
 // and the result must fit in signed 32 bits. Anything else gives no value.
 std::optional<int> readWholeNumber(QStringView text);
+
+} // namespace spotra

@@ -4,6 +4,8 @@
 
 class QLabel;
 
+namespace spotra {
+
 // The panels of the status bar, left to right.
 enum class StatusPanel { Hint, Red, Green, Blue, Position };
 
@@ -34,3 +36,5 @@ private:
     QLabel *m_panels[PanelCount];
     int m_hintWidth = 384;
 };
+
+} // namespace spotra

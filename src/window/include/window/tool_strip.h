@@ -9,6 +9,9 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace spotra {
+
 class SpinEdit;
 
 // The strip above the picture: a counter per marker class with its caption (clicking either
@@ -52,3 +55,5 @@ private:
     SpinEdit *m_markerSizeBox;
     QPushButton *m_invertButton;
 };
+
+} // namespace spotra

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace spotra {
+
 struct Workspace;
 
 // The marker text file's bytes for these markers, all of one size, on the picture of this name.
@@ -14,8 +16,10 @@ QByteArray markerFileText(const QString &pictureFileName, const std::vector<Mark
 
 // Writes the marker text file: "; " + pictureFileName, "; Color   X   Y", then "L X Y" per marker
 // in index order, every line ending in CR LF. An existing file is replaced only when complete.
-void exportMarkers(const Workspace &ws, const QString &path);
+void exportMarkerText(const Workspace &ws, const QString &path);
 
 // Reads a marker text file and adds one marker per marker line through addMarker, behind the
 // markers already present.
-void importMarkers(Workspace &ws, const QString &path);
+void importMarkerText(Workspace &ws, const QString &path);
+
+} // namespace spotra

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QString>
 
+namespace spotra {
+
 class EditHistory;
 struct Workspace;
 
@@ -22,3 +24,5 @@ struct MaskNameCheck {
     QString message;
 };
 MaskNameCheck checkMaskName(const QString &name);
+
+} // namespace spotra

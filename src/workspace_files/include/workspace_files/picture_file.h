@@ -2,6 +2,8 @@
 
 #include <QString>
 
+namespace spotra {
+
 struct Workspace;
 
 // Opens the picture at path into the workspace: a bitmap for a ".BMP" name, JPEG otherwise.
@@ -9,3 +11,5 @@ struct Workspace;
 // cleared and every marker removed (the grid follows the picture's size by itself); on failure
 // nothing in the workspace changes.
 void openPicture(Workspace &ws, const QString &path);
+
+} // namespace spotra

@@ -12,6 +12,8 @@
 #include <thread>
 #include <vector>
 
+namespace spotra {
+
 struct Workspace;
 
 // The count kept in the recovery file: the picture's name and the markers' classes and centres.
@@ -85,3 +87,5 @@ private:
     QString m_error;
     std::thread m_thread;
 };
+
+} // namespace spotra
