@@ -251,10 +251,8 @@ inline QString scratchFile(const char *name, const QByteArray &bytes)
 // Gives the workspace a picture (shared, not copied), the grid shown or not at the usual spacing.
 inline void usePicture(Workspace &ws, const QImage &picture, bool gridShown)
 {
-    ws.store.clearMarkers();
-    ws.layers.base = picture;
-    ws.layers.staticLayer = QImage();
-    ws.layers.gridShown = gridShown;
+    ws.openPicture(picture, ws.pictureFileName());
+    ws.setGridShown(gridShown);
 }
 
 // Puts count markers of all four classes, centred at random points of area (same points every run).
@@ -265,6 +263,23 @@ inline void scatterMarkers(Workspace &ws, const QRect &area, int count, unsigned
     std::uniform_int_distribution<int> ys(area.top(), area.bottom());
     for (int i = 0; i < count; ++i)
         ws.addMarker(AllMarkerClasses[size_t(i % MarkerClassCount)], xs(rng), ys(rng));
+}
+
+// The area of marker drawing the workspace reports changed, as the view collects it.
+struct ChangedArea {
+    QRect area;
+    QObject context;
+    explicit ChangedArea(const Workspace &ws)
+    {
+        QObject::connect(&ws, &Workspace::markersChanged, &context, [this](const QRect &a) { area = area.united(a); });
+    }
+};
+
+// One step of the pointer during a drag of the marker at index, grabbed at (10, 10) of its square:
+// the marker moves dx pixels across.
+inline void dragBy(Workspace &ws, int index, int dx)
+{
+    ws.dragTo(QPoint(ws.store().marker(index).left + 10 + dx, ws.store().marker(index).top + 10));
 }
 
 } // namespace bench

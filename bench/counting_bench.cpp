@@ -7,8 +7,8 @@
 
 #include "workspace_files/marker_text.h"
 #include "workspace_files/recovery_file.h"
+#include "model/composer.h"
 #include "model/edit_history.h"
-#include "model/screen_composer.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
 
@@ -36,9 +36,9 @@ Workspace &workspace(Layout layout)
         ws->reset();
         usePicture(*ws, bigPicture(), true);
     }
-    if (current != layout || ws->store.markerCount() != Full) {
-        ws->store.clearMarkers();
-        ws->store.resizeMarkers(MarkerStore::InitialMarkerSize);
+    if (current != layout || ws->store().markerCount() != Full) {
+        ws->clearMarkers();
+        ws->resizeMarkers(MarkerStore::InitialMarkerSize);
         scatterMarkers(*ws, layoutArea(layout), Full);
         current = layout;
     }
@@ -67,7 +67,7 @@ void BM_ComposeZoomedView(benchmark::State &state)
     const Workspace &ws = workspace(Layout(state.range(1)));
     const ComposeOptions options = screenOptions();
     const QRect area = viewportAt(zoom);
-    runManual(state, [&] { benchmark::DoNotOptimize(composeScreen(ws, zoom, area, options)); });
+    runManual(state, [&] { benchmark::DoNotOptimize(compose(ws, zoom, area, QImage::Format_RGB32, options)); });
     state.SetLabel(zoom.percentText().toStdString() + ", " + layoutName(int(state.range(1))));
 }
 BENCHMARK(BM_ComposeZoomedView)
@@ -88,7 +88,7 @@ void BM_ZoomStep(benchmark::State &state)
         const Zoom next = zoom.step() == state.range(0) ? zoom.zoomedIn() : zoom.zoomedOut();
         scroll = Zoom::anchoredScroll(zoom, next, scroll, anchor);
         zoom = next;
-        benchmark::DoNotOptimize(composeScreen(ws, zoom, QRect(scroll, Viewport), options));
+        benchmark::DoNotOptimize(compose(ws, zoom, QRect(scroll, Viewport), QImage::Format_RGB32, options));
     });
     state.SetLabel(Zoom(int(state.range(0))).percentText().toStdString());
 }
@@ -99,7 +99,7 @@ BENCHMARK(BM_ZoomStep)->Arg(-20)->Arg(-8)->Arg(0)->Arg(8)->Arg(19)->UseManualTim
 void BM_HitTestZoomedMiss(benchmark::State &state)
 {
     const Zoom zoom(int(state.range(0)));
-    const MarkerStore &store = workspace(Spread).store;
+    const MarkerStore &store = workspace(Spread).store();
     QPoint miss;
     for (int x = 0; x < 4000; x += 7)
         if (!markerAtScreen(store, zoom, zoom.toScreen(QPoint(x, x)))) {
@@ -111,13 +111,6 @@ void BM_HitTestZoomedMiss(benchmark::State &state)
 }
 BENCHMARK(BM_HitTestZoomedMiss)->Arg(-20)->Arg(-8)->Arg(0)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-struct ChangedArea : MarkerStoreObserver {
-    QRect area;
-    void countChanged(MarkerClass, std::uint16_t) override {}
-    void markersChanged(const QRect &a) override { area = area.united(a); }
-    void allMarkersChanged() override {}
-};
-
 // One drag step at a zoom: the marker under the view's centre moves a picture pixel, its new
 // place is found by the hit test of the pointer, and the screen area it covered is composed.
 // x_actual_size compares with the same step at 100 %. Arg: zoom step.
@@ -126,17 +119,17 @@ void BM_DragStepZoomed(benchmark::State &state)
     const Zoom zoom(int(state.range(0)));
     Workspace &ws = workspace(Spread);
     const QPoint grab = View.center();
-    ws.store.moveMarker(Full, grab.x() - 10, grab.y() - 10);
-    const Marker start = ws.store.marker(Full);
-    ChangedArea changed;
-    ws.store.setObserver(&changed);
+    ws.moveMarker(Full, QPoint(grab.x() - 10, grab.y() - 10));
+    const Marker start = ws.store().marker(Full);
+    ChangedArea changed(ws);
+    ws.startDrag(Full, QPoint(10, 10));
     const ComposeOptions options = screenOptions();
     auto step = [&](const Zoom &z, int &n) {
         changed.area = QRect();
         const int dx = (++n & 1) ? 1 : -1;
-        benchmark::DoNotOptimize(markerAtScreen(ws.store, z, z.toScreen(grab)));
-        ws.store.moveMarker(Full, ws.store.marker(Full).left + dx, ws.store.marker(Full).top);
-        benchmark::DoNotOptimize(composeScreen(ws, z, z.markerArea(changed.area), options));
+        benchmark::DoNotOptimize(markerAtScreen(ws.store(), z, z.toScreen(grab)));
+        dragBy(ws, Full, dx);
+        benchmark::DoNotOptimize(compose(ws, z, z.markerArea(changed.area), QImage::Format_RGB32, options));
     };
     int n = 0;
     const double seconds = runManual(state, [&] { step(zoom, n); });
@@ -145,8 +138,8 @@ void BM_DragStepZoomed(benchmark::State &state)
         baselines()["drag_actual_size"] = seconds;
     if (const auto it = baselines().find("drag_actual_size"); it != baselines().end())
         setRatio(state, "x_actual_size", seconds, it->second);
-    ws.store.setObserver(nullptr);
-    ws.store.moveMarker(Full, start.left, start.top);
+    ws.finishDrag();
+    ws.moveMarker(Full, QPoint(start.left, start.top));
     state.SetLabel(zoom.percentText().toStdString());
 }
 BENCHMARK(BM_DragStepZoomed)->Arg(0)->Arg(-8)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -161,10 +154,12 @@ void BM_UndoImport65535(benchmark::State &state)
     source.reset();
     usePicture(source, bigPicture(), false);
     scatterMarkers(source, WholePicture, Full);
-    EditHistory history(ws);
-    history.recordImport([&] { ws.store.appendMarkers(source.store.markers()); });
-    runManual(state, [&] { history.redo(); }, [&] { history.undo(); });
-    state.counters["kept_MiB"] = double(history.keptBytes()) / MiB;
+    std::vector<MarkerCentre> centres;
+    for (const Marker &m : source.store().markers())
+        centres.push_back(source.store().centreOf(m));
+    ws.addMarkers(centres, Workspace::AddedMarkers::Imported);
+    runManual(state, [&] { ws.redo(); }, [&] { ws.undo(); });
+    state.counters["kept_MiB"] = double(ws.history().keptBytes()) / MiB;
 }
 BENCHMARK(BM_UndoImport65535)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -174,10 +169,9 @@ void BM_UndoClear65535(benchmark::State &state)
     ws.reset();
     usePicture(ws, bigPicture(), false);
     scatterMarkers(ws, WholePicture, Full);
-    EditHistory history(ws);
-    history.clearMarkers();
-    state.counters["kept_MiB"] = double(history.keptBytes()) / MiB;
-    runManual(state, [&] { history.redo(); }, [&] { history.undo(); });
+    ws.clearMarkers();
+    state.counters["kept_MiB"] = double(ws.history().keptBytes()) / MiB;
+    runManual(state, [&] { ws.redo(); }, [&] { ws.undo(); });
 }
 BENCHMARK(BM_UndoClear65535)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -189,14 +183,13 @@ void BM_HistoryOf10000Adds(benchmark::State &state)
     usePicture(ws, bigPicture(), false);
     double rise = 0;
     runManual(
-        state, [&] { ws.store.clearMarkers(); },
+        state, [&] { usePicture(ws, bigPicture(), false); }, // no markers, a history of its own
         [&] {
             const double before = double(mallinfo2().uordblks);
-            EditHistory history(ws);
             for (int i = 0; i < EditHistory::StepLimit; ++i)
-                history.addMarker(MarkerClass::R, (i * 37) % BigWidth, (i * 11) % BigHeight);
+                ws.addMarker(MarkerClass::R, (i * 37) % BigWidth, (i * 11) % BigHeight);
             // The markers themselves are the store's; what is left is the history's.
-            rise = double(mallinfo2().uordblks) - before - double(ws.store.markers().capacity() * sizeof(Marker));
+            rise = double(mallinfo2().uordblks) - before - double(ws.store().markers().capacity() * sizeof(Marker));
         });
     state.counters["bytes_per_step"] = rise / EditHistory::StepLimit;
 }
@@ -209,7 +202,7 @@ void BM_RecoverySnapshot(benchmark::State &state)
 {
     const Workspace &ws = workspace(Spread);
     runManual(state, [&] {
-        std::vector<Marker> copy = ws.store.markers();
+        std::vector<Marker> copy = ws.store().markers();
         benchmark::DoNotOptimize(copy.data());
     });
 }
@@ -220,8 +213,8 @@ void BM_RecoveryWrite(benchmark::State &state)
     const Workspace &ws = workspace(Spread);
     const QString path = scratchPath("recovery.txt");
     runManual(state, [&] {
-        writeFileAtomically(path, markerFileText(QStringLiteral("/home/user/pictures/big.jpg"), ws.store.markers(),
-                                                 ws.store.markerSize()));
+        writeFileAtomically(path, markerFileText(QStringLiteral("/home/user/pictures/big.jpg"), ws.store().markers(),
+                                                 ws.store().markerSize()));
     });
 }
 BENCHMARK(BM_RecoveryWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -234,9 +227,9 @@ void BM_DragStepRecovery(benchmark::State &state)
 {
     Workspace &ws = workspace(Spread);
     const QPoint grab = View.center();
-    ws.store.moveMarker(Full, grab.x() - 10, grab.y() - 10);
-    ChangedArea changed;
-    ws.store.setObserver(&changed);
+    ws.moveMarker(Full, QPoint(grab.x() - 10, grab.y() - 10));
+    ChangedArea changed(ws);
+    ws.startDrag(Full, QPoint(10, 10));
     const ComposeOptions options = screenOptions();
     std::unique_ptr<RecoveryKeeper> keeper;
     if (state.range(0))
@@ -247,8 +240,8 @@ void BM_DragStepRecovery(benchmark::State &state)
         const Lap lap = timed([&] {
             changed.area = QRect();
             const int dx = (++n & 1) ? 1 : -1;
-            ws.store.moveMarker(Full, ws.store.marker(Full).left + dx, ws.store.marker(Full).top);
-            benchmark::DoNotOptimize(composePicture(ws, changed.area, QImage::Format_RGB32, options));
+            dragBy(ws, Full, dx);
+            benchmark::DoNotOptimize(compose(ws, Zoom(), changed.area, QImage::Format_RGB32, options));
             if (keeper)
                 keeper->noteChange();
             QCoreApplication::processEvents();
@@ -260,7 +253,7 @@ void BM_DragStepRecovery(benchmark::State &state)
     if (keeper)
         state.counters["files_written"] = keeper->writeCount();
     keeper.reset();
-    ws.store.setObserver(nullptr);
+    ws.finishDrag();
     state.SetLabel(state.range(0) ? "keeping the recovery file" : "without");
 }
 BENCHMARK(BM_DragStepRecovery)->Arg(0)->Arg(1)->UseManualTime()->MinTime(2.0)->Unit(benchmark::kMicrosecond);

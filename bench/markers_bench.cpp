@@ -9,6 +9,7 @@
 #include "workspace_files/marker_text.h"
 #include "model/composer.h"
 #include "model/workspace.h"
+#include "model/zoom.h"
 
 #include <QPalette>
 
@@ -34,13 +35,13 @@ Workspace &workspace(Layout layout, bool gridShown = false)
         ws->reset();
         usePicture(*ws, bigPicture(), false);
     }
-    if (current != layout || ws->store.markerCount() != Full || ws->store.markerSize() != MarkerStore::InitialMarkerSize) {
-        ws->store.clearMarkers();
-        ws->store.resizeMarkers(MarkerStore::InitialMarkerSize);
+    if (current != layout || ws->store().markerCount() != Full || ws->store().markerSize() != MarkerStore::InitialMarkerSize) {
+        ws->clearMarkers();
+        ws->resizeMarkers(MarkerStore::InitialMarkerSize);
         scatterMarkers(*ws, layoutArea(layout), Full);
         current = layout;
     }
-    ws->layers.gridShown = gridShown;
+    ws->setGridShown(gridShown);
     return *ws;
 }
 
@@ -74,8 +75,7 @@ void BM_AddMarker_65535(benchmark::State &state)
         state, [&] { store = std::make_unique<MarkerStore>(); },
         [&] {
             for (int i = 0; i < Full; ++i)
-                store->addMarker(AllMarkerClasses[size_t(i % 4)], points[size_t(i)].x(), points[size_t(i)].y(),
-                                 QSize(BigWidth, BigHeight));
+                store->append(AllMarkerClasses[size_t(i % 4)], points[size_t(i)], QSize(BigWidth, BigHeight));
         });
     state.SetItemsProcessed(int64_t(state.iterations()) * Full);
 }
@@ -86,7 +86,7 @@ BENCHMARK(BM_AddMarker_65535)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_MarkerAt(benchmark::State &state)
 {
     const Layout layout = Layout(state.range(0));
-    const MarkerStore &store = workspace(layout).store;
+    const MarkerStore &store = workspace(layout).store();
     const std::vector<QPoint> points = randomPoints(layoutArea(layout), 4096);
     size_t i = 0;
     int hits = 0;
@@ -100,7 +100,7 @@ BENCHMARK(BM_MarkerAt)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmar
 
 void BM_MarkerAt_Miss(benchmark::State &state)
 {
-    const MarkerStore &store = workspace(Spread).store;
+    const MarkerStore &store = workspace(Spread).store();
     QPoint miss(0, 0);
     for (const QPoint &p : randomPoints(WholePicture, 1000)) {
         if (!store.markerAt(p)) {
@@ -118,10 +118,10 @@ void BM_RemoveMarkerAt1(benchmark::State &state)
     runManual(
         state,
         [&] {
-            if (ws.store.markerCount() < Full) // put one back at the end, outside the timing
+            if (ws.store().markerCount() < Full) // put one back at the end, outside the timing
                 ws.addMarker(MarkerClass::G, BigWidth / 2, BigHeight / 2);
         },
-        [&] { ws.store.removeMarkerAt(1); });
+        [&] { ws.removeMarkerAt(1); });
     ws.addMarker(MarkerClass::G, BigWidth / 2, BigHeight / 2);
 }
 BENCHMARK(BM_RemoveMarkerAt1)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -132,9 +132,9 @@ void BM_ResizeMarkers(benchmark::State &state)
     bool big = false;
     runManual(state, [&] {
         big = !big;
-        ws.store.resizeMarkers(big ? 30 : MarkerStore::InitialMarkerSize);
+        ws.resizeMarkers(big ? 30 : MarkerStore::InitialMarkerSize);
     });
-    ws.store.resizeMarkers(MarkerStore::InitialMarkerSize);
+    ws.resizeMarkers(MarkerStore::InitialMarkerSize);
 }
 BENCHMARK(BM_ResizeMarkers)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
@@ -145,7 +145,7 @@ void BM_ComposeView(benchmark::State &state)
 {
     const Workspace &ws = workspace(Layout(state.range(0)), state.range(1) != 0);
     const ComposeOptions options = screenOptions();
-    runManual(state, [&] { benchmark::DoNotOptimize(composePicture(ws, View, QImage::Format_RGB32, options)); });
+    runManual(state, [&] { benchmark::DoNotOptimize(compose(ws, Zoom(), View, QImage::Format_RGB32, options)); });
     state.SetLabel(std::string(layoutName(int(state.range(0)))) + (state.range(1) ? ", grid" : ""));
 }
 BENCHMARK(BM_ComposeView)
@@ -159,42 +159,35 @@ void BM_ComposeMarkerRect(benchmark::State &state)
     const Workspace &ws = workspace(Layout(state.range(0)));
     const ComposeOptions options = screenOptions();
     const QRect rect(View.center(), QSize(22, 22));
-    runManual(state, [&] { benchmark::DoNotOptimize(composePicture(ws, rect, QImage::Format_RGB32, options)); });
+    runManual(state, [&] { benchmark::DoNotOptimize(compose(ws, Zoom(), rect, QImage::Format_RGB32, options)); });
     state.SetLabel(layoutName(int(state.range(0))));
 }
 BENCHMARK(BM_ComposeMarkerRect)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // One step of dragging the topmost marker under the view's centre: the store moves it by a pixel and
 // the view composes the rectangle it reports changed.
-struct ChangedArea : MarkerStoreObserver {
-    QRect area;
-    void countChanged(MarkerClass, std::uint16_t) override {}
-    void markersChanged(const QRect &a) override { area = area.united(a); }
-    void allMarkersChanged() override {}
-};
-
 void BM_DragStep(benchmark::State &state)
 {
     Workspace &ws = workspace(Layout(state.range(0)));
     // The store is full, so when no marker lies there the last one is brought over for the run.
-    int tag = ws.store.markerAt(View.center());
-    const Marker start = ws.store.marker(tag ? tag : Full);
+    int tag = ws.store().markerAt(View.center());
+    const Marker start = ws.store().marker(tag ? tag : Full);
     if (!tag) {
         tag = Full;
-        ws.store.moveMarker(tag, View.center().x() - 10, View.center().y() - 10);
+        ws.moveMarker(tag, QPoint(View.center().x() - 10, View.center().y() - 10));
     }
-    ChangedArea changed;
-    ws.store.setObserver(&changed);
+    ChangedArea changed(ws);
+    ws.startDrag(tag, QPoint(10, 10));
     const ComposeOptions options = screenOptions();
     int step = 0;
     runManual(state, [&] {
         changed.area = QRect();
         const int dx = (++step & 1) ? 1 : -1;
-        ws.store.moveMarker(tag, ws.store.marker(tag).left + dx, ws.store.marker(tag).top);
-        benchmark::DoNotOptimize(composePicture(ws, changed.area, QImage::Format_RGB32, options));
+        dragBy(ws, tag, dx);
+        benchmark::DoNotOptimize(compose(ws, Zoom(), changed.area, QImage::Format_RGB32, options));
     });
-    ws.store.setObserver(nullptr);
-    ws.store.moveMarker(tag, start.left, start.top);
+    ws.finishDrag();
+    ws.moveMarker(tag, QPoint(start.left, start.top));
     state.SetLabel(layoutName(int(state.range(0))));
 }
 BENCHMARK(BM_DragStep)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -203,7 +196,7 @@ BENCHMARK(BM_DragStep)->Arg(Spread)->Arg(InView)->UseManualTime()->Unit(benchmar
 void BM_ComposeWholePicture(benchmark::State &state)
 {
     const Workspace &ws = workspace(Spread, true);
-    runManual(state, [&] { benchmark::DoNotOptimize(composePicture(ws, WholePicture, QImage::Format_RGB888)); });
+    runManual(state, [&] { benchmark::DoNotOptimize(compose(ws, Zoom(), WholePicture, QImage::Format_RGB888)); });
 }
 BENCHMARK(BM_ComposeWholePicture)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -212,7 +205,6 @@ BENCHMARK(BM_ComposeWholePicture)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_ExportMarkers(benchmark::State &state)
 {
     Workspace &ws = workspace(Spread);
-    ws.pictureFileName = QStringLiteral("/home/user/pictures/big.jpg");
     const QString path = scratchPath("markers.txt");
     runManual(state, [&] { exportMarkerText(ws, path); });
     state.SetItemsProcessed(int64_t(state.iterations()) * Full);
@@ -225,8 +217,8 @@ void BM_ImportMarkers(benchmark::State &state)
     const QString path = scratchPath("markers-import.txt");
     exportMarkerText(ws, path);
     runManual(
-        state, [&] { ws.store.clearMarkers(); }, [&] { importMarkerText(ws, path); });
-    state.counters["markers"] = ws.store.markerCount();
+        state, [&] { ws.clearMarkers(); }, [&] { importMarkerText(ws, path); });
+    state.counters["markers"] = ws.store().markerCount();
     state.SetItemsProcessed(int64_t(state.iterations()) * Full);
 }
 BENCHMARK(BM_ImportMarkers)->UseManualTime()->Unit(benchmark::kMillisecond);

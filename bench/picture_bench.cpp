@@ -4,6 +4,7 @@
 // Counters: x_<baseline> is our mean time divided by the baseline's mean time (1.0 = as fast).
 
 #include "bench_support.h"
+#include "support/encoded_pictures.h"
 #include "codecs/bmp_reader.h"
 #include "codecs/bmp_writer.h"
 #include "codecs/jpeg_codec.h"
@@ -230,7 +231,7 @@ void openIntoFreshWorkspace(benchmark::State &state, const QString &path, const 
             ws = std::make_unique<Workspace>(); // the previous picture goes outside the timing
             ws->reset();
         },
-        [&] { openPicture(*ws, path); });
+        [&] { openPictureFile(*ws, path); });
     setRatio(state, counter, s, baseline());
 }
 
@@ -259,7 +260,7 @@ void peakOfOpen(benchmark::State &state, const QString &path)
         measured = resetPeakMemory() && measured;
         const double before = residentBytes();
         state.ResumeTiming();
-        openPicture(*ws, path);
+        openPictureFile(*ws, path);
         state.PauseTiming();
         peak = std::max(peak, peakBytes() - before);
         kept = residentBytes() - before;
@@ -332,7 +333,7 @@ void annotatedSave(benchmark::State &state, const char *name, double baseline, c
     const QString path = scratchPath(name);
     const double s = runManual(state, [&] { saveAnnotatedPicture(ws, path); });
     setRatio(state, counter, s, baseline);
-    state.counters["markers"] = ws.store.markerCount();
+    state.counters["markers"] = ws.store().markerCount();
 }
 
 void BM_SaveAnnotatedPicture_Jpeg(benchmark::State &state)

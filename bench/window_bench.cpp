@@ -6,6 +6,7 @@
 // painted_kpx = thousands of view pixels those paints covered per iteration.
 
 #include "bench_support.h"
+#include "support/encoded_pictures.h"
 #include "codec_references.h"
 
 #include "codecs/bmp_writer.h"
@@ -134,7 +135,7 @@ Window &window(int layout)
         w->action("openImageAction")->trigger();
         w->settle();
     }
-    if (w->layout != layout || w->ws.store.markerCount() != MarkerStore::MaxMarkers) {
+    if (w->layout != layout || w->ws.store().markerCount() != MarkerStore::MaxMarkers) {
         w->action("clearMarkersAction")->trigger();
         scatterMarkers(w->ws, layoutArea(layout), MarkerStore::MaxMarkers);
         w->layout = layout;
@@ -215,7 +216,7 @@ void BM_Window_ImportMarkers(benchmark::State &state)
     w.counter.paints = paints;
     w.counter.pixels = pixels;
     reportPaints(state, w);
-    state.counters["markers"] = w.ws.store.markerCount();
+    state.counters["markers"] = w.ws.store().markerCount();
 }
 BENCHMARK(BM_Window_ImportMarkers)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -240,14 +241,14 @@ void BM_Window_DragStep(benchmark::State &state)
     Window &w = layoutWindow(state);
     QWidget *view = w.view();
     QPoint at = w.visible().center();
-    int tag = w.ws.store.markerAt(at);
+    int tag = w.ws.store().markerAt(at);
     for (int dx = 1; !tag && dx < 400; ++dx) // the spread layout may have none just there
-        tag = w.ws.store.markerAt(at += QPoint(1, 0));
+        tag = w.ws.store().markerAt(at += QPoint(1, 0));
     if (!tag) {
         state.SkipWithError("no marker near the view's centre");
         return;
     }
-    at = w.ws.store.centre(tag);
+    at = w.ws.store().centre(tag);
     send(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     w.settle();
     w.resetCounts();
@@ -290,9 +291,9 @@ void BM_Window_ResizeMarkers(benchmark::State &state)
     bool big = false;
     timeSettled(state, w, [&] {
         big = !big;
-        w.ws.store.resizeMarkers(big ? 24 : MarkerStore::InitialMarkerSize);
+        w.ws.resizeMarkers(big ? 24 : MarkerStore::InitialMarkerSize);
     });
-    w.ws.store.resizeMarkers(MarkerStore::InitialMarkerSize);
+    w.ws.resizeMarkers(MarkerStore::InitialMarkerSize);
     w.settle();
     reportLayoutPaints(state, w);
 }
@@ -521,7 +522,7 @@ int measureOpenPeak(const QStringList &paths)
         w.action("openImageAction")->trigger();
         w.settle();
     }
-    if (w.prompts.errors != 0 || w.ws.pictureFileName != paths.last())
+    if (w.prompts.errors != 0 || w.ws.pictureFileName() != paths.last())
         return 1;
     std::cout << statusKiB("VmHWM") << ' ' << statusKiB("VmRSS") << std::endl;
     return 0;
@@ -568,7 +569,7 @@ int measureFirstOpen(const QString &path)
         w.action("openImageAction")->trigger();
         w.settle();
     });
-    if (w.prompts.errors != 0 || w.ws.pictureFileName != path)
+    if (w.prompts.errors != 0 || w.ws.pictureFileName() != path)
         return 1;
     std::cout << lap.wall << std::endl;
     return 0;
@@ -611,7 +612,7 @@ void BM_Window_UndoClear(benchmark::State &state)
             w.action("undoAction")->trigger();
             w.settle();
         });
-    state.counters["markers"] = w.ws.store.markerCount();
+    state.counters["markers"] = w.ws.store().markerCount();
 }
 BENCHMARK(BM_Window_UndoClear)->UseManualTime()->Unit(benchmark::kMillisecond);
 

@@ -2,7 +2,6 @@
 // all in memory or come in small chunks (as from a file), and the markers are then added to a
 // small workspace the way the import command adds them.
 #include "codecs/marker_text_reader.h"
-#include "core/app_error.h"
 #include "model/workspace.h"
 
 #include <algorithm>
@@ -41,14 +40,16 @@ std::vector<MarkerLine> readInChunks(const std::uint8_t *data, std::size_t size,
     return readAll(reader);
 }
 
-// The import command's loop: markers are added until a malformed line stops it with an error.
+// The import command's way: the markers up to a malformed line are added, as one step.
 void importLines(Workspace &ws, const std::vector<MarkerLine> &lines)
 {
+    std::vector<MarkerCentre> read;
     for (const MarkerLine &line : lines) {
         if (line.kind == MarkerLine::Malformed)
-            throw AppError::invalidNumericInput();
-        ws.addMarker(*classFromLetter(line.letter), line.x, line.y);
+            break;
+        read.push_back({*classFromLetter(line.letter), line.x, line.y});
     }
+    ws.addMarkers(read, Workspace::AddedMarkers::Imported);
 }
 
 } // namespace
@@ -64,14 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
 
     Workspace ws;
-    ws.layers.base = QImage(64, 48, QImage::Format_RGB888);
-    try {
-        importLines(ws, lines);
-    } catch (const AppError &) {
-        // A malformed number: the expected end for many inputs.
-    }
-    for (const Marker &m : ws.store.markers()) {
-        const std::int32_t half = ws.store.markerSize() / 2;
+    ws.openPicture(QImage(64, 48, QImage::Format_RGB888), QString());
+    importLines(ws, lines);
+    for (const Marker &m : ws.store().markers()) {
+        const std::int32_t half = ws.store().markerSize() / 2;
         if (m.left + half < 0 || m.left + half > 64 || m.top + half < 0 || m.top + half > 48)
             std::abort();
     }

@@ -145,7 +145,19 @@ int finishCompress(JpegEncoder::State *s)
 
 } // namespace
 
-JpegEncoder::JpegEncoder(int width, int height) : d(new State)
+namespace {
+
+// A good number of rows for one band of a picture of this width: about 1 MiB of pixels, whole
+// 16-row strips of the 2x2-subsampled encoder.
+int rowsPerBand(int width)
+{
+    const qsizetype rowBytes = std::max<qsizetype>(qsizetype(width) * 3, 1);
+    return int(std::clamp<qsizetype>((qsizetype(1) << 20) / rowBytes / 16 * 16, 16, 256));
+}
+
+} // namespace
+
+JpegEncoder::JpegEncoder(int width, int height) : d(new State), m_width(width), m_height(height)
 {
     std::memset(static_cast<void *>(d.get()), 0, sizeof(State));
     d->cinfo.err = jpeg_std_error(&d->err.pub);
@@ -154,7 +166,14 @@ JpegEncoder::JpegEncoder(int width, int height) : d(new State)
     d->dest.pub.init_destination = initDestination;
     d->dest.pub.empty_output_buffer = emptyDestination;
     d->dest.pub.term_destination = termDestination;
-    check(start(d.get(), width, height));
+    check(start(d.get(), width, height)); // refuses what JPEG cannot hold
+    const int bandRows = std::min(rowsPerBand(width), std::max(height, 1));
+    m_band = QImage(width, bandRows, QImage::Format_RGB888);
+    if (m_band.isNull())
+        throw AppError::outOfMemory();
+    m_rows.resize(size_t(bandRows));
+    for (int i = 0; i < bandRows; ++i)
+        m_rows[size_t(i)] = m_band.constScanLine(i);
 }
 
 JpegEncoder::~JpegEncoder()
@@ -176,11 +195,20 @@ void JpegEncoder::check(int code)
     throw AppError::jpegError(code);
 }
 
-void JpegEncoder::writeRows(const uchar *const *rows, int count, ByteSink &sink)
+QRect JpegEncoder::nextBand() const
+{
+    if (m_top >= m_height)
+        return {};
+    return QRect(0, m_top, m_width, std::min(m_band.height(), m_height - m_top));
+}
+
+void JpegEncoder::writeBand(ByteSink &sink)
 {
     Q_ASSERT(d->created);
+    const int count = nextBand().height();
     d->dest.sink = &sink;
-    check(writeScanlines(d.get(), const_cast<JSAMPARRAY>(rows), JDIMENSION(count)));
+    check(writeScanlines(d.get(), const_cast<JSAMPARRAY>(m_rows.data()), JDIMENSION(count)));
+    m_top += count;
 }
 
 void JpegEncoder::finish(ByteSink &sink)
@@ -191,69 +219,6 @@ void JpegEncoder::finish(ByteSink &sink)
     if (code == 0 && !drain(&d->dest, sizeof d->dest.buffer - d->dest.pub.free_in_buffer))
         code = JERR_FILE_WRITE;
     check(code);
-}
-
-int JpegEncoder::rowsPerBand(int width)
-{
-    // About 1 MiB of pixels, whole 16-row strips of the 2x2-subsampled encoder.
-    const qsizetype rowBytes = std::max<qsizetype>(qsizetype(width) * 3, 1);
-    return int(std::clamp<qsizetype>((qsizetype(1) << 20) / rowBytes / 16 * 16, 16, 256));
-}
-
-void encodeJpeg(const QImage &image, ByteSink &sink)
-{
-    const QImage::Format f = image.format();
-    QImage picture = image;
-    if (f != QImage::Format_RGB888 && f != QImage::Format_RGB32 && f != QImage::Format_ARGB32) {
-        picture = image.convertToFormat(QImage::Format_RGB888);
-        if (picture.isNull() && !image.isNull())
-            throw AppError::outOfMemory();
-    }
-    const bool packed = picture.format() == QImage::Format_RGB888;
-    const int width = picture.width(), height = picture.height();
-    JpegEncoder encoder(width, height);
-    const int band = JpegEncoder::rowsPerBand(width);
-    std::vector<const uchar *> rows(size_t(band), nullptr);
-    std::vector<uchar> converted;
-    if (!packed) {
-        try {
-            converted.resize(size_t(band) * size_t(width) * 3);
-        } catch (const std::bad_alloc &) {
-            throw AppError::outOfMemory();
-        }
-    }
-    for (int top = 0; top < height; top += band) {
-        const int count = std::min(band, height - top);
-        for (int i = 0; i < count; ++i) {
-            if (packed) {
-                rows[size_t(i)] = picture.constScanLine(top + i);
-                continue;
-            }
-            const QRgb *px = reinterpret_cast<const QRgb *>(picture.constScanLine(top + i));
-            uchar *out = converted.data() + size_t(i) * size_t(width) * 3;
-            rows[size_t(i)] = out;
-            for (int x = 0; x < width; ++x, out += 3) {
-                out[0] = uchar(qRed(px[x]));
-                out[1] = uchar(qGreen(px[x]));
-                out[2] = uchar(qBlue(px[x]));
-            }
-        }
-        encoder.writeRows(rows.data(), count, sink);
-    }
-    encoder.finish(sink);
-}
-
-QByteArray encodeJpeg(const QImage &image)
-{
-    ByteArraySink sink;
-    try {
-        encodeJpeg(image, sink);
-    } catch (const AppError &) {
-        if (sink.ranOutOfMemory)
-            throw AppError::outOfMemory();
-        throw;
-    }
-    return sink.bytes;
 }
 
 } // namespace spotra

@@ -3,6 +3,7 @@
 #include "codecs/bmp_reader.h"
 #include "codecs/bmp_writer.h"
 #include "core/app_error.h"
+#include "encoded_file.h"
 #include "files/file_io.h"
 
 #include <QFile>
@@ -54,15 +55,10 @@ QImage readBmpFile(const QString &path)
     return decodeBmp(source);
 }
 
-void writeBmpFile(const QString &path, const QImage &image)
+void writeBmpFile(const QString &path, QSize size, const BandComposer &composeBand)
 {
-    writeFileAtomically(path, encodeBmp24(image));
-}
-
-void writeBmpFile(const QString &path, QSize size, const std::function<void(const QRect &, QImage &)> &composeBand)
-{
-    bmp24Header(size.width(), size.height());
-    writeFileAtomically(path, [&](ByteSink &file) { writeBmp24(size.width(), size.height(), composeBand, file); });
+    BmpEncoder encoder(size.width(), size.height());
+    writeEncodedFile(path, encoder, composeBand);
 }
 
 } // namespace spotra

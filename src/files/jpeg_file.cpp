@@ -1,6 +1,7 @@
 #include "files/jpeg_file.h"
 
 #include "codecs/jpeg_codec.h"
+#include "encoded_file.h"
 #include "files/file_io.h"
 
 #include <QFile>
@@ -26,6 +27,12 @@ QImage readJpegFile(const QString &path)
     openRegularFile(file, path);
     FileInput input(file);
     return decodeJpeg(input);
+}
+
+void writeJpegFile(const QString &path, QSize size, const BandComposer &composeBand)
+{
+    JpegEncoder encoder(size.width(), size.height());
+    writeEncodedFile(path, encoder, composeBand);
 }
 
 } // namespace spotra

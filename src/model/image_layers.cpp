@@ -21,18 +21,6 @@ QRgb ImageLayers::basePixel(int x, int y) const
     return qRgb(p[0], p[1], p[2]);
 }
 
-QImage &ImageLayers::ensureStaticLayer()
-{
-    if (staticLayer.isNull() && !base.isNull()) {
-        QImage layer = allocateRaster(base.width(), base.height(), QImage::Format_RGB32);
-        if (layer.isNull())
-            throw AppError::outOfMemory();
-        layer.fill(White);
-        staticLayer = std::move(layer);
-    }
-    return staticLayer;
-}
-
 QRgb ImageLayers::staticPixel(int x, int y) const
 {
     if (staticLayer.isNull() || x < 0 || y < 0 || x >= staticLayer.width() || y >= staticLayer.height())
@@ -40,10 +28,16 @@ QRgb ImageLayers::staticPixel(int x, int y) const
     return reinterpret_cast<const QRgb *>(staticLayer.constScanLine(y))[x];
 }
 
+QImage ImageLayers::startPicture()
+{
+    QImage picture(StartWidth, StartHeight, QImage::Format_RGB888);
+    picture.fill(Qt::white);
+    return picture;
+}
+
 void ImageLayers::reset()
 {
-    base = QImage(StartWidth, StartHeight, QImage::Format_RGB888);
-    base.fill(Qt::white);
+    base = startPicture();
     staticLayer = QImage();
 }
 
@@ -69,9 +63,13 @@ void invertBasePicture(ImageLayers &layers)
         p[i] = uchar(~p[i]);
 }
 
-void clearStaticLayer(ImageLayers &layers)
+QImage makeStaticLayer(QSize size)
 {
-    layers.staticLayer = QImage();
+    QImage layer = allocateRaster(size.width(), size.height(), QImage::Format_RGB32);
+    if (layer.isNull())
+        throw AppError::outOfMemory();
+    layer.fill(White);
+    return layer;
 }
 
 QImage image_layers_detail::maskAsRgb888(const QImage &mask)
@@ -82,22 +80,6 @@ QImage image_layers_detail::maskAsRgb888(const QImage &mask)
     if (converted.isNull())
         throw AppError::outOfMemory();
     return converted;
-}
-
-void drawOntoStaticLayer(ImageLayers &layers, const QImage &picture)
-{
-    QImage *target = nullptr;
-    QRgb *line = nullptr;
-    int lineY = -1;
-    forEachMaskPixel(picture, layers.size(), [&](int x, int y, QRgb colour) {
-        if (!target)
-            target = &layers.ensureStaticLayer();
-        if (y != lineY) {
-            line = reinterpret_cast<QRgb *>(target->scanLine(y));
-            lineY = y;
-        }
-        line[x] = colour;
-    });
 }
 
 } // namespace spotra

@@ -28,9 +28,13 @@ QRect squareOf(const Marker &m, std::int32_t size)
 
 QPoint MarkerStore::centre(int index) const
 {
-    const Marker &m = marker(index);
-    return QPoint(clampToInt32(std::int64_t(m.left) + m_size / 2),
-                  clampToInt32(std::int64_t(m.top) + m_size / 2));
+    const MarkerCentre c = centreOf(marker(index));
+    return QPoint(c.x, c.y);
+}
+
+MarkerCentre MarkerStore::centreOf(const Marker &m) const
+{
+    return {m.cls, clampToInt32(std::int64_t(m.left) + m_size / 2), clampToInt32(std::int64_t(m.top) + m_size / 2)};
 }
 
 QRect MarkerStore::square(int index) const
@@ -43,109 +47,44 @@ QPoint MarkerStore::keptInside(QPoint p, QSize picture)
     return QPoint(std::clamp(p.x(), 0, std::max(0, picture.width())), std::clamp(p.y(), 0, std::max(0, picture.height())));
 }
 
-void MarkerStore::addMarker(MarkerClass c, std::int32_t x, std::int32_t y, QSize picture)
+Marker MarkerStore::markerCentredOn(MarkerClass c, QPoint centre, QSize picture) const
 {
-    if (m_markers.size() >= size_t(MaxMarkers))
-        return;
-    const QPoint centre = keptInside(QPoint(x, y), picture);
+    const QPoint p = keptInside(centre, picture);
     const std::int32_t half = m_size / 2;
-    // Counted only once it is stored: a failed append leaves count and counters as they were.
-    m_markers.push_back({c, clampToInt32(std::int64_t(centre.x()) - half), clampToInt32(std::int64_t(centre.y()) - half)});
-    ++m_counts[classIndex(c)];
-    reportCount(c);
-    changed(squareOf(m_markers.back(), m_size));
-}
-
-void MarkerStore::removeLastMarker()
-{
-    if (m_markers.empty())
-        return;
-    const Marker last = m_markers.back();
-    --m_counts[classIndex(last.cls)];
-    reportCount(last.cls);
-    m_markers.pop_back();
-    changed(squareOf(last, m_size));
-}
-
-void MarkerStore::removeMarkerAt(int index)
-{
-    if (index < 1 || index > int(m_markers.size()))
-        return;
-    const Marker gone = m_markers[size_t(index - 1)];
-    --m_counts[classIndex(gone.cls)];
-    reportCount(gone.cls);
-    m_markers.erase(m_markers.begin() + (index - 1));
-    // The others keep their places and their relative order, so only the removed square changes.
-    changed(squareOf(gone, m_size));
-}
-
-void MarkerStore::clearMarkers()
-{
-    m_markers.clear();
-    m_counts.fill(0);
-    reportCounts();
-    if (m_observer)
-        m_observer->allMarkersChanged();
-}
-
-void MarkerStore::resizeMarkers(std::int32_t size)
-{
-    const std::int32_t oldHalf = m_size / 2;
-    const std::int32_t newHalf = size / 2;
-    m_size = size;
-    for (Marker &m : m_markers) {
-        m.left = clampToInt32(std::int64_t(m.left) + oldHalf - newHalf);
-        m.top = clampToInt32(std::int64_t(m.top) + oldHalf - newHalf);
-    }
-    if (m_observer && !m_markers.empty())
-        m_observer->allMarkersChanged();
-}
-
-void MarkerStore::reportCounts()
-{
-    for (MarkerClass c : AllMarkerClasses)
-        reportCount(c);
-}
-
-void MarkerStore::moveMarker(int index, std::int32_t left, std::int32_t top)
-{
-    if (index < 1 || index > int(m_markers.size()))
-        return;
-    Marker &m = m_markers[size_t(index - 1)];
-    if (m.left == left && m.top == top)
-        return;
-    const QRect before = squareOf(m, m_size);
-    m.left = left;
-    m.top = top;
-    changed(before.united(squareOf(m, m_size)));
+    return {c, clampToInt32(std::int64_t(p.x()) - half), clampToInt32(std::int64_t(p.y()) - half)};
 }
 
 int MarkerStore::markerAt(QPoint p) const
 {
-    if (m_size <= 0)
-        return 0;
-    const std::int64_t size = m_size;
-    for (size_t i = m_markers.size(); i > 0; --i) {
-        const Marker &m = m_markers[i - 1];
-        const std::int64_t dx = std::int64_t(p.x()) - m.left;
-        const std::int64_t dy = std::int64_t(p.y()) - m.top;
-        if (dx >= 0 && dx < size && dy >= 0 && dy < size)
-            return int(i);
-    }
-    return 0;
+    return lastMarkerMeeting(QRect(p, QSize(1, 1)), [](int, const Marker &) { return true; });
 }
 
-void MarkerStore::insertMarker(int index, const Marker &m)
+std::optional<MarkerStore::Meets> MarkerStore::meeting(const QRect &area) const
 {
-    if (index < 1 || index > int(m_markers.size()) + 1 || m_markers.size() >= size_t(MaxMarkers))
+    if (m_size <= 0 || area.isEmpty())
+        return std::nullopt;
+    const std::int64_t minLeft = std::int64_t(area.left()) - m_size + 1;
+    const std::int64_t minTop = std::int64_t(area.top()) - m_size + 1;
+    return Meets{minLeft, minTop, std::uint64_t(area.right() - minLeft), std::uint64_t(area.bottom() - minTop)};
+}
+
+void MarkerStore::append(MarkerClass c, QPoint centre, QSize picture)
+{
+    insert(int(m_markers.size()) + 1, markerCentredOn(c, centre, picture));
+}
+
+void MarkerStore::insert(int index, const Marker &m)
+{
+    if (index < 1 || index > int(m_markers.size()) + 1 || isFull())
         return;
+    // Counted only once it is stored: a failed insertion leaves count and counters as they were.
     m_markers.insert(m_markers.begin() + (index - 1), m);
     ++m_counts[classIndex(m.cls)];
     reportCount(m.cls);
     changed(squareOf(m, m_size));
 }
 
-void MarkerStore::appendMarkers(const std::vector<Marker> &markers)
+void MarkerStore::appendAll(const std::vector<Marker> &markers)
 {
     const size_t room = size_t(MaxMarkers) - m_markers.size();
     const size_t n = std::min(room, markers.size());
@@ -158,13 +97,28 @@ void MarkerStore::appendMarkers(const std::vector<Marker> &markers)
         ++m_counts[classIndex(markers[i].cls)];
         area = area.united(squareOf(markers[i], m_size));
     }
-    for (MarkerClass c : AllMarkerClasses)
-        if (m_counts[classIndex(c)] != before[classIndex(c)])
-            reportCount(c);
+    reportChangedCounts(before);
     changed(area);
 }
 
-void MarkerStore::truncateMarkers(int count)
+void MarkerStore::removeLast()
+{
+    removeAt(int(m_markers.size()));
+}
+
+void MarkerStore::removeAt(int index)
+{
+    if (index < 1 || index > int(m_markers.size()))
+        return;
+    const Marker gone = m_markers[size_t(index - 1)];
+    --m_counts[classIndex(gone.cls)];
+    reportCount(gone.cls);
+    m_markers.erase(m_markers.begin() + (index - 1));
+    // The others keep their places and their relative order, so only the removed square changes.
+    changed(squareOf(gone, m_size));
+}
+
+void MarkerStore::truncate(int count)
 {
     if (count < 0 || size_t(count) >= m_markers.size())
         return;
@@ -175,13 +129,20 @@ void MarkerStore::truncateMarkers(int count)
         area = area.united(squareOf(m_markers[i], m_size));
     }
     m_markers.resize(size_t(count));
-    for (MarkerClass c : AllMarkerClasses)
-        if (m_counts[classIndex(c)] != before[classIndex(c)])
-            reportCount(c);
+    reportChangedCounts(before);
     changed(area);
 }
 
-std::vector<Marker> MarkerStore::replaceMarkers(std::vector<Marker> markers)
+void MarkerStore::clear()
+{
+    m_markers.clear();
+    m_counts.fill(0);
+    reportCounts();
+    if (m_observer)
+        m_observer->allMarkersChanged();
+}
+
+std::vector<Marker> MarkerStore::replaceAll(std::vector<Marker> markers)
 {
     if (markers.size() > size_t(MaxMarkers))
         markers.resize(size_t(MaxMarkers));
@@ -193,7 +154,33 @@ std::vector<Marker> MarkerStore::replaceMarkers(std::vector<Marker> markers)
     return markers;
 }
 
-void MarkerStore::setMarkerClass(int index, MarkerClass c)
+void MarkerStore::resize(std::int32_t size)
+{
+    const std::int32_t oldHalf = m_size / 2;
+    const std::int32_t newHalf = size / 2;
+    m_size = size;
+    for (Marker &m : m_markers) {
+        m.left = clampToInt32(std::int64_t(m.left) + oldHalf - newHalf);
+        m.top = clampToInt32(std::int64_t(m.top) + oldHalf - newHalf);
+    }
+    if (m_observer && !m_markers.empty())
+        m_observer->allMarkersChanged();
+}
+
+void MarkerStore::move(int index, std::int32_t left, std::int32_t top)
+{
+    if (index < 1 || index > int(m_markers.size()))
+        return;
+    Marker &m = m_markers[size_t(index - 1)];
+    if (m.left == left && m.top == top)
+        return;
+    const QRect before = squareOf(m, m_size);
+    m.left = left;
+    m.top = top;
+    changed(before.united(squareOf(m, m_size)));
+}
+
+void MarkerStore::setClass(int index, MarkerClass c)
 {
     if (index < 1 || index > int(m_markers.size()))
         return;
@@ -209,6 +196,12 @@ void MarkerStore::setMarkerClass(int index, MarkerClass c)
     changed(squareOf(m, m_size));
 }
 
+void MarkerStore::reportCounts()
+{
+    for (MarkerClass c : AllMarkerClasses)
+        reportCount(c);
+}
+
 void MarkerStore::recount()
 {
     m_counts.fill(0);
@@ -220,6 +213,13 @@ void MarkerStore::reportCount(MarkerClass c)
 {
     if (m_observer)
         m_observer->countChanged(c, m_counts[classIndex(c)]);
+}
+
+void MarkerStore::reportChangedCounts(const std::array<std::uint16_t, MarkerClassCount> &before)
+{
+    for (MarkerClass c : AllMarkerClasses)
+        if (m_counts[classIndex(c)] != before[classIndex(c)])
+            reportCount(c);
 }
 
 void MarkerStore::changed(const QRect &area)

@@ -127,6 +127,18 @@ QRect Zoom::markerArea(const QRect &area) const
     return QRect(QPoint(toInt(x0 - grow), toInt(y0 - grow)), QPoint(toInt(x1 + grow), toInt(y1 + grow)));
 }
 
+QRect Zoom::pictureAreaReaching(const QRect &screenArea) const
+{
+    if (m_step == 0 || screenArea.isEmpty())
+        return screenArea;
+    // A figure is its square rounded to screen pixels, or grown to the least side about its centre.
+    auto grown = [](const QRect &r, int by) {
+        auto at = [](int v, int d) { return toInt(std::int64_t(v) + d); };
+        return QRect(QPoint(at(r.left(), -by), at(r.top(), -by)), QPoint(at(r.right(), by), at(r.bottom(), by)));
+    };
+    return grown(toPicture(grown(screenArea, 2 * MinMarkerSide)), 1);
+}
+
 Zoom Zoom::toFit(QSize picture, QSize viewport)
 {
     for (int step = MaxStep; step > MinStep; --step) {

@@ -6,7 +6,6 @@
 #include "workspace_files/mask_bitmap.h"
 #include "workspace_files/picture_file.h"
 #include "workspace_files/recovery_file.h"
-#include "model/edit_history.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
 #include "window/about_dialog.h"
@@ -83,40 +82,30 @@ private:
 
 } // namespace
 
-// What the marker store reports, passed on to the counters and the picture view.
-class MainWindow::StoreReports : public MarkerStoreObserver {
-public:
-    explicit StoreReports(MainWindow &window) : m_window(window) {}
-    void countChanged(MarkerClass c, std::uint16_t n) override { m_window.m_toolStrip->setCount(c, n); }
-    void markersChanged(const QRect &area) override { m_window.m_view->markersChanged(area); }
-    void allMarkersChanged() override { m_window.m_view->markersChanged(); }
-
-private:
-    MainWindow &m_window;
-};
-
 MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent,
                        const QString &recoveryPath)
-    : QMainWindow(parent), m_ws(ws), m_title(title), m_prompts(prompts),
-      m_storeReports(std::make_unique<StoreReports>(*this))
+    : QMainWindow(parent), m_ws(ws), m_title(title), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setFont(uiFont(13));
-    m_history = new EditHistory(m_ws, EditHistory::DefaultByteBudget, this);
-    m_history->setObjectName(QStringLiteral("editHistory"));
+    m_ws.reset(Workspace::InitialGridSpacing);
     m_keeper = new RecoveryKeeper(m_ws, recoveryPath.isEmpty() ? RecoveryKeeper::defaultPath() : recoveryPath, this);
     m_keeper->setObjectName(QStringLiteral("recoveryKeeper"));
     createWidgets();
     createActions();
     createMenus();
     createDialogs();
-    connect(m_history, &EditHistory::changed, m_keeper, &RecoveryKeeper::noteChange);
-    connect(m_history, &EditHistory::canUndoChanged, m_undoAct, &QAction::setEnabled);
-    connect(m_history, &EditHistory::canRedoChanged, m_redoAct, &QAction::setEnabled);
-    connect(m_history, &EditHistory::staticLayerChanged, m_view, [this] { m_view->layersChanged(); });
+    showPictureName();
 
-    m_ws.store.setObserver(m_storeReports.get());
-    startAfresh();
+    const EditHistory &history = m_ws.history();
+    connect(&history, &EditHistory::canUndoChanged, m_undoAct, &QAction::setEnabled);
+    connect(&history, &EditHistory::canRedoChanged, m_redoAct, &QAction::setEnabled);
+    connect(&history, &EditHistory::undoTextChanged, m_undoAct,
+            [this](const QString &step) { m_undoAct->setText(historyActionText(QStringLiteral("Undo"), step)); });
+    connect(&history, &EditHistory::redoTextChanged, m_redoAct,
+            [this](const QString &step) { m_redoAct->setText(historyActionText(QStringLiteral("Redo"), step)); });
+    connect(&m_ws, &Workspace::countChanged, m_toolStrip, &ToolStrip::setCount);
+    connect(&m_ws, &Workspace::currentClassChanged, m_toolStrip, &ToolStrip::setCurrentClass);
 
     move(StartPosition);
     resize(ClientWidth, ClientHeight + menuBar()->sizeHint().height());
@@ -141,7 +130,6 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
-    m_ws.store.setObserver(nullptr);
 }
 
 void MainWindow::createWidgets()
@@ -156,7 +144,7 @@ void MainWindow::createWidgets()
     m_scrollArea = new PictureScrollArea(client);
     m_scrollArea->setObjectName(QStringLiteral("pictureScrollArea"));
     layout->addWidget(m_scrollArea, 1);
-    m_view = new PictureView(m_ws, *m_history);
+    m_view = new PictureView(m_ws);
     m_scrollArea->setWidget(m_view);
 
     m_statusBar = new StatusBar(client);
@@ -165,7 +153,7 @@ void MainWindow::createWidgets()
 
     // Made after the others, as the window always made its tool strip's controls last, which
     // keeps their place in the focus chain.
-    m_toolStrip = new ToolStrip(m_ws.store.currentClass(), client);
+    m_toolStrip = new ToolStrip(m_ws.currentClass(), client);
     layout->insertWidget(0, m_toolStrip);
     setCentralWidget(client);
     m_toolStrip->setTabOrderAfter(m_scrollArea);
@@ -178,10 +166,19 @@ void MainWindow::createWidgets()
         return [this, command](auto... value) { runGuarded([&] { (this->*command)(value...); }); };
     };
     connect(m_toolStrip, &ToolStrip::classClicked, this, guarded(&MainWindow::chooseClass));
-    connect(m_toolStrip, &ToolStrip::gridShownChanged, this, guarded(&MainWindow::showGrid));
-    connect(m_toolStrip, &ToolStrip::gridSpacingChanged, this, guarded(&MainWindow::setGridSpacing));
-    connect(m_toolStrip, &ToolStrip::markerSizeChanged, this, guarded(&MainWindow::setMarkerSize));
-    connect(m_toolStrip, &ToolStrip::invertClicked, this, guarded(&MainWindow::invertPicture));
+    // The strip's other controls each end by handing the focus to the picture's scroll view, so
+    // that the wheel scrolls the picture again.
+    auto thenFocusPicture = [this](auto change) {
+        return [this, change](auto... value) {
+            runGuarded([&] { change(value...); });
+            m_scrollArea->setFocus();
+        };
+    };
+    connect(m_toolStrip, &ToolStrip::gridShownChanged, this, thenFocusPicture([this](bool shown) { m_ws.setGridShown(shown); }));
+    connect(m_toolStrip, &ToolStrip::gridSpacingChanged, this,
+            thenFocusPicture([this](int spacing) { m_ws.setGridSpacing(spacing); }));
+    connect(m_toolStrip, &ToolStrip::markerSizeChanged, this, thenFocusPicture([this](int size) { m_ws.resizeMarkers(size); }));
+    connect(m_toolStrip, &ToolStrip::invertClicked, this, thenFocusPicture([this] { m_ws.invertPicture(); }));
 }
 
 QAction *MainWindow::createAction(const char *name, const QString &text, const QString &hint,
@@ -218,20 +215,20 @@ void MainWindow::createActions()
     m_exitAct = createAction("exitAction", QStringLiteral("E&xit"), QStringLiteral("Exit|Exit application"), {},
                              [this] { close(); });
     m_clearStaticMarkersAct = createAction("clearStaticMarkersAction", QStringLiteral("Clear static markers"),
-                                           QStringLiteral("Clear static markers|Clear all ststic markers"), {},
+                                           QStringLiteral("Clear static markers|Clear all static markers"), {},
                                            [this] { clearStaticMarkers(); });
     m_clearMarkersAct = createAction("clearMarkersAction", QStringLiteral("Clear dynamic markers"),
-                                     QStringLiteral("Clear dynamic markesr|Clear all dynamic markers"), {},
-                                     [this] { clearMarkers(); });
+                                     QStringLiteral("Clear dynamic markers|Clear all dynamic markers"), {},
+                                     [this] { clearDynamicMarkers(); });
     m_aboutAct = createAction("aboutAction", QStringLiteral("&About..."),
                               QStringLiteral("About|Displays program information, version number, and copyright"), {},
                               [this] { about(); });
 
     m_undoAct = createAction("undoAction", QStringLiteral("Undo"), QStringLiteral("Undo|Undo the last change to the markers"),
-                             QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { undo(); });
+                             QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_ws.undo(); });
     m_redoAct = createAction("redoAction", QStringLiteral("Redo"),
                              QStringLiteral("Redo|Redo the last change to the markers that was undone"),
-                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { redo(); });
+                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { m_ws.redo(); });
     m_redoAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     m_undoAct->setEnabled(false);
     m_redoAct->setEnabled(false);
@@ -314,11 +311,9 @@ FileDialogState &MainWindow::fileDialog(FileDialog which)
     return m_exportMarkersDialog;
 }
 
-void MainWindow::startAfresh()
+QString MainWindow::historyActionText(const QString &action, const QString &step)
 {
-    m_ws.reset(Workspace::InitialGridSpacing);
-    setWindowTitle(QStringLiteral("[Empty] - ") + m_title);
-    m_view->pictureChanged();
+    return step.isEmpty() ? action : action + QLatin1Char(' ') + step;
 }
 
 void MainWindow::runGuarded(const std::function<void()> &command)
@@ -368,7 +363,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    m_view->finishDrag();
+    m_ws.finishDrag();
     m_keeper->flush();
     QMainWindow::closeEvent(event);
 }
@@ -381,7 +376,7 @@ void MainWindow::focusPicture()
 
 void MainWindow::showPixel(QPoint p)
 {
-    const QRgb rgb = m_ws.layers.basePixel(p.x(), p.y());
+    const QRgb rgb = m_ws.layers().basePixel(p.x(), p.y());
     m_statusBar->setText(StatusPanel::Red, QStringLiteral("R: %1").arg(qRed(rgb)));
     m_statusBar->setText(StatusPanel::Green, QStringLiteral("G: %1").arg(qGreen(rgb)));
     m_statusBar->setText(StatusPanel::Blue, QStringLiteral("B: %1").arg(qBlue(rgb)));
@@ -392,38 +387,7 @@ void MainWindow::showPixel(QPoint p)
 
 void MainWindow::chooseClass(MarkerClass c)
 {
-    if (c == m_ws.store.currentClass())
-        return;
-    m_ws.store.setCurrentClass(c);
-    m_toolStrip->setCurrentClass(c);
-}
-
-void MainWindow::showGrid(bool shown)
-{
-    m_ws.layers.gridShown = shown;
-    m_view->layersChanged();
-    m_scrollArea->setFocus();
-}
-
-void MainWindow::setGridSpacing(int spacing)
-{
-    if (m_ws.changeGridSpacing(spacing))
-        m_view->layersChanged();
-    m_scrollArea->setFocus();
-}
-
-void MainWindow::setMarkerSize(int size)
-{
-    m_view->finishDrag();
-    m_history->resizeMarkers(size);
-    m_scrollArea->setFocus();
-}
-
-void MainWindow::invertPicture()
-{
-    invertBasePicture(m_ws.layers);
-    m_view->layersChanged();
-    m_scrollArea->setFocus();
+    m_ws.setCurrentClass(c);
 }
 
 // The menu commands.
@@ -438,20 +402,16 @@ void MainWindow::openImage()
 void MainWindow::openImageFile(const QString &path)
 {
     m_openImageDialog.fileName = path;
-    m_view->finishDrag();
-    openPicture(m_ws, path);
-    m_history->clear();
-    m_keeper->noteChange();
-    m_view->pictureChanged();
+    openPictureFile(m_ws, path);
     showPictureName();
 }
 
 void MainWindow::showPictureName()
 {
-    if (m_ws.pictureFileName.isEmpty())
+    if (m_ws.pictureFileName().isEmpty())
         setWindowTitle(QStringLiteral("[Empty] - ") + m_title);
     else
-        setWindowTitle(m_ws.pictureFileName + QStringLiteral(" - ") + m_title);
+        setWindowTitle(m_ws.pictureFileName() + QStringLiteral(" - ") + m_title);
 }
 
 void MainWindow::openMask()
@@ -461,9 +421,7 @@ void MainWindow::openMask()
         return;
     if (!isBitmapName(m_openImageDialog.fileName))
         return;
-    m_view->finishDrag();
-    openMaskBitmap(*m_history, m_openImageDialog.fileName);
-    m_view->layersChanged();
+    openMaskBitmap(m_ws, m_openImageDialog.fileName);
 }
 
 void MainWindow::importMarkers()
@@ -476,8 +434,7 @@ void MainWindow::importMarkers()
 void MainWindow::importMarkersFile(const QString &path)
 {
     m_importMarkersDialog.fileName = path;
-    m_view->finishDrag();
-    m_history->recordImport([this, path] { importMarkerText(m_ws, path); });
+    importMarkerText(m_ws, path);
 }
 
 void MainWindow::saveImage()
@@ -510,15 +467,12 @@ void MainWindow::exportMarkers()
 
 void MainWindow::clearStaticMarkers()
 {
-    m_view->finishDrag();
-    m_history->clearStaticMarkers();
-    m_view->layersChanged();
+    m_ws.clearStaticLayer();
 }
 
-void MainWindow::clearMarkers()
+void MainWindow::clearDynamicMarkers()
 {
-    m_view->finishDrag();
-    m_history->clearMarkers();
+    m_ws.clearMarkers();
 }
 
 void MainWindow::about()
@@ -526,26 +480,9 @@ void MainWindow::about()
     m_aboutDialog->exec();
 }
 
-void MainWindow::undo()
-{
-    m_view->finishDrag();
-    m_history->undo();
-}
-
-void MainWindow::redo()
-{
-    m_view->finishDrag();
-    m_history->redo();
-}
-
 void MainWindow::recoverLastCount()
 {
-    m_view->finishDrag();
-    const KeptCount kept = readRecoveryFile(m_keeper->path());
-    restoreKeptCount(m_ws, kept);
-    m_history->clear();
-    m_keeper->noteChange();
-    m_view->pictureChanged();
+    restoreKeptCount(m_ws, readRecoveryFile(m_keeper->path()));
     showPictureName();
 }
 
@@ -604,10 +541,8 @@ bool MainWindow::pressClassKey(const QKeyEvent &key)
     const std::optional<MarkerClass> c = classFromLetter(char(letter));
     if (!c)
         return false;
-    if (const int index = m_view->markerUnderPointer()) {
-        m_view->finishDrag();
-        m_history->setMarkerClass(index, *c);
-    }
+    if (const int index = m_view->markerUnderPointer())
+        m_ws.setMarkerClass(index, *c);
     return true;
 }
 

@@ -1,8 +1,6 @@
 #include "window/picture_view.h"
 
 #include "model/composer.h"
-#include "model/edit_history.h"
-#include "model/screen_composer.h"
 #include "model/workspace.h"
 #include "window/error_box.h"
 
@@ -12,13 +10,16 @@
 
 namespace spotra {
 
-PictureView::PictureView(Workspace &ws, EditHistory &history, QWidget *parent)
-    : QWidget(parent), m_ws(ws), m_history(history)
+PictureView::PictureView(Workspace &ws, QWidget *parent) : QWidget(parent), m_ws(ws)
 {
     setObjectName(QStringLiteral("pictureView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_StaticContents);
     setMouseTracking(true);
+    connect(&ws, &Workspace::pictureChanged, this, &PictureView::pictureChanged);
+    connect(&ws, &Workspace::layersChanged, this, &PictureView::layersChanged);
+    connect(&ws, &Workspace::markersChanged, this, &PictureView::markersChanged);
+    connect(&ws, &Workspace::allMarkersChanged, this, [this] { markersChanged(QRect()); });
     pictureChanged();
 }
 
@@ -55,7 +56,7 @@ std::optional<QPoint> PictureView::pointerPosition() const
 int PictureView::markerUnderPointer() const
 {
     const std::optional<QPoint> p = pointerPosition();
-    return p ? markerAtScreen(m_ws.store, m_zoom, *p) : 0;
+    return p ? markerAtScreen(m_ws.store(), m_zoom, *p) : 0;
 }
 
 bool PictureView::showsPicture(QPoint p) const
@@ -96,7 +97,7 @@ void PictureView::updateExtent(bool recompute)
 {
     if (recompute) {
         m_extent = QRect(QPoint(0, 0), m_ws.pictureSize());
-        const MarkerStore &store = m_ws.store;
+        const MarkerStore &store = m_ws.store();
         for (int i = 1; i <= store.markerCount(); ++i)
             m_extent = m_extent.united(store.square(i));
     }
@@ -116,7 +117,7 @@ void PictureView::paintEvent(QPaintEvent *event)
     options.outside = palette().color(QPalette::Window).rgb();
     options.cutMarkersAtPicture = false;
     for (const QRect &rect : event->region()) {
-        const QImage part = composeScreen(m_ws, m_zoom, rect, options);
+        const QImage part = compose(m_ws, m_zoom, rect, QImage::Format_RGB32, options);
         if (!part.isNull())
             painter.drawImage(rect.topLeft(), part);
         else
@@ -128,7 +129,7 @@ std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
 {
     if (!visibleRegion().contains(p))
         return std::nullopt;
-    if (const int index = markerAtScreen(m_ws.store, m_zoom, p))
+    if (const int index = markerAtScreen(m_ws.store(), m_zoom, p))
         return Target{Target::Kind::Marker, index};
     if (showsPicture(p))
         return Target{Target::Kind::Picture, 0};
@@ -144,7 +145,7 @@ std::optional<PictureView::Target> PictureView::routedTarget(QPoint p) const
 
 bool PictureView::stillExists(const Target &t) const
 {
-    return t.kind == Target::Kind::Picture || t.index <= m_ws.store.markerCount();
+    return t.kind == Target::Kind::Picture || t.index <= m_ws.store().markerCount();
 }
 
 void PictureView::mousePressEvent(QMouseEvent *event)
@@ -224,23 +225,19 @@ void PictureView::releasePicture(Qt::MouseButton button, QPoint p)
     if (!m_picturePressed)
         return;
     m_picturePressed = false;
-    if (button == Qt::LeftButton) {
-        finishDrag();
-        m_history.addMarker(m_ws.store.currentClass(), p.x(), p.y());
-    } else if (button == Qt::RightButton) {
-        finishDrag();
-        m_history.removeLastMarker();
-    }
+    if (button == Qt::LeftButton)
+        m_ws.addMarker(m_ws.currentClass(), p.x(), p.y());
+    else if (button == Qt::RightButton)
+        m_ws.removeLastMarker();
 }
 
 void PictureView::pressMarker(int index, Qt::MouseButton button, QPoint p)
 {
     emit focusWanted();
     if (button == Qt::LeftButton) {
-        finishDrag();
-        const Marker &m = m_ws.store.marker(index);
+        const Marker &m = m_ws.store().marker(index);
         m_grabOffset = QPoint(p.x() - m.left, p.y() - m.top);
-        m_drag = DragStart{index, QPoint(m.left, m.top)};
+        m_ws.startDrag(index, m_grabOffset);
     }
 }
 
@@ -249,34 +246,18 @@ void PictureView::moveOverMarker(int index, Qt::MouseButtons buttons, QPoint p)
     emit pointerMoved(p);
     if (buttons & Qt::LeftButton) {
         // A drag goes on after anything that recorded it early (an undo, say) as a new step.
-        if (!m_drag) {
-            const Marker &m = m_ws.store.marker(index);
-            m_drag = DragStart{index, QPoint(m.left, m.top)};
-        }
-        m_ws.dragMarker(index, p, m_grabOffset);
+        if (!m_ws.isDragging())
+            m_ws.startDrag(index, m_grabOffset);
+        m_ws.dragTo(p);
     }
 }
 
 void PictureView::releaseMarker(int index, Qt::MouseButton button)
 {
-    if (button == Qt::LeftButton) {
-        finishDrag();
-    } else if (button == Qt::RightButton) {
-        finishDrag();
-        m_history.removeMarkerAt(index);
-    }
-}
-
-void PictureView::finishDrag()
-{
-    if (!m_drag)
-        return;
-    const DragStart drag = *m_drag;
-    m_drag.reset();
-    if (drag.index > m_ws.store.markerCount())
-        return;
-    const Marker &m = m_ws.store.marker(drag.index);
-    m_history.recordMove(drag.index, drag.topLeft, QPoint(m.left, m.top));
+    if (button == Qt::LeftButton)
+        m_ws.finishDrag();
+    else if (button == Qt::RightButton)
+        m_ws.removeMarkerAt(index);
 }
 
 } // namespace spotra

@@ -54,28 +54,62 @@ QByteArray markerFileText(const QString &pictureFileName, const std::vector<Mark
     return text;
 }
 
-void exportMarkerText(const Workspace &ws, const QString &path)
-{
-    replaceTextFile(path, markerFileText(ws.pictureFileName, ws.store.markers(), ws.store.markerSize()));
-}
-
-void importMarkerText(Workspace &ws, const QString &path)
+QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker)
 {
     TextFileReader file(path);
-    MarkerTextReader reader([&file](char *buf, std::size_t cap) { return file.read(buf, cap); });
+    // Line 1 is kept as the bytes go by, as far as a sensible line goes.
+    constexpr qsizetype MaxFirstLine = 1 << 16;
+    QByteArray firstLine;
+    bool firstLineEnded = false;
+    MarkerTextReader reader([&](char *buf, std::size_t cap) {
+        const std::size_t n = file.read(buf, cap);
+        if (!firstLineEnded) {
+            const QByteArrayView got(buf, qsizetype(n));
+            const qsizetype end = got.indexOf('\n');
+            firstLineEnded = end >= 0 || n == 0;
+            const qsizetype take = std::min(end >= 0 ? end : got.size(), MaxFirstLine - firstLine.size());
+            firstLine += got.first(std::max<qsizetype>(take, 0));
+        }
+        return n;
+    });
     for (;;) {
         const MarkerLine line = reader.next();
         switch (line.kind) {
         case MarkerLine::End:
             file.close();
-            return;
+            if (firstLine.endsWith('\r'))
+                firstLine.chop(1);
+            return firstLine;
         case MarkerLine::Malformed:
             throw AppError::invalidNumericInput();
         case MarkerLine::Marker:
-            ws.addMarker(*classFromLetter(line.letter), line.x, line.y);
+            marker({*classFromLetter(line.letter), line.x, line.y});
             break;
         }
     }
+}
+
+void exportMarkerText(const Workspace &ws, const QString &path)
+{
+    replaceTextFile(path, markerFileText(ws.pictureFileName(), ws.store().markers(), ws.store().markerSize()));
+}
+
+void importMarkerText(Workspace &ws, const QString &path)
+{
+    // Lines past the store's room add nothing, but the file is still read to its end, so that a
+    // malformed line there is reported.
+    const size_t room = size_t(MarkerStore::MaxMarkers) - ws.store().markerCount();
+    std::vector<MarkerCentre> read;
+    try {
+        readMarkerTextFile(path, [&](const MarkerCentre &m) {
+            if (read.size() < room)
+                read.push_back(m);
+        });
+    } catch (...) {
+        ws.addMarkers(read, Workspace::AddedMarkers::Imported);
+        throw;
+    }
+    ws.addMarkers(read, Workspace::AddedMarkers::Imported);
 }
 
 } // namespace spotra

@@ -1,15 +1,15 @@
 #include "workspace_files/recovery_file.h"
 
+#include "core/app_error.h"
 #include "files/file_io.h"
-#include "codecs/marker_text_reader.h"
+#include "model/workspace.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/picture_file.h"
-#include "core/app_error.h"
-#include "model/workspace.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace spotra {
 
@@ -17,70 +17,70 @@ KeptCount readRecoveryFile(const QString &path)
 {
     if (!QFileInfo(path).isFile())
         throw AppError::noKeptCount();
-    QByteArray bytes;
+    KeptCount count;
+    QByteArray first;
     try {
-        bytes = readWholeFile(path);
+        first = readMarkerTextFile(path, [&](const MarkerCentre &m) {
+            if (count.markers.size() < size_t(MarkerStore::MaxMarkers))
+                count.markers.push_back(m);
+        });
     } catch (const AppError &e) {
         throw AppError::keptCountUnreadable(path, e.message());
     }
-    const qsizetype lineEnd = bytes.indexOf('\n');
-    QByteArray first = bytes.left(lineEnd < 0 ? bytes.size() : lineEnd);
-    if (first.endsWith('\r'))
-        first.chop(1);
     if (!first.startsWith("; "))
         throw AppError::keptCountUnreadable(path, QStringLiteral("it is no marker text file"));
-
-    KeptCount count;
     count.pictureName = QString::fromUtf8(first.mid(2));
-    MarkerTextReader reader{QByteArrayView(bytes)};
-    for (;;) {
-        const MarkerLine line = reader.next();
-        if (line.kind == MarkerLine::End)
-            break;
-        if (line.kind == MarkerLine::Malformed)
-            throw AppError::keptCountUnreadable(path, AppError::invalidNumericInput().message());
-        if (count.markers.size() >= size_t(MarkerStore::MaxMarkers))
-            break;
-        count.markers.push_back({*classFromLetter(line.letter), line.x, line.y});
-    }
     return count;
 }
 
 void restoreKeptCount(Workspace &ws, const KeptCount &count)
 {
     if (count.pictureName.isEmpty()) {
-        ws.store.clearMarkers();
-        ws.layers.reset();
-        ws.pictureFileName.clear();
-    } else {
-        try {
-            openPicture(ws, count.pictureName);
-        } catch (const AppError &e) {
-            throw AppError::keptPictureUnopened(count.pictureName, e.message());
-        }
+        ws.openPicture(ImageLayers::startPicture(), QString(), count.markers);
+        return;
     }
-    for (const KeptMarker &m : count.markers)
-        ws.addMarker(m.cls, m.x, m.y);
+    QImage picture;
+    try {
+        picture = readPictureFile(count.pictureName);
+    } catch (const AppError &e) {
+        throw AppError::keptPictureUnopened(count.pictureName, e.message());
+    }
+    ws.openPicture(std::move(picture), count.pictureName, count.markers);
 }
+
+namespace {
+
+// Runs on the keeper's thread: the error text, empty after a success.
+QString writeKeptCount(const QString &path, const QByteArray &text)
+{
+    try {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        writeFileAtomically(path, text);
+        return {};
+    } catch (const AppError &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromLocal8Bit(e.what());
+    }
+}
+
+} // namespace
 
 RecoveryKeeper::RecoveryKeeper(const Workspace &ws, const QString &path, QObject *parent)
     : QObject(parent), m_ws(ws), m_path(path)
 {
+    m_pool.setMaxThreadCount(1);
     m_timer.setSingleShot(true);
     m_timer.setInterval(IntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &RecoveryKeeper::takeSnapshot);
-    m_thread = std::thread([this] { run(); });
+    connect(&m_write, &QFutureWatcher<QString>::finished, this, &RecoveryKeeper::collectWrite);
+    connect(&ws, &Workspace::edited, this, &RecoveryKeeper::noteChange);
+    connect(&ws, &Workspace::pictureChanged, this, &RecoveryKeeper::noteChange);
 }
 
 RecoveryKeeper::~RecoveryKeeper()
 {
     flush();
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
 }
 
 QString RecoveryKeeper::defaultPath()
@@ -100,61 +100,45 @@ void RecoveryKeeper::takeSnapshot()
     if (!m_due)
         return;
     m_due = false;
-    if (m_ws.store.markerCount() == 0)
+    if (m_ws.store().markerCount() == 0)
         return;
-    Snapshot snapshot{m_ws.pictureFileName, m_ws.store.markers(), m_ws.store.markerSize()};
-    {
-        std::lock_guard lock(m_mutex);
-        m_pending = std::move(snapshot); // an older one not yet written is no longer wanted
-    }
-    m_wake.notify_one();
+    // An older count still waiting is no longer wanted.
+    m_waiting = Snapshot{m_ws.pictureFileName(), m_ws.store().markers(), m_ws.store().markerSize()};
+    if (!m_writing)
+        startWriting();
+}
+
+void RecoveryKeeper::startWriting()
+{
+    const Snapshot snapshot = std::move(*m_waiting);
+    m_waiting.reset();
+    m_writing = true;
+    // The text is made on the keeper's thread too: 65535 markers take a few milliseconds.
+    m_write.setFuture(QtConcurrent::run(&m_pool, [path = m_path, snapshot] {
+        return writeKeptCount(path, markerFileText(snapshot.pictureName, snapshot.markers, snapshot.size));
+    }));
+}
+
+void RecoveryKeeper::collectWrite()
+{
+    if (!m_writing || !m_write.isFinished())
+        return;
+    m_writing = false;
+    ++m_writes;
+    m_error = m_write.result();
+    if (!m_error.isEmpty())
+        qWarning("The count could not be kept in %s: %s", qPrintable(m_path), qPrintable(m_error));
+    if (m_waiting)
+        startWriting();
 }
 
 void RecoveryKeeper::flush()
 {
     m_timer.stop();
     takeSnapshot();
-    std::unique_lock lock(m_mutex);
-    m_done.wait(lock, [this] { return !m_pending && !m_writing; });
-}
-
-int RecoveryKeeper::writeCount() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_writes;
-}
-
-QString RecoveryKeeper::lastError() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_error;
-}
-
-void RecoveryKeeper::run()
-{
-    std::unique_lock lock(m_mutex);
-    for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || m_pending; });
-        if (!m_pending)
-            return;
-        const Snapshot snapshot = std::move(*m_pending);
-        m_pending.reset();
-        m_writing = true;
-        lock.unlock();
-        QString error;
-        try {
-            QDir().mkpath(QFileInfo(m_path).absolutePath());
-            writeFileAtomically(m_path, markerFileText(snapshot.pictureName, snapshot.markers, snapshot.size));
-        } catch (const AppError &e) {
-            error = e.message();
-        } catch (const std::exception &e) {
-            error = QString::fromLocal8Bit(e.what());
-        }
-        lock.lock();
-        m_writing = false;
-        ++m_writes;
-        m_error = error;
-        m_done.notify_all();
+    while (m_writing) {
+        m_write.waitForFinished();
+        collectWrite();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "codecs/bmp_writer.h"
 #include "files/bitmap_file.h"
+#include "support/encoded_pictures.h"
 #include "support/saved_file_checks.h"
 
 #include <QTemporaryDir>

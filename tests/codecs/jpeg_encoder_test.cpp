@@ -1,4 +1,5 @@
 #include "codecs/jpeg_codec.h"
+#include "support/encoded_pictures.h"
 #include "support/reference_files.h"
 #include "support/checks.h"
 #include "support/saved_file_checks.h"

@@ -2,6 +2,7 @@
 #include "model/grid.h"
 #include "model/marker_figure.h"
 #include "model/workspace.h"
+#include "model/zoom.h"
 
 #include <QtTest>
 
@@ -29,12 +30,12 @@ QImage patternPicture(int w, int h)
 void prepare(Workspace &ws, int size, const QList<QPoint> &corners)
 {
     ws.reset(7);
-    ws.layers.base = patternPicture(PictureWidth, PictureHeight);
-    ws.layers.gridShown = true;
-    ws.store.resizeMarkers(size);
+    ws.openPicture(patternPicture(PictureWidth, PictureHeight), QString());
+    ws.setGridShown(true);
+    ws.resizeMarkers(size);
     for (int i = 0; i < corners.size(); ++i) {
         ws.addMarker(AllMarkerClasses[size_t(i % MarkerClassCount)], 0, 0);
-        ws.store.moveMarker(ws.store.markerCount(), corners[i].x(), corners[i].y());
+        ws.moveMarker(ws.store().markerCount(), QPoint(corners[i].x(), corners[i].y()));
     }
 }
 
@@ -42,12 +43,14 @@ void prepare(Workspace &ws, int size, const QList<QPoint> &corners)
 // index order, none left out.
 QImage reference(const Workspace &ws, const QRect &area, QImage::Format format, const ComposeOptions &options)
 {
-    Workspace bare = ws;
-    bare.store.clearMarkers();
-    QImage out = composePicture(bare, area, format, options);
+    Workspace bare; // the same layers, no markers
+    bare.reset(ws.gridSpacing());
+    bare.openPicture(ws.layers().base, QString());
+    bare.setGridShown(ws.gridShown());
+    QImage out = compose(bare, Zoom(), area, format, options);
     const QRect clip = options.cutMarkersAtPicture ? area.intersected(QRect(QPoint(0, 0), ws.pictureSize())) : area;
-    for (const Marker &m : ws.store.markers())
-        drawMarkerFigure(out, area.topLeft(), clip, m.left, m.top, ws.store.markerSize(), classColor(m.cls));
+    for (const Marker &m : ws.store().markers())
+        drawMarkerFigure(out, area.topLeft(), clip, m.left, m.top, ws.store().markerSize(), classColor(m.cls));
     return out;
 }
 
@@ -103,8 +106,8 @@ private slots:
         ComposeOptions options;
         options.outside = 0xFF102030;
         options.cutMarkersAtPicture = !screen;
-        const QImage rgb = composePicture(ws, area, QImage::Format_RGB888, options);
-        const QImage bgr = composePicture(ws, area, QImage::Format_BGR888, options);
+        const QImage rgb = compose(ws, Zoom(), area, QImage::Format_RGB888, options);
+        const QImage bgr = compose(ws, Zoom(), area, QImage::Format_BGR888, options);
         QCOMPARE(bgr.format(), QImage::Format_BGR888);
         QCOMPARE(bgr.convertToFormat(QImage::Format_RGB888), rgb);
         if (area.height() < 3)
@@ -112,7 +115,7 @@ private slots:
         // Rows 1 .. 2 of the area alone, into the top of a taller buffer.
         const QRect rows(QPoint(area.left(), area.top() + 1), QPoint(area.right(), area.top() + 2));
         QImage band(area.width(), 5, QImage::Format_BGR888);
-        composeInto(ws, rows, band, options);
+        composeInto(ws, Zoom(), rows, band, options);
         QCOMPARE(band.copy(0, 0, area.width(), 2), bgr.copy(0, 1, area.width(), 2));
     }
 
@@ -130,10 +133,10 @@ private slots:
         const QImage::Format format = screen ? QImage::Format_RGB32 : QImage::Format_RGB888;
 
         const QImage expected = reference(ws, area, format, options);
-        QCOMPARE(composePicture(ws, area, format, options), expected);
+        QCOMPARE(compose(ws, Zoom(), area, format, options), expected);
         for (int y = area.top();; ++y) {
             for (int x = area.left();; ++x) {
-                const QImage one = composePicture(ws, QRect(QPoint(x, y), QPoint(x, y)), format, options);
+                const QImage one = compose(ws, Zoom(), QRect(QPoint(x, y), QPoint(x, y)), format, options);
                 const QPoint at(x - area.left(), y - area.top());
                 if (one.pixel(0, 0) != expected.pixel(at))
                     QFAIL(qPrintable(QStringLiteral("pixel (%1, %2): %3 alone, %4 in the whole")

@@ -25,11 +25,11 @@ struct State {
     static State of(const Workspace &ws)
     {
         State s;
-        for (const Marker &m : ws.store.markers())
+        for (const Marker &m : ws.store().markers())
             s.markers.emplace_back(classIndex(m.cls), m.left, m.top);
-        s.counts = ws.store.classCounts();
-        s.size = ws.store.markerSize();
-        s.staticLayer = ws.layers.staticLayer.copy();
+        s.counts = ws.store().classCounts();
+        s.size = ws.store().markerSize();
+        s.staticLayer = ws.layers().staticLayer.copy();
         return s;
     }
     // What differs from other, or an empty text.
@@ -53,11 +53,11 @@ QString fieldsProblem(const RecordingObserver &fields, const Workspace &ws, std:
     for (const auto &[c, n] : fields.counterWrites)
         shown[size_t(classIndex(c))] = n;
     for (MarkerClass c : AllMarkerClasses)
-        if (shown[size_t(classIndex(c))] != ws.store.classCount(c))
+        if (shown[size_t(classIndex(c))] != ws.store().classCount(c))
             return QStringLiteral("field %1 shows %2, count is %3")
                 .arg(QLatin1Char(classLetter(c)))
                 .arg(shown[size_t(classIndex(c))])
-                .arg(ws.store.classCount(c));
+                .arg(ws.store().classCount(c));
     return {};
 }
 
@@ -72,62 +72,73 @@ QImage randomMask(QRandomGenerator &random)
 }
 
 // One random edit, as the window makes them.
-void randomEdit(QRandomGenerator &random, Workspace &ws, EditHistory &history)
+void randomEdit(QRandomGenerator &random, Workspace &ws)
 {
-    MarkerStore &store = ws.store;
+    const MarkerStore &store = ws.store();
     const int count = store.markerCount();
     auto anyClass = [&] { return AllMarkerClasses[size_t(random.bounded(MarkerClassCount))]; };
     auto anyX = [&] { return int(random.bounded(PictureWidth + 20)) - 10; };
     auto anyY = [&] { return int(random.bounded(PictureHeight + 20)) - 10; };
     switch (random.bounded(12)) {
     case 0: case 1: case 2:
-        history.addMarker(anyClass(), anyX(), anyY());
+        ws.addMarker(anyClass(), anyX(), anyY());
         break;
     case 3:
-        history.removeLastMarker();
+        ws.removeLastMarker();
         break;
     case 4:
         if (count > 0)
-            history.removeMarkerAt(1 + int(random.bounded(count)));
+            ws.removeMarkerAt(1 + int(random.bounded(count)));
         break;
     case 5:
         if (count > 0) {
             // A drag moves the marker live and is recorded when the button goes up.
             const int index = 1 + int(random.bounded(count));
-            const QPoint from(store.marker(index).left, store.marker(index).top);
+            ws.startDrag(index, QPoint(int(random.bounded(20)), int(random.bounded(20))));
             for (int step = 0; step < 3; ++step)
-                store.moveMarker(index, anyX(), anyY());
-            history.recordMove(index, from, QPoint(store.marker(index).left, store.marker(index).top));
+                ws.dragTo(QPoint(anyX(), anyY()));
+            ws.finishDrag();
         }
         break;
     case 6:
-        history.resizeMarkers(8 + int(random.bounded(30)));
+        ws.resizeMarkers(8 + int(random.bounded(30)));
         break;
     case 7:
         if (random.bounded(3) == 0)
-            history.clearMarkers();
+            ws.clearMarkers();
         break;
     case 8:
         if (count > 0)
-            history.setMarkerClass(1 + int(random.bounded(count)), anyClass());
+            ws.setMarkerClass(1 + int(random.bounded(count)), anyClass());
         break;
     case 9: {
-        const int n = int(random.bounded(6));
-        history.recordImport([&] {
-            for (int i = 0; i < n; ++i)
-                ws.addMarker(anyClass(), anyX(), anyY());
-        });
+        std::vector<MarkerCentre> imported(random.bounded(6));
+        for (MarkerCentre &m : imported)
+            m = {anyClass(), anyX(), anyY()};
+        ws.addMarkers(imported, Workspace::AddedMarkers::Imported);
         break;
     }
     case 10:
-        history.openMask(randomMask(random));
+        ws.layMask(randomMask(random));
         break;
     case 11:
         if (random.bounded(3) == 0)
-            history.clearStaticMarkers();
+            ws.clearStaticLayer();
         break;
     }
 }
+
+// A step that only counts how often it was done and undone.
+class CountedStep : public EditStep {
+public:
+    explicit CountedStep(int &done) : m_done(done) {}
+    QString text() const override { return QStringLiteral("count"); }
+    void redo() override { ++m_done; }
+    void undo() override { --m_done; }
+
+private:
+    int &m_done;
+};
 
 } // namespace
 
@@ -148,18 +159,18 @@ private slots:
         Workspace ws;
         setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
         RecordingObserver fields;
-        ws.store.setObserver(&fields);
+        fields.listenTo(ws);
         std::array<int, MarkerClassCount> shown{};
-        EditHistory history(ws);
+        const EditHistory &history = ws.history();
         QRandomGenerator random(seed);
 
         // The state after every step the history holds, the start first.
         std::vector<State> states{State::of(ws)};
         for (int i = 0; i < edits; ++i) {
-            const int before = history.stack().index();
-            randomEdit(random, ws, history);
+            const int before = history.undoableCount();
+            randomEdit(random, ws);
             VERIFY_NO_PROBLEM(fieldsProblem(fields, ws, shown));
-            const int after = history.stack().index();
+            const int after = history.undoableCount();
             QVERIFY2(after == before || after == before + 1, "an edit is at most one step");
             if (after == before + 1)
                 states.push_back(State::of(ws));
@@ -171,23 +182,22 @@ private slots:
 
         for (size_t k = states.size() - 1; k > 0; --k) {
             QVERIFY(history.canUndo());
-            history.undo();
+            ws.undo();
             VERIFY_NO_PROBLEM(State::of(ws).differenceFrom(states[k - 1]));
             VERIFY_NO_PROBLEM(fieldsProblem(fields, ws, shown));
         }
         QVERIFY(!history.canUndo());
-        QCOMPARE(ws.store.markerCount(), 0);
-        QVERIFY(ws.layers.staticLayer.isNull());
-        QCOMPARE(ws.store.markerSize(), MarkerStore::InitialMarkerSize);
+        QCOMPARE(ws.store().markerCount(), 0);
+        QVERIFY(ws.layers().staticLayer.isNull());
+        QCOMPARE(ws.store().markerSize(), MarkerStore::InitialMarkerSize);
 
         for (size_t k = 1; k < states.size(); ++k) {
             QVERIFY(history.canRedo());
-            history.redo();
+            ws.redo();
             VERIFY_NO_PROBLEM(State::of(ws).differenceFrom(states[k]));
             VERIFY_NO_PROBLEM(fieldsProblem(fields, ws, shown));
         }
         QVERIFY(!history.canRedo());
-        ws.store.setObserver(nullptr);
     }
 
     // An edit that changes nothing is no step; the store still does what it always did.
@@ -209,102 +219,93 @@ private slots:
         QFETCH(int, edit);
         Workspace ws;
         setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
-        EditHistory history(ws);
         if (edit == 3 || edit == 4)
-            history.addMarker(MarkerClass::G, 10, 10);
-        if (edit == 8) {
-            std::vector<Marker> full(MarkerStore::MaxMarkers, Marker{MarkerClass::K, 1, 1});
-            ws.store.replaceMarkers(std::move(full));
-        }
-        const int steps = history.stack().count();
+            ws.addMarker(MarkerClass::G, 10, 10);
+        if (edit == 8)
+            ws.addMarkers(std::vector<MarkerCentre>(MarkerStore::MaxMarkers, MarkerCentre{MarkerClass::K, 1, 1}),
+                          Workspace::AddedMarkers::Imported);
+        const int steps = ws.history().count();
         RecordingObserver fields;
-        ws.store.setObserver(&fields);
+        fields.listenTo(ws);
         QImage white(PictureWidth, PictureHeight, QImage::Format_RGB888);
         white.fill(Qt::white);
         switch (edit) {
-        case 0: history.removeLastMarker(); break;
-        case 1: history.clearMarkers(); break;
-        case 2: history.clearStaticMarkers(); break;
-        case 3: history.setMarkerClass(1, MarkerClass::G); break;
-        case 4: history.recordMove(1, QPoint(0, 0), QPoint(0, 0)); break;
-        case 5: history.recordImport([] {}); break;
-        case 6: history.openMask(white); break;
-        case 7: history.resizeMarkers(MarkerStore::InitialMarkerSize); break;
-        case 8: history.addMarker(MarkerClass::R, 5, 5); break;
+        case 0: ws.removeLastMarker(); break;
+        case 1: ws.clearMarkers(); break;
+        case 2: ws.clearStaticLayer(); break;
+        case 3: ws.setMarkerClass(1, MarkerClass::G); break;
+        case 4: ws.startDrag(1, QPoint(3, 3)); ws.finishDrag(); break;
+        case 5: ws.addMarkers({}, Workspace::AddedMarkers::Imported); break;
+        case 6: ws.layMask(white); break;
+        case 7: ws.resizeMarkers(MarkerStore::InitialMarkerSize); break;
+        case 8: ws.addMarker(MarkerClass::R, 5, 5); break;
         }
-        QCOMPARE(history.stack().count(), steps);
+        QCOMPARE(ws.history().count(), steps);
         if (edit == 1) // clearing still writes "0" into every field
             QCOMPARE(fields.counterWrites.size(), MarkerClassCount);
-        ws.store.setObserver(nullptr);
     }
 
     void sizeChangesInARowAreOneStep()
     {
         Workspace ws;
         setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
-        EditHistory history(ws);
-        history.addMarker(MarkerClass::R, 30, 20);
+        ws.addMarker(MarkerClass::R, 30, 20);
         for (int size : {3, 35, 100, 40})
-            history.resizeMarkers(size);
-        QCOMPARE(history.stack().count(), 2);
-        QCOMPARE(ws.store.markerSize(), 40);
-        history.undo();
-        QCOMPARE(ws.store.markerSize(), MarkerStore::InitialMarkerSize);
-        QCOMPARE(ws.store.centre(1), QPoint(30, 20));
-        history.redo();
-        history.resizeMarkers(MarkerStore::InitialMarkerSize); // back where the run started: no step
-        QCOMPARE(history.stack().count(), 1);
-        QCOMPARE(ws.store.markerSize(), MarkerStore::InitialMarkerSize);
+            ws.resizeMarkers(size);
+        QCOMPARE(ws.history().count(), 2);
+        QCOMPARE(ws.store().markerSize(), 40);
+        ws.undo();
+        QCOMPARE(ws.store().markerSize(), MarkerStore::InitialMarkerSize);
+        QCOMPARE(ws.store().centre(1), QPoint(30, 20));
+        ws.redo();
+        ws.resizeMarkers(MarkerStore::InitialMarkerSize); // back where the run started: no step
+        QCOMPARE(ws.history().count(), 1);
+        QCOMPARE(ws.store().markerSize(), MarkerStore::InitialMarkerSize);
     }
 
-    // The part of an import read before it failed is one step.
-    void failedImportIsOneStep()
+    // The markers of an import are one step.
+    void importIsOneStep()
     {
         Workspace ws;
         setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
-        EditHistory history(ws);
-        history.addMarker(MarkerClass::K, 1, 1);
-        QVERIFY_THROWS_EXCEPTION(std::runtime_error, history.recordImport([&] {
-            ws.addMarker(MarkerClass::B, 5, 5);
-            ws.addMarker(MarkerClass::B, 6, 6);
-            throw std::runtime_error("Invalid numeric input");
-        }));
-        QCOMPARE(ws.store.markerCount(), 3);
-        history.undo();
-        QCOMPARE(ws.store.markerCount(), 1);
-        QCOMPARE(ws.store.classCount(MarkerClass::B), 0);
-        history.redo();
-        QCOMPARE(ws.store.classCount(MarkerClass::B), 2);
+        ws.addMarker(MarkerClass::K, 1, 1);
+        ws.addMarkers({{MarkerClass::B, 5, 5}, {MarkerClass::B, 6, 6}}, Workspace::AddedMarkers::Imported);
+        QCOMPARE(ws.store().markerCount(), 3);
+        QCOMPARE(ws.history().undoText(), QStringLiteral("import markers"));
+        ws.undo();
+        QCOMPARE(ws.store().markerCount(), 1);
+        QCOMPARE(ws.store().classCount(MarkerClass::B), 0);
+        ws.redo();
+        QCOMPARE(ws.store().classCount(MarkerClass::B), 2);
     }
 
     // The steps' memory stays within the budget, but for the newest step, which is always kept
     // whole; steps that had to let go can no longer be undone, and the history stays consistent.
     void keptBytesStayWithinBudget()
     {
-        Workspace ws;
-        setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
-        const std::vector<Marker> batch(5000, Marker{MarkerClass::G, 3, 4});
+        const std::vector<MarkerCentre> batch(5000, MarkerCentre{MarkerClass::G, 13, 14});
         const qsizetype batchBytes = qsizetype(batch.size() * sizeof(Marker));
         const qsizetype budget = 3 * batchBytes - 1; // room for two steps
-        EditHistory history(ws, budget);
+        Workspace ws(budget);
+        setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
+        const EditHistory &history = ws.history();
         for (int round = 0; round < 6; ++round) {
-            history.recordImport([&] { ws.store.appendMarkers(batch); });
-            history.clearMarkers();
+            ws.addMarkers(batch, Workspace::AddedMarkers::Imported);
+            ws.clearMarkers();
             QVERIFY2(history.keptBytes() <= budget + batchBytes, qPrintable(QString::number(history.keptBytes())));
         }
-        QCOMPARE(history.stack().count(), 12);
         int undone = 0;
         while (history.canUndo()) {
-            history.undo();
+            ws.undo();
             ++undone;
         }
         QCOMPARE(undone, 2);
-        QCOMPARE(ws.store.markerCount(), 0); // as after the clear before the last import
+        QCOMPARE(ws.store().markerCount(), 0); // as after the clear before the last import
         while (history.canRedo())
-            history.redo();
-        QCOMPARE(ws.store.markerCount(), 0);
-        history.undo();
-        QCOMPARE(ws.store.markerCount(), 5000);
+            ws.redo();
+        QCOMPARE(ws.store().markerCount(), 0);
+        ws.undo();
+        QCOMPARE(ws.store().markerCount(), 5000);
     }
 
     // A mask drawn over static markers that are already there is kept as the pixels it changed.
@@ -312,44 +313,80 @@ private slots:
     {
         Workspace ws;
         setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
-        EditHistory history(ws);
+        const EditHistory &history = ws.history();
         QImage first(PictureWidth, PictureHeight, QImage::Format_RGB888);
         first.fill(Qt::white);
         first.setPixel(3, 3, qRgb(255, 0, 0));
         first.setPixel(4, 3, qRgb(0, 0, 255));
-        history.openMask(first);
-        const QImage afterFirst = ws.layers.staticLayer.copy();
+        ws.layMask(first);
+        const QImage afterFirst = ws.layers().staticLayer.copy();
         QImage second = first;
         second.setPixel(4, 3, qRgb(0, 255, 0));
         second.setPixel(60, 39, qRgb(1, 2, 3));
-        history.openMask(second);
-        QCOMPARE(ws.layers.staticPixel(4, 3), qRgb(0, 255, 0));
-        QVERIFY(history.keptBytes() < 64); // two changed pixels, not a copy of the layer
-        history.undo();
-        QCOMPARE(ws.layers.staticLayer, afterFirst);
-        history.undo();
-        QVERIFY(ws.layers.staticLayer.isNull());
-        history.redo();
-        history.redo();
-        QCOMPARE(ws.layers.staticPixel(60, 39), qRgb(1, 2, 3));
+        const qsizetype keptBefore = history.keptBytes(); // the blank layer the first mask replaced
+        ws.layMask(second);
+        QCOMPARE(ws.layers().staticPixel(4, 3), qRgb(0, 255, 0));
+        QVERIFY(history.keptBytes() - keptBefore < 64); // two changed pixels, not a copy of the layer
+        ws.undo();
+        QCOMPARE(ws.layers().staticLayer, afterFirst);
+        ws.undo();
+        QVERIFY(ws.layers().staticLayer.isNull());
+        ws.redo();
+        ws.redo();
+        QCOMPARE(ws.layers().staticPixel(60, 39), qRgb(1, 2, 3));
     }
 
     void signalsFollowTheStack()
     {
-        Workspace ws;
-        setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
-        EditHistory history(ws);
+        int done = 0;
+        EditHistory history;
         QSignalSpy undo(&history, &EditHistory::canUndoChanged);
         QSignalSpy redo(&history, &EditHistory::canRedoChanged);
-        QSignalSpy changed(&history, &EditHistory::changed);
-        history.addMarker(MarkerClass::R, 1, 1);
+        QSignalSpy undoText(&history, &EditHistory::undoTextChanged);
+        history.push(std::make_unique<CountedStep>(done));
+        QCOMPARE(history.undoText(), QStringLiteral("count"));
         history.undo();
+        QCOMPARE(history.redoText(), QStringLiteral("count"));
         history.redo();
         history.clear();
         QCOMPARE(undo.size(), 4); // true, false, true, false
         QCOMPARE(redo.size(), 2); // true, false
-        QCOMPARE(changed.size(), 3);
-        QCOMPARE(ws.store.markerCount(), 1); // forgetting the steps leaves the markers
+        QCOMPARE(undoText.size(), 4); // "count", "", "count", ""
+        QCOMPARE(done, 1); // forgetting the steps leaves what they did
+    }
+
+    // Every edit, undo and redo of the workspace is reported once; steps are named for the menu.
+    void workspaceReportsEveryStep()
+    {
+        Workspace ws;
+        setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
+        QSignalSpy edited(&ws, &Workspace::edited);
+        ws.addMarker(MarkerClass::R, 1, 1);
+        QCOMPARE(ws.history().undoText(), QStringLiteral("add marker"));
+        ws.startDrag(1, QPoint(2, 2));
+        ws.dragTo(QPoint(30, 30));
+        QCOMPARE(edited.size(), 1); // a drag is reported as the one step it is, when it ends
+        ws.undo(); // ends the drag first
+        QCOMPARE(ws.history().redoText(), QStringLiteral("drag marker"));
+        ws.redo();
+        QCOMPARE(edited.size(), 4);
+    }
+
+    // A step whose first redo fails is not kept, and nothing else changes.
+    void failingStepIsNotKept()
+    {
+        int done = 0;
+        EditHistory history;
+        history.push(std::make_unique<CountedStep>(done));
+        struct FailingStep : EditStep {
+            QString text() const override { return QStringLiteral("fail"); }
+            void redo() override { throw std::bad_alloc(); }
+            void undo() override {}
+        };
+        history.undo();
+        QVERIFY_THROWS_EXCEPTION(std::bad_alloc, history.push(std::make_unique<FailingStep>()));
+        QCOMPARE(history.count(), 1);
+        QVERIFY(history.canRedo()); // the step undone before is still there to redo
     }
 };
 

@@ -37,7 +37,8 @@ private slots:
     {
         ImageLayers layers;
         layers.base = patternPicture(10, 10);
-        layers.ensureStaticLayer();
+        layers.staticLayer = makeStaticLayer(QSize(10, 10));
+        layers.staticLayer.fill(Qt::black);
         layers.reset();
         QCOMPARE(layers.base.size(), QSize(625, 385));
         QCOMPARE(layers.base.format(), QImage::Format_RGB888);

@@ -34,8 +34,8 @@ private slots:
         QFETCH(QPoint, topLeft);
         QFETCH(QPoint, centre);
         MarkerStore store;
-        store.resizeMarkers(size);
-        store.addMarker(MarkerClass::R, x, y, Picture);
+        store.resize(size);
+        store.append(MarkerClass::R, {x, y}, Picture);
         QCOMPARE(store.markerCount(), 1);
         QCOMPARE(QPoint(store.marker(1).left, store.marker(1).top), topLeft);
         QCOMPARE(store.centre(1), centre);
@@ -44,11 +44,11 @@ private slots:
     void resizeKeepsCentres()
     {
         MarkerStore store;
-        store.addMarker(MarkerClass::G, 100, 50, Picture);
+        store.append(MarkerClass::G, {100, 50}, Picture);
         const QList<QPair<int, QPoint>> steps = {{21, {90, 40}}, {8, {96, 46}}, {20, {90, 40}},
                                                  {0, {100, 50}}, {-3, {101, 51}}, {8, {96, 46}}};
         for (const auto &[size, topLeft] : steps) {
-            store.resizeMarkers(size);
+            store.resize(size);
             QCOMPARE(QPoint(store.marker(1).left, store.marker(1).top), topLeft);
         }
         QCOMPARE(store.centre(1), QPoint(100, 50));
@@ -68,10 +68,10 @@ private slots:
         MarkerStore store;
         RecordingObserver seen;
         store.setObserver(&seen);
-        store.addMarker(MarkerClass::K, centre.x(), centre.y(), Picture);
+        store.append(MarkerClass::K, {centre.x(), centre.y()}, Picture);
         seen.reset();
         for (const int size : {INT_MIN, INT_MAX, 0, -1, 1, INT_MIN + 1, INT_MAX - 1, 8}) {
-            store.resizeMarkers(size);
+            store.resize(size);
             QCOMPARE(store.markerSize(), size);
             QCOMPARE(store.centre(1), centre);
             QCOMPARE(store.marker(1).left, centre.x() - size / 2);
@@ -98,8 +98,8 @@ private slots:
         MarkerStore store;
         RecordingObserver seen;
         store.setObserver(&seen);
-        store.resizeMarkers(size);
-        store.addMarker(MarkerClass::B, INT_MAX, INT_MIN, Picture);
+        store.resize(size);
+        store.append(MarkerClass::B, {INT_MAX, INT_MIN}, Picture);
         QCOMPARE(store.centre(1), QPoint(640, 0));
         QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{{MarkerClass::B, 1}}));
         const QRect square = store.square(1);
@@ -113,14 +113,14 @@ private slots:
         MarkerStore store;
         RecordingObserver seen;
         store.setObserver(&seen);
-        store.addMarker(MarkerClass::G, 10, 10, Picture);
-        store.addMarker(MarkerClass::G, 20, 10, Picture);
-        store.addMarker(MarkerClass::K, 30, 10, Picture);
+        store.append(MarkerClass::G, {10, 10}, Picture);
+        store.append(MarkerClass::G, {20, 10}, Picture);
+        store.append(MarkerClass::K, {30, 10}, Picture);
         QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{
                                          {MarkerClass::G, 1}, {MarkerClass::G, 2}, {MarkerClass::K, 1}}));
         seen.reset();
-        store.removeLastMarker();
-        store.removeMarkerAt(1);
+        store.removeLast();
+        store.removeAt(1);
         QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{{MarkerClass::K, 0}, {MarkerClass::G, 1}}));
     }
 
@@ -128,10 +128,10 @@ private slots:
     {
         // A marker moved to the edge of the coordinate range: no arithmetic wraps.
         MarkerStore store;
-        store.addMarker(MarkerClass::R, 0, 0, Picture);
-        store.addMarker(MarkerClass::G, 0, 0, Picture);
-        store.moveMarker(1, INT_MAX - 5, INT_MAX - 5);
-        store.moveMarker(2, INT_MIN, INT_MIN);
+        store.append(MarkerClass::R, {0, 0}, Picture);
+        store.append(MarkerClass::G, {0, 0}, Picture);
+        store.move(1, INT_MAX - 5, INT_MAX - 5);
+        store.move(2, INT_MIN, INT_MIN);
         QCOMPARE(store.markerAt({INT_MAX, INT_MAX}), 1);
         QCOMPARE(store.markerAt({INT_MIN + 19, INT_MIN}), 2);
         QCOMPARE(store.markerAt({INT_MIN + 20, INT_MIN}), 0);
@@ -142,8 +142,8 @@ private slots:
     void resizeOfEmptyStoreSetsSizeOfNextMarker()
     {
         MarkerStore store;
-        store.resizeMarkers(30);
-        store.addMarker(MarkerClass::B, 100, 100, Picture);
+        store.resize(30);
+        store.append(MarkerClass::B, {100, 100}, Picture);
         QCOMPARE(store.square(1), QRect(85, 85, 30, 30));
     }
 
@@ -154,9 +154,9 @@ private slots:
         store.setObserver(&seen);
         const QPoint p[] = {{10, 10}, {50, 50}, {90, 90}, {130, 130}};
         for (int i = 0; i < 4; ++i)
-            store.addMarker(AllMarkerClasses[i], p[i].x(), p[i].y(), Picture);
+            store.append(AllMarkerClasses[i], {p[i].x(), p[i].y()}, Picture);
         seen.reset();
-        store.removeMarkerAt(2);
+        store.removeAt(2);
         QCOMPARE(store.markerCount(), 3);
         QCOMPARE(store.marker(1).cls, MarkerClass::R);
         QCOMPARE(store.marker(2).cls, MarkerClass::B);
@@ -171,11 +171,11 @@ private slots:
     {
         MarkerStore a, b;
         for (MarkerStore *s : {&a, &b}) {
-            s->addMarker(MarkerClass::R, 1, 1, Picture);
-            s->addMarker(MarkerClass::K, 2, 2, Picture);
+            s->append(MarkerClass::R, {1, 1}, Picture);
+            s->append(MarkerClass::K, {2, 2}, Picture);
         }
-        a.removeLastMarker();
-        b.removeMarkerAt(2);
+        a.removeLast();
+        b.removeAt(2);
         QCOMPARE(a.markers().size(), b.markers().size());
         QCOMPARE(a.classCounts(), b.classCounts());
         QCOMPARE(a.classCount(MarkerClass::K), 0);
@@ -186,7 +186,7 @@ private slots:
         MarkerStore store;
         RecordingObserver seen;
         store.setObserver(&seen);
-        store.removeLastMarker();
+        store.removeLast();
         QVERIFY(seen.counterWrites.isEmpty());
         QVERIFY(seen.changedAreas.isEmpty());
     }
@@ -196,7 +196,7 @@ private slots:
         MarkerStore store;
         RecordingObserver seen;
         store.setObserver(&seen);
-        store.clearMarkers();
+        store.clear();
         QCOMPARE(seen.counterWrites.size(), 4);
         for (const auto &w : seen.counterWrites)
             QCOMPARE(w.second, 0);
@@ -206,17 +206,17 @@ private slots:
     {
         MarkerStore store;
         for (int i = 0; i < MarkerStore::MaxMarkers; ++i)
-            store.addMarker(AllMarkerClasses[i % 4], i % 640, i % 480, Picture);
+            store.append(AllMarkerClasses[i % 4], {i % 640, i % 480}, Picture);
         QCOMPARE(int(store.markerCount()), 65535);
         RecordingObserver seen;
         store.setObserver(&seen);
         const auto counts = store.classCounts();
-        store.addMarker(MarkerClass::R, 5, 5, Picture);
+        store.append(MarkerClass::R, {5, 5}, Picture);
         QCOMPARE(int(store.markerCount()), 65535);
         QCOMPARE(store.classCounts(), counts);
         QVERIFY(seen.counterWrites.isEmpty());
-        store.removeLastMarker();
-        store.addMarker(MarkerClass::R, 5, 5, Picture);
+        store.removeLast();
+        store.append(MarkerClass::R, {5, 5}, Picture);
         QCOMPARE(int(store.markerCount()), 65535);
         QCOMPARE(store.centre(65535), QPoint(5, 5));
     }
@@ -224,8 +224,8 @@ private slots:
     void hitTestPrefersHighestIndexAndCoversSquareCorners()
     {
         MarkerStore store;
-        store.addMarker(MarkerClass::R, 100, 100, Picture); // square 90..109
-        store.addMarker(MarkerClass::G, 110, 100, Picture); // square 100..119
+        store.append(MarkerClass::R, {100, 100}, Picture); // square 90..109
+        store.append(MarkerClass::G, {110, 100}, Picture); // square 100..119
         QCOMPARE(store.markerAt({95, 95}), 1);
         QCOMPARE(store.markerAt({105, 100}), 2);
         QCOMPARE(store.markerAt({90, 90}), 1);   // corner outside the circle
@@ -239,9 +239,9 @@ private slots:
         MarkerStore store;
         RecordingObserver seen;
         store.setObserver(&seen);
-        store.addMarker(MarkerClass::R, 100, 100, Picture);
+        store.append(MarkerClass::R, {100, 100}, Picture);
         seen.reset();
-        store.moveMarker(1, 200, 90);
+        store.move(1, 200, 90);
         QCOMPARE(store.centre(1), QPoint(210, 100));
         QCOMPARE(seen.changedAreas, QList<QRect>{QRect(90, 90, 130, 20)});
         QVERIFY(seen.counterWrites.isEmpty());

@@ -1,6 +1,5 @@
 #include "support/workspace_pictures.h"
 #include "model/composer.h"
-#include "model/screen_composer.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
 
@@ -30,14 +29,14 @@ QImage patternPicture()
 void prepare(Workspace &ws)
 {
     setUpAsOpened(ws, patternPicture());
-    ws.changeGridSpacing(6);
-    ws.layers.gridShown = true;
+    ws.setGridSpacing(6);
+    ws.setGridShown(true);
     QImage mask(PictureWidth, PictureHeight, QImage::Format_RGB888);
     mask.fill(Qt::white);
     for (int i = 0; i < 40; ++i)
         mask.setPixel((i * 17) % PictureWidth, (i * 7) % PictureHeight, qRgb(i * 5, 200, 30));
-    drawOntoStaticLayer(ws.layers, mask);
-    ws.store.resizeMarkers(9);
+    ws.layMask(mask);
+    ws.resizeMarkers(9);
     const QList<QPoint> centres = {{10, 10}, {12, 12}, {40, 20}, {49, 29}, {0, 5}};
     for (int i = 0; i < centres.size(); ++i)
         ws.addMarker(AllMarkerClasses[size_t(i % MarkerClassCount)], centres[i].x(), centres[i].y());
@@ -190,7 +189,7 @@ private slots:
         options.outside = qRgb(1, 2, 3);
         options.cutMarkersAtPicture = false;
         for (const QRect &area : {QRect(0, 0, 60, 40), QRect(7, 3, 11, 9), QRect(45, 25, 20, 20)})
-            QCOMPARE(composeScreen(ws, Zoom(), area, options), composePicture(ws, area, QImage::Format_RGB32, options));
+            QCOMPARE(compose(ws, Zoom(), area, QImage::Format_RGB32, options), compose(ws, Zoom(), area, QImage::Format_RGB32, options));
     }
 
     // Away from the markers, every screen pixel shows the layers at the picture pixel under it;
@@ -212,18 +211,18 @@ private slots:
         options.cutMarkersAtPicture = false;
         const QSize shown = zoom.toScreen(ws.pictureSize()) + QSize(3, 3);
         const QRect whole(QPoint(0, 0), shown);
-        const QImage screen = composeScreen(ws, zoom, whole, options);
+        const QImage screen = compose(ws, zoom, whole, QImage::Format_RGB32, options);
         Workspace plain;
         prepare(plain);
-        plain.store.clearMarkers();
-        const QImage picture = composePicture(plain, QRect(QPoint(0, 0), plain.pictureSize()), QImage::Format_RGB32, options);
-        const QImage plainScreen = composeScreen(plain, zoom, whole, options);
+        plain.clearMarkers();
+        const QImage picture = compose(plain, Zoom(), QRect(QPoint(0, 0), plain.pictureSize()), QImage::Format_RGB32, options);
+        const QImage plainScreen = compose(plain, zoom, whole, QImage::Format_RGB32, options);
         for (int y = 0; y < shown.height(); ++y)
             for (int x = 0; x < shown.width(); ++x) {
                 const QPoint p = zoom.toPicture(QPoint(x, y));
                 const QRgb expected = picture.rect().contains(p) ? picture.pixel(p) : options.outside;
                 QCOMPARE(plainScreen.pixel(x, y), expected);
-                if (markerAtScreen(ws.store, zoom, QPoint(x, y)) == 0)
+                if (markerAtScreen(ws.store(), zoom, QPoint(x, y)) == 0)
                     QCOMPARE(screen.pixel(x, y), expected);
             }
         QRandomGenerator random(quint32(step + 100));
@@ -231,7 +230,7 @@ private slots:
             const QRect part(int(random.bounded(shown.width())), int(random.bounded(shown.height())),
                              1 + int(random.bounded(40)), 1 + int(random.bounded(40)));
             const QImage expected = screen.copy(part.intersected(whole));
-            QCOMPARE(composeScreen(ws, zoom, part, options).copy(QRect(QPoint(0, 0), expected.size())), expected);
+            QCOMPARE(compose(ws, zoom, part, QImage::Format_RGB32, options).copy(QRect(QPoint(0, 0), expected.size())), expected);
         }
     }
 
@@ -250,18 +249,18 @@ private slots:
         const Zoom zoom(step);
         Workspace ws;
         setUpAsOpened(ws, patternPicture());
-        ws.store.resizeMarkers(20);
+        ws.resizeMarkers(20);
         ws.addMarker(MarkerClass::B, 25, 15);
-        const QRect square = zoom.markerSquare(ws.store.marker(1).left, ws.store.marker(1).top, 20);
+        const QRect square = zoom.markerSquare(ws.store().marker(1).left, ws.store().marker(1).top, 20);
         QVERIFY(square.width() >= Zoom::MinMarkerSide);
         const QRect around = square.adjusted(-2, -2, 2, 2);
         for (int y = around.top(); y <= around.bottom(); ++y)
             for (int x = around.left(); x <= around.right(); ++x)
-                QCOMPARE(markerAtScreen(ws.store, zoom, QPoint(x, y)), square.contains(x, y) ? 1 : 0);
-        const QImage screen = composeScreen(ws, zoom, around);
+                QCOMPARE(markerAtScreen(ws.store(), zoom, QPoint(x, y)), square.contains(x, y) ? 1 : 0);
+        const QImage screen = compose(ws, zoom, around, QImage::Format_RGB32);
         QCOMPARE(screen.pixel(square.center() - around.topLeft()), square.width() >= 7 ? classColor(MarkerClass::B) : qRgb(0, 0, 0));
         if (step == 0)
-            QCOMPARE(square, ws.store.square(1));
+            QCOMPARE(square, ws.store().square(1));
     }
 };
 

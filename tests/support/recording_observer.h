@@ -1,6 +1,9 @@
 #pragma once
 
 #include "model/marker_store.h"
+#include "model/workspace.h"
+
+#include <QObject>
 
 #include <QList>
 #include <QPair>
@@ -8,7 +11,8 @@
 
 namespace spotra {
 
-// Records what a marker store tells its view, so tests can check exactly which fields were written.
+// Records what a marker store (or the workspace holding it) tells its view, so tests can check
+// exactly which fields were written.
 class RecordingObserver : public MarkerStoreObserver {
 public:
     QList<QPair<MarkerClass, int>> counterWrites;
@@ -19,6 +23,17 @@ public:
     void markersChanged(const QRect &area) override { changedAreas.append(area); }
     void allMarkersChanged() override { ++allChanged; }
     void reset() { counterWrites.clear(); changedAreas.clear(); allChanged = 0; }
+
+    // Records what a workspace reports of its markers, as it would its store's reports.
+    void listenTo(const Workspace &ws)
+    {
+        QObject::connect(&ws, &Workspace::countChanged, &m_context, [this](MarkerClass c, std::uint16_t n) { countChanged(c, n); });
+        QObject::connect(&ws, &Workspace::markersChanged, &m_context, [this](const QRect &area) { markersChanged(area); });
+        QObject::connect(&ws, &Workspace::allMarkersChanged, &m_context, [this] { allMarkersChanged(); });
+    }
+
+private:
+    QObject m_context; // ends the connections with the observer
 };
 
 } // namespace spotra

@@ -1,6 +1,5 @@
 #include "support/workspace_pictures.h"
 
-#include "model/grid.h"
 #include "model/marker_figure.h"
 
 namespace spotra {
@@ -8,8 +7,16 @@ namespace spotra {
 void setUpAsOpened(Workspace &ws, const QImage &picture)
 {
     ws.reset();
-    ws.layers.base = picture;
-    clearStaticLayer(ws.layers);
+    ws.openPicture(picture, QString());
+}
+
+void layStaticPixels(Workspace &ws, const QList<StaticPixel> &pixels)
+{
+    QImage mask(ws.pictureSize(), QImage::Format_RGB32);
+    mask.fill(Qt::white);
+    for (const StaticPixel &p : pixels)
+        mask.setPixel(p.x, p.y, p.colour);
+    ws.layMask(mask);
 }
 
 QImage withFigures(QImage picture, const MarkerStore &store)

@@ -10,7 +10,7 @@
 
 namespace spotra {
 
-struct Workspace;
+class Workspace;
 
 // Everything a command could change in a workspace, copied so a test can tell afterwards whether
 // anything did. The grid is its spacing and whether it is shown.

@@ -105,20 +105,20 @@ private slots:
 
         QCOMPARE(byArgument.prompts.errors, byMenu.prompts.errors);
         QCOMPARE(byArgument.window->windowTitle(), byMenu.window->windowTitle());
-        QCOMPARE(byArgument.ws->layers.base, byMenu.ws->layers.base);
-        QCOMPARE(byArgument.ws->store.markerCount(), byMenu.ws->store.markerCount());
+        QCOMPARE(byArgument.ws->layers().base, byMenu.ws->layers().base);
+        QCOMPARE(byArgument.ws->store().markerCount(), byMenu.ws->store().markerCount());
         QCOMPARE(byArgument.counter(MarkerClass::G), byMenu.counter(MarkerClass::G));
         if (opens) {
             QCOMPARE(byArgument.prompts.errors.size(), 0);
             QCOMPARE(byArgument.window->windowTitle(), file + " - " + WindowFixture::Title);
-            QCOMPARE(byArgument.ws->layers.base.size(), QSize(40, 30));
-            QCOMPARE(byArgument.ws->store.markerCount(), 0);
+            QCOMPARE(byArgument.ws->layers().base.size(), QSize(40, 30));
+            QCOMPARE(byArgument.ws->store().markerCount(), 0);
         } else {
             QCOMPARE(byArgument.prompts.errors.size(), 1);
             QCOMPARE(byArgument.prompts.errors[0].first, WindowFixture::Title);
             QCOMPARE(byArgument.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
-            QCOMPARE(byArgument.ws->layers.base.size(), QSize(625, 385));
-            QCOMPARE(byArgument.ws->store.markerCount(), 1);
+            QCOMPARE(byArgument.ws->layers().base.size(), QSize(625, 385));
+            QCOMPARE(byArgument.ws->store().markerCount(), 1);
         }
         // The next Open image dialog proposes the same name either way.
         byArgument.prompts.cancel();

@@ -1,6 +1,7 @@
 #include "model/composer.h"
 #include "model/edit_history.h"
 #include "model/workspace.h"
+#include "model/zoom.h"
 #include "support/window_fixture.h"
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
@@ -39,8 +40,7 @@ struct Fixture {
             for (int y = 0; y < picture.height(); ++y)
                 for (int x = 0; x < picture.width(); ++x)
                     base.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-            ws().layers.base = base;
-            view()->pictureChanged();
+            ws().openPicture(base, QString());
         }
     }
     // A new window over a new workspace, keeping its count where the last one did.
@@ -58,7 +58,12 @@ struct Fixture {
     QString hint() const { return w->statusBar()->text(StatusPanel::Hint); }
     QAction *action(const char *name) const { return w->action(name); }
     QMenu *menu(const char *name) const { return w->menu(name); }
-    const EditHistory &history() const { return *w->child<EditHistory>("editHistory"); }
+    const EditHistory &history() const { return ws().history(); }
+    // Markers there before the test's edits, as a recovered count brings them: no steps of the history.
+    void startWith(const std::vector<MarkerCentre> &markers)
+    {
+        ws().openPicture(ws().layers().base, ws().pictureFileName(), markers);
+    }
     QString counter(MarkerClass c) const { return w->counter(c); }
 
     // Keys as the user presses them, with the picture area focused.
@@ -132,7 +137,7 @@ int runCountingChild(int argc, char **argv)
 QList<std::tuple<int, int, int>> markersOf(const Workspace &ws)
 {
     QList<std::tuple<int, int, int>> list;
-    for (const Marker &m : ws.store.markers())
+    for (const Marker &m : ws.store().markers())
         list.append({classIndex(m.cls), m.left, m.top});
     return list;
 }
@@ -206,8 +211,8 @@ private slots:
         w.scrollToOrigin();
         const QPoint pixel(38, 54); // shown at 1/4 too: there every fourth pixel is
         w.click(Qt::LeftButton, w.onScreen(pixel));
-        QCOMPARE(w.ws().store.markerCount(), 1);
-        QCOMPARE(w.ws().store.centre(1), pixel);
+        QCOMPARE(w.ws().store().markerCount(), 1);
+        QCOMPARE(w.ws().store().centre(1), pixel);
         // The read-out speaks picture coordinates too.
         QCOMPARE(w.w->statusBar()->text(StatusPanel::Position), QStringLiteral("38,54"));
     }
@@ -224,7 +229,7 @@ private slots:
         ComposeOptions options;
         options.outside = w.view()->palette().color(QPalette::Window).rgb();
         options.cutMarkersAtPicture = false;
-        QCOMPARE(before, composePicture(w.ws(), w.view()->rect(), QImage::Format_RGB32, options));
+        QCOMPARE(before, compose(w.ws(), Zoom(), w.view()->rect(), QImage::Format_RGB32, options));
         w.key(Qt::Key_Equal, Qt::ControlModifier, 3);
         w.key(Qt::Key_Minus, Qt::ControlModifier, 5);
         w.key(Qt::Key_9, Qt::ControlModifier);
@@ -244,7 +249,7 @@ private slots:
     {
         QFETCH(int, step);
         Fixture w(QSize(200, 150));
-        w.ws().addMarker(MarkerClass::G, 50, 40);
+        w.startWith({{MarkerClass::G, 50, 40}});
         w.zoomTo(step);
         w.scrollToOrigin();
         const QPoint start = w.onScreen(QPoint(50, 40));
@@ -255,12 +260,12 @@ private slots:
         for (int i = 1; i <= 4; ++i)
             w.move(start + (end - start) * i / 4);
         w.release(Qt::LeftButton, end);
-        QCOMPARE(w.ws().store.centre(1), QPoint(60, 46));
-        QCOMPARE(w.history().stack().count(), 1);
+        QCOMPARE(w.ws().store().centre(1), QPoint(60, 46));
+        QCOMPARE(w.history().count(), 1);
         w.key(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.ws().store.centre(1), QPoint(50, 40));
+        QCOMPARE(w.ws().store().centre(1), QPoint(50, 40));
         w.key(Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(w.ws().store.centre(1), QPoint(60, 46));
+        QCOMPARE(w.ws().store().centre(1), QPoint(60, 46));
     }
 
     // Undo in the middle of a drag takes back the part dragged so far; the rest of the drag is
@@ -273,14 +278,14 @@ private slots:
         w.press(Qt::LeftButton, w.onScreen(QPoint(100, 100)));
         w.move(w.onScreen(QPoint(130, 110)));
         w.key(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.ws().store.centre(1), QPoint(100, 100));
+        QCOMPARE(w.ws().store().centre(1), QPoint(100, 100));
         w.move(w.onScreen(QPoint(150, 140)));
         w.release(Qt::LeftButton, w.onScreen(QPoint(150, 140)));
-        QCOMPARE(w.ws().store.centre(1), QPoint(150, 140));
+        QCOMPARE(w.ws().store().centre(1), QPoint(150, 140));
         w.key(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.ws().store.centre(1), QPoint(100, 100));
+        QCOMPARE(w.ws().store().centre(1), QPoint(100, 100));
         w.key(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.ws().store.markerCount(), 0);
+        QCOMPARE(w.ws().store().markerCount(), 0);
         QVERIFY(!w.action("undoAction")->isEnabled());
     }
 
@@ -329,14 +334,14 @@ private slots:
         w.ws().addMarker(MarkerClass::B, 1000, 700);
         w.ws().addMarker(MarkerClass::R, 1500, 1200);
         w.zoomTo(Zoom::MinStep);
-        const QRect square = w.view()->zoom().markerSquare(w.ws().store.marker(1).left, w.ws().store.marker(1).top, 20);
+        const QRect square = w.view()->zoom().markerSquare(w.ws().store().marker(1).left, w.ws().store().marker(1).top, 20);
         QCOMPARE(square.width(), Zoom::MinMarkerSide);
         const QPoint corner = w.view()->mapTo(w.window(), square.bottomRight());
         w.move(corner);
         w.press(Qt::RightButton, corner);
         w.release(Qt::RightButton, corner);
-        QCOMPARE(w.ws().store.markerCount(), 1);
-        QCOMPARE(w.ws().store.marker(1).cls, MarkerClass::R);
+        QCOMPARE(w.ws().store().markerCount(), 1);
+        QCOMPARE(w.ws().store().marker(1).cls, MarkerClass::R);
     }
 
     void numberKeysChooseTheClass_data()
@@ -355,13 +360,13 @@ private slots:
         Fixture w;
         w.key(Qt::Key_3);
         w.key(Qt::Key(key));
-        QCOMPARE(classIndex(w.ws().store.currentClass()), index);
+        QCOMPARE(classIndex(w.ws().store().currentClass()), index);
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(w.w->counterField(i)->font().bold(), i == index);
             QCOMPARE(w.w->counterCaption(i)->font().bold(), i == index);
         }
         w.click(Qt::LeftButton, w.onScreen(QPoint(30, 30)));
-        QCOMPARE(classIndex(w.ws().store.marker(1).cls), index);
+        QCOMPARE(classIndex(w.ws().store().marker(1).cls), index);
     }
 
     // With the pointer over a marker, a class letter gives it that class as one step.
@@ -372,14 +377,14 @@ private slots:
         w.ws().addMarker(MarkerClass::R, 200, 100);
         w.move(w.onScreen(QPoint(205, 104)));
         w.key(Qt::Key_K);
-        QCOMPARE(w.ws().store.marker(2).cls, MarkerClass::K);
-        QCOMPARE(w.ws().store.marker(1).cls, MarkerClass::R);
+        QCOMPARE(w.ws().store().marker(2).cls, MarkerClass::K);
+        QCOMPARE(w.ws().store().marker(1).cls, MarkerClass::R);
         QCOMPARE(w.counter(MarkerClass::R), "1");
         QCOMPARE(w.counter(MarkerClass::K), "1");
         w.move(w.onScreen(QPoint(150, 150))); // over the picture, no marker: nothing
         w.key(Qt::Key_G);
         QCOMPARE(w.counter(MarkerClass::G), "0");
-        QCOMPARE(w.ws().store.currentClass(), MarkerClass::R);
+        QCOMPARE(w.ws().store().currentClass(), MarkerClass::R);
         w.key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(w.counter(MarkerClass::R), "2");
         QCOMPARE(w.counter(MarkerClass::K), "0");
@@ -387,7 +392,7 @@ private slots:
         w.w->markerSizeBox()->setFocus();
         w.move(w.onScreen(QPoint(100, 100)));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
-        QCOMPARE(w.ws().store.marker(1).cls, MarkerClass::R);
+        QCOMPARE(w.ws().store().marker(1).cls, MarkerClass::R);
     }
 
     // Every kind of edit made with real events is one step; undo restores the markers and the
@@ -403,9 +408,7 @@ private slots:
     {
         QFETCH(QString, edit);
         Fixture w;
-        w.ws().addMarker(MarkerClass::R, 100, 100);
-        w.ws().addMarker(MarkerClass::B, 200, 100);
-        w.ws().addMarker(MarkerClass::B, 300, 100);
+        w.startWith({{MarkerClass::R, 100, 100}, {MarkerClass::B, 200, 100}, {MarkerClass::B, 300, 100}});
         const auto before = markersOf(w.ws());
         const QStringList counters = {w.counter(MarkerClass::R), w.counter(MarkerClass::B)};
         if (edit == "click") {
@@ -431,19 +434,19 @@ private slots:
             w.key(Qt::Key_G);
         }
         const auto after = markersOf(w.ws());
-        const std::int32_t size = w.ws().store.markerSize();
+        const std::int32_t size = w.ws().store().markerSize();
         QVERIFY(after != before || size != MarkerStore::InitialMarkerSize);
-        QCOMPARE(w.history().stack().count(), 1);
+        QCOMPARE(w.history().count(), 1);
         QVERIFY(w.action("undoAction")->isEnabled());
         w.key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(markersOf(w.ws()), before);
         QCOMPARE(QStringList({w.counter(MarkerClass::R), w.counter(MarkerClass::B)}), counters);
         QCOMPARE(w.counter(MarkerClass::G), "0");
-        QCOMPARE(w.ws().store.markerSize(), MarkerStore::InitialMarkerSize);
+        QCOMPARE(w.ws().store().markerSize(), MarkerStore::InitialMarkerSize);
         QVERIFY(w.action("redoAction")->isEnabled());
         w.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(markersOf(w.ws()), after);
-        QCOMPARE(w.ws().store.markerSize(), size);
+        QCOMPARE(w.ws().store().markerSize(), size);
     }
 
     // Opening a picture starts a new history: nothing before it can be undone.
@@ -461,8 +464,8 @@ private slots:
         QCOMPARE(w.ws().pictureSize(), QSize(80, 60));
         QVERIFY(!w.action("undoAction")->isEnabled());
         w.key(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.ws().store.markerCount(), 0);
-        QCOMPARE(w.history().stack().count(), 0);
+        QCOMPARE(w.ws().store().markerCount(), 0);
+        QCOMPARE(w.history().count(), 0);
     }
 
     // The count comes back in a new window after an Exit, on its picture.
@@ -475,7 +478,7 @@ private slots:
         QVERIFY(pixels.save(picture, "BMP"));
         w.w->prompts.answer(picture);
         w.action("openImageAction")->trigger();
-        QCOMPARE(w.ws().pictureFileName, picture);
+        QCOMPARE(w.ws().pictureFileName(), picture);
         for (int i = 0; i < 5; ++i)
             w.click(Qt::LeftButton, w.onScreen(QPoint(10 + 20 * i, 30 + 10 * i)));
         w.key(Qt::Key_2);
@@ -486,7 +489,7 @@ private slots:
         w.action("recoverCountAction")->trigger();
         QCOMPARE(w.w->prompts.errors, {});
         QCOMPARE(markersOf(w.ws()), counted);
-        QCOMPARE(w.ws().pictureFileName, picture);
+        QCOMPARE(w.ws().pictureFileName(), picture);
         QCOMPARE(w.window()->windowTitle(), picture + QStringLiteral(" - ") + WindowFixture::Title);
         QCOMPARE(w.counter(MarkerClass::R), "5");
         QCOMPARE(w.counter(MarkerClass::G), "1");
@@ -515,10 +518,10 @@ private slots:
 
             w.action("recoverCountAction")->trigger();
             QCOMPARE(w.w->prompts.errors, {});
-            const int n = w.ws().store.markerCount();
+            const int n = w.ws().store().markerCount();
             QVERIFY2(n >= 1 && n <= ChildClicks, qPrintable(QStringLiteral("seed %1").arg(seed)));
             for (int i = 0; i < n; ++i) {
-                QVERIFY2(w.ws().store.centre(i + 1) == childClick(i) && w.ws().store.marker(i + 1).cls == childClass(i),
+                QVERIFY2(w.ws().store().centre(i + 1) == childClick(i) && w.ws().store().marker(i + 1).cls == childClass(i),
                          qPrintable(QStringLiteral("marker %1 of %2, seed %3").arg(i).arg(n).arg(seed)));
             }
             QCOMPARE(w.counter(childClass(0)).toInt(), (n + 3) / 4);
@@ -532,7 +535,7 @@ private slots:
         w.action("recoverCountAction")->trigger();
         QCOMPARE(w.w->prompts.errors.size(), 1);
         QCOMPARE(w.w->prompts.errors.at(0).second, QStringLiteral("There is no count to recover."));
-        QCOMPARE(w.ws().store.markerCount(), 1);
+        QCOMPARE(w.ws().store().markerCount(), 1);
     }
 };
 

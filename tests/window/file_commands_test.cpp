@@ -303,7 +303,7 @@ private slots:
         w.prompts.answer(path("count.txt"));
         QTest::keyClick(w.window.get(), Qt::Key_I, Qt::ControlModifier);
         QCOMPARE(w.prompts.dialogs.value(1).title, "Import markers from a text file");
-        QCOMPARE(w.ws->store.markerCount(), 2);
+        QCOMPARE(w.ws->store().markerCount(), 2);
         QCOMPARE(w.counter(MarkerClass::R), "1");
         QCOMPARE(w.counter(MarkerClass::K), "1");
         QVERIFY(w.prompts.errors.isEmpty());
@@ -316,7 +316,7 @@ private slots:
         w.prompts.answer(path("bad.txt"));
         w.action("importMarkersAction")->trigger();
         QCOMPARE(w.prompts.errors.value(0), qMakePair(WindowFixture::Title, QString("Invalid numeric input.")));
-        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store().markerCount(), 1);
 
         w.prompts.answer(path("missing.txt"));
         w.action("importMarkersAction")->trigger();
@@ -410,13 +410,13 @@ private slots:
         QCOMPARE(w.prompts.dialogs.value(0).title, "Open mask bitmap");
         QCOMPARE(w.prompts.dialogs.value(0).filter, "All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp");
         QCOMPARE(w.prompts.dialogs.value(0).filterIndex, 2);
-        QCOMPARE(w.ws->layers.staticPixel(3, 4), qRgb(255, 255, 255));
+        QCOMPARE(w.ws->layers().staticPixel(3, 4), qRgb(255, 255, 255));
         QVERIFY(w.prompts.messages.isEmpty() && w.prompts.errors.isEmpty());
 
         w.prompts.answer(path("mask.bmp"));
         w.action("openMaskAction")->trigger();
-        QCOMPARE(w.ws->layers.staticPixel(3, 4), qRgb(0, 0, 255));
-        QCOMPARE(w.ws->store.markerCount(), 0);
+        QCOMPARE(w.ws->layers().staticPixel(3, 4), qRgb(0, 0, 255));
+        QCOMPARE(w.ws->store().markerCount(), 0);
         QCOMPARE(w.view()->grab().toImage().pixel(3, 4), qRgb(0, 0, 255));
         checkPictureDialogsRestored(w);
 
@@ -424,7 +424,7 @@ private slots:
         w.prompts.answer(path("broken.bmp"));
         w.action("openMaskAction")->trigger();
         QCOMPARE(w.prompts.errors.value(0).second, "Stream read error.");
-        QCOMPARE(w.ws->layers.staticPixel(3, 4), qRgb(0, 0, 255));
+        QCOMPARE(w.ws->layers().staticPixel(3, 4), qRgb(0, 0, 255));
         checkPictureDialogsRestored(w);
     }
 
@@ -445,11 +445,11 @@ private slots:
         w.prompts.answer(path("count.bmp"));
         w.action("openMaskAction")->trigger();
         QCOMPARE(w.counter(MarkerClass::R), "0");
-        QCOMPARE(w.ws->layers.staticPixel(50, 50), qRgb(255, 0, 0));
-        QCOMPARE(w.ws->layers.staticPixel(41, 50), qRgb(0, 0, 0));
+        QCOMPARE(w.ws->layers().staticPixel(50, 50), qRgb(255, 0, 0));
+        QCOMPARE(w.ws->layers().staticPixel(41, 50), qRgb(0, 0, 0));
         // A left click on a static marker places a new marker there: static markers are no targets.
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(50, 50));
-        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store().markerCount(), 1);
         QVERIFY(w.prompts.errors.isEmpty());
     }
 };

@@ -72,9 +72,9 @@ DragResult dragAndDrop(QWidget *target, const QMimeData *data, Qt::DropActions a
 QStringList markerLines(const Workspace &ws)
 {
     QStringList lines;
-    for (int i = 1; i <= ws.store.markerCount(); ++i) {
-        const QPoint c = ws.store.centre(i);
-        lines << QStringLiteral("%1 %2 %3").arg(QChar::fromLatin1(classLetter(ws.store.marker(i).cls))).arg(c.x()).arg(c.y());
+    for (int i = 1; i <= ws.store().markerCount(); ++i) {
+        const QPoint c = ws.store().centre(i);
+        lines << QStringLiteral("%1 %2 %3").arg(QChar::fromLatin1(classLetter(ws.store().marker(i).cls))).arg(c.x()).arg(c.y());
     }
     return lines;
 }
@@ -175,8 +175,8 @@ private slots:
         QCOMPARE(r.action, Qt::CopyAction); // never a move: the file manager keeps its file
         QVERIFY(w.prompts.errors.isEmpty());
         QCOMPARE(w.window->windowTitle(), path("small.bmp") + " - " + WindowFixture::Title);
-        QCOMPARE(w.ws->layers.base.size(), QSize(40, 30));
-        QCOMPARE(w.ws->store.markerCount(), 0);
+        QCOMPARE(w.ws->layers().base.size(), QSize(40, 30));
+        QCOMPARE(w.ws->store().markerCount(), 0);
         QCOMPARE(w.counter(MarkerClass::B), "0");
         QCOMPARE(w.markerSizeBox()->text(), "20");
         QVERIFY(QFileInfo::exists(path("small.bmp")));
@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(byDrop.prompts.errors.size(), errors);
         QCOMPARE(byDrop.prompts.errors, byMenu.prompts.errors);
         QCOMPARE(byDrop.window->windowTitle(), byMenu.window->windowTitle());
-        QCOMPARE(byDrop.ws->layers.base, byMenu.ws->layers.base);
+        QCOMPARE(byDrop.ws->layers().base, byMenu.ws->layers().base);
         QCOMPARE(markerLines(*byDrop.ws), markerLines(*byMenu.ws));
         for (MarkerClass c : AllMarkerClasses)
             QCOMPARE(byDrop.counter(c), byMenu.counter(c));
@@ -239,7 +239,7 @@ private slots:
         QFETCH(QString, target);
         WindowFixture w;
         w.ws->addMarker(MarkerClass::K, 9, 9);
-        const QImage before = w.ws->layers.base;
+        const QImage before = w.ws->layers().base;
         std::unique_ptr<QMimeData> data;
         Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         if (what == "picture")
@@ -263,7 +263,7 @@ private slots:
         QVERIFY(!r.enterAccepted);
         QVERIFY(w.prompts.errors.isEmpty());
         QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
-        QCOMPARE(w.ws->layers.base, before);
+        QCOMPARE(w.ws->layers().base, before);
         QCOMPARE(markerLines(*w.ws), QStringList{"K 9 9"});
     }
 

@@ -146,11 +146,11 @@ private slots:
         QVERIFY(!w.gridSpacingBox()->isEnabled());
         QCOMPARE(w.gridSpacingBox()->value(), 50);
         QCOMPARE(w.markerSizeBox()->value(), 20);
-        QCOMPARE(w.ws->gridSpacing, 50);
-        QCOMPARE(w.ws->layers.base.size(), QSize(625, 385));
+        QCOMPARE(w.ws->gridSpacing(), 50);
+        QCOMPARE(w.ws->layers().base.size(), QSize(625, 385));
         VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 50));
-        QCOMPARE(w.ws->layers.basePixel(624, 384), qRgb(255, 255, 255));
-        QVERIFY(!w.ws->layers.gridShown);
+        QCOMPARE(w.ws->layers().basePixel(624, 384), qRgb(255, 255, 255));
+        QVERIFY(!w.ws->layers().gridShown);
         QCOMPARE(f.centralWidget()->size(), QSize(634, 453));
         QCOMPARE(w.toolStrip()->height(), 41);
         QCOMPARE(w.statusBar()->height(), 19);
@@ -204,7 +204,7 @@ private slots:
              "Save an image with new markers on an empty (white) background"},
             {w.action("exportMarkersAction"), "&Export markers to text", "Ctrl+E", "Export markers to a text file"},
             {w.action("exitAction"), "E&xit", "", "Exit application"},
-            {w.action("clearStaticMarkersAction"), "Clear static markers", "", "Clear all ststic markers"},
+            {w.action("clearStaticMarkersAction"), "Clear static markers", "", "Clear all static markers"},
             {w.action("clearMarkersAction"), "Clear dynamic markers", "", "Clear all dynamic markers"},
             {w.action("aboutAction"), "&About...", "", "Displays program information, version number, and copyright"},
         };
@@ -237,7 +237,7 @@ private slots:
         QTest::newRow("export") << "exportMarkersAction" << "Export markers";
         QTest::newRow("exit") << "exitAction" << "Exit";
         QTest::newRow("clear static") << "clearStaticMarkersAction" << "Clear static markers";
-        QTest::newRow("clear dynamic") << "clearMarkersAction" << "Clear dynamic markesr";
+        QTest::newRow("clear dynamic") << "clearMarkersAction" << "Clear dynamic markers";
         QTest::newRow("about") << "aboutAction" << "About";
     }
     void hintShortHalfIsToolTip()
@@ -264,7 +264,7 @@ private slots:
         WindowFixture w;
         QWidget *target = onLabel ? static_cast<QWidget *>(w.counterCaption(index)) : w.counterField(index);
         QTest::mouseClick(target, Qt::LeftButton);
-        QCOMPARE(classIndex(w.ws->store.currentClass()), index);
+        QCOMPARE(classIndex(w.ws->store().currentClass()), index);
         for (int i = 0; i < 4; ++i) {
             QCOMPARE(w.counterField(i)->font().bold(), i == index);
             QCOMPARE(w.counterCaption(i)->font().bold(), i == index);
@@ -276,7 +276,7 @@ private slots:
         WindowFixture w;
         QTest::mouseClick(w.counterField(2), Qt::LeftButton);
         QTest::mouseClick(w.counterCaption(3), Qt::LeftButton);
-        QCOMPARE(w.ws->store.currentClass(), MarkerClass::K);
+        QCOMPARE(w.ws->store().currentClass(), MarkerClass::K);
         for (int i = 0; i < 3; ++i)
             QVERIFY(!w.counterField(i)->font().bold());
         QVERIFY(w.counterField(3)->font().bold());
@@ -313,12 +313,12 @@ private slots:
         QCOMPARE(w.prompts.dialogs[0].title, "Open image");
         QCOMPARE(w.prompts.dialogs[0].filterIndex, 2);
         QCOMPARE(f.windowTitle(), path(name) + " - " + WindowFixture::Title);
-        QCOMPARE(w.ws->pictureFileName, path(name));
-        QCOMPARE(w.ws->layers.base.size(), QSize(40, 30));
+        QCOMPARE(w.ws->pictureFileName(), path(name));
+        QCOMPARE(w.ws->layers().base.size(), QSize(40, 30));
         VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 50)); // the grid follows the new picture's size
-        QCOMPARE(w.ws->store.markerCount(), 0);
+        QCOMPARE(w.ws->store().markerCount(), 0);
         QCOMPARE(w.counter(MarkerClass::G), "0");
-        QVERIFY(w.ws->layers.gridShown);
+        QVERIFY(w.ws->layers().gridShown);
         QCOMPARE(w.view()->size(), QSize(40, 30));
     }
 
@@ -329,8 +329,8 @@ private slots:
         w.prompts.cancel();
         w.action("openImageAction")->trigger();
         QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
-        QCOMPARE(w.ws->store.markerCount(), 1);
-        QVERIFY(w.ws->pictureFileName.isEmpty());
+        QCOMPARE(w.ws->store().markerCount(), 1);
+        QVERIFY(w.ws->pictureFileName().isEmpty());
     }
 
     void failedOpenShowsErrorBoxAndChangesNothing()
@@ -343,16 +343,16 @@ private slots:
         QCOMPARE(w.prompts.errors[0].first, WindowFixture::Title);
         QCOMPARE(w.prompts.errors[0].second, "Bitmap image is not valid.");
         QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
-        QVERIFY(w.ws->pictureFileName.isEmpty());
-        QCOMPARE(w.ws->store.markerCount(), 1);
+        QVERIFY(w.ws->pictureFileName().isEmpty());
+        QCOMPARE(w.ws->store().markerCount(), 1);
         QCOMPARE(w.counter(MarkerClass::B), "1");
-        QCOMPARE(w.ws->layers.base.size(), QSize(625, 385));
+        QCOMPARE(w.ws->layers().base.size(), QSize(625, 385));
 
         // The program goes on: the next command works.
         w.prompts.answer(path("small.bmp"));
         w.action("openImageAction")->trigger();
         QCOMPARE(w.prompts.errors.size(), 1);
-        QCOMPARE(w.ws->layers.base.size(), QSize(40, 30));
+        QCOMPARE(w.ws->layers().base.size(), QSize(40, 30));
     }
 
     void missingFileMessageNamesThePath()
@@ -368,21 +368,21 @@ private slots:
         WindowFixture w;
         w.prompts.answer(path("small.bmp"));
         w.action("openImageAction")->trigger();
-        const QImage before = w.ws->layers.base.copy();
+        const QImage before = w.ws->layers().base.copy();
         w.counterField(1)->setFocus();
         QTest::mouseClick(w.invertButton(), Qt::LeftButton);
-        QCOMPARE(w.ws->layers.basePixel(0, 0), qRgb(0, 255, 255)); // red became cyan
+        QCOMPARE(w.ws->layers().basePixel(0, 0), qRgb(0, 255, 255)); // red became cyan
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
         QTest::mouseClick(w.invertButton(), Qt::LeftButton);
-        QCOMPARE(w.ws->layers.base, before);
+        QCOMPARE(w.ws->layers().base, before);
     }
 
     void invertOfStartPictureGivesBlack()
     {
         WindowFixture w;
         w.invertButton()->click();
-        QCOMPARE(w.ws->layers.basePixel(0, 0), qRgb(0, 0, 0));
-        QCOMPARE(w.ws->layers.basePixel(624, 384), qRgb(0, 0, 0));
+        QCOMPARE(w.ws->layers().basePixel(0, 0), qRgb(0, 0, 0));
+        QCOMPARE(w.ws->layers().basePixel(624, 384), qRgb(0, 0, 0));
         QCOMPARE(w.view()->grab().toImage().pixel(300, 200), qRgb(0, 0, 0));
     }
 
@@ -391,13 +391,13 @@ private slots:
         WindowFixture w;
         QImage mask(10, 10, QImage::Format_RGB32);
         mask.fill(Qt::black);
-        drawOntoStaticLayer(w.ws->layers, mask);
+        w.ws->layMask(mask);
         w.ws->addMarker(MarkerClass::R, 50, 50);
         w.action("clearMarkersAction")->trigger();
-        QCOMPARE(w.ws->store.markerCount(), 0);
-        QCOMPARE(w.ws->layers.staticPixel(5, 5), qRgb(0, 0, 0));
+        QCOMPARE(w.ws->store().markerCount(), 0);
+        QCOMPARE(w.ws->layers().staticPixel(5, 5), qRgb(0, 0, 0));
         w.action("clearStaticMarkersAction")->trigger();
-        QCOMPARE(w.ws->layers.staticPixel(5, 5), qRgb(255, 255, 255));
+        QCOMPARE(w.ws->layers().staticPixel(5, 5), qRgb(255, 255, 255));
     }
 
     void aboutBoxIsModalWithItsLines()

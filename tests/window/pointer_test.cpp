@@ -45,7 +45,7 @@ namespace {
 constexpr int W = 625; // start picture
 constexpr int H = 385;
 
-QPoint centreOf(const Workspace &ws, int i) { return ws.store.centre(i); }
+QPoint centreOf(const Workspace &ws, int i) { return ws.store().centre(i); }
 
 void sendWheel(QWidget *target, QPoint angle, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
@@ -69,9 +69,9 @@ struct WindowPointer {
 // A white picture of its own size in place of the start picture.
 void usePicture(WindowFixture &w, int width, int height)
 {
-    w.ws->layers.base = QImage(width, height, QImage::Format_RGB888);
-    w.ws->layers.base.fill(Qt::white);
-    w.view()->pictureChanged();
+    QImage picture(width, height, QImage::Format_RGB888);
+    picture.fill(Qt::white);
+    w.ws->openPicture(picture, QString());
 }
 
 } // namespace
@@ -84,8 +84,8 @@ private slots:
         WindowFixture w;
         QTest::mouseClick(w.counterField(1), Qt::LeftButton);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
-        QCOMPARE(w.ws->store.markerCount(), 1);
-        QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::G);
+        QCOMPARE(w.ws->store().markerCount(), 1);
+        QCOMPARE(w.ws->store().marker(1).cls, MarkerClass::G);
         QCOMPARE(centreOf(*w.ws, 1), QPoint(10, 20));
         QCOMPARE(w.counter(MarkerClass::G), "1");
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
@@ -111,7 +111,7 @@ private slots:
         QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(100, 100));
         QTest::mouseMove(w.view(), release);
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, release);
-        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store().markerCount(), 1);
         QCOMPARE(centreOf(*w.ws, 1), centre);
     }
 
@@ -120,7 +120,7 @@ private slots:
         WindowFixture w;
         w.ws->addMarker(MarkerClass::R, 100, 100);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(91, 91)); // square corner, outside the circle
-        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store().markerCount(), 1);
         QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 100));
     }
 
@@ -131,7 +131,7 @@ private slots:
         w.ws->addMarker(MarkerClass::B, 200, 100);
         for (int i = 0; i < 3; ++i)
             QTest::mouseClick(w.view(), Qt::RightButton, {}, QPoint(300, 300));
-        QCOMPARE(w.ws->store.markerCount(), 0);
+        QCOMPARE(w.ws->store().markerCount(), 0);
         QCOMPARE(w.counter(MarkerClass::R), "0");
         QCOMPARE(w.counter(MarkerClass::B), "0");
     }
@@ -143,7 +143,7 @@ private slots:
         w.ws->addMarker(MarkerClass::G, 100, 50);
         w.ws->addMarker(MarkerClass::R, 150, 50);
         QTest::mouseClick(w.view(), Qt::RightButton, {}, QPoint(100, 50));
-        QCOMPARE(w.ws->store.markerCount(), 2);
+        QCOMPARE(w.ws->store().markerCount(), 2);
         QCOMPARE(centreOf(*w.ws, 1), QPoint(50, 50));
         QCOMPARE(centreOf(*w.ws, 2), QPoint(150, 50));
         QCOMPARE(w.counter(MarkerClass::G), "0");
@@ -158,7 +158,7 @@ private slots:
         w.ws->addMarker(MarkerClass::G, 100, 50);
         QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(50, 50));
         QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(300, 200));
-        QCOMPARE(w.ws->store.markerCount(), 2);
+        QCOMPARE(w.ws->store().markerCount(), 2);
     }
 
     void rightPressOnPictureReleasedOnMarkerRemovesThatMarker()
@@ -168,8 +168,8 @@ private slots:
         w.ws->addMarker(MarkerClass::G, 100, 50);
         QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(300, 200));
         QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(50, 50));
-        QCOMPARE(w.ws->store.markerCount(), 1);
-        QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::G);
+        QCOMPARE(w.ws->store().markerCount(), 1);
+        QCOMPARE(w.ws->store().marker(1).cls, MarkerClass::G);
         QVERIFY(w.picturePressed());
     }
 
@@ -181,7 +181,7 @@ private slots:
         QVERIFY(w.picturePressed());
         QTest::mouseRelease(w.view(), Qt::MiddleButton, {}, QPoint(300, 200));
         QVERIFY(!w.picturePressed());
-        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store().markerCount(), 1);
     }
 
     void rightClickDuringLeftPressRemovesLastAndLeftReleaseAddsNothing()
@@ -193,8 +193,8 @@ private slots:
         QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(300, 200));
         QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(300, 200));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(300, 200));
-        QCOMPARE(w.ws->store.markerCount(), 1);
-        QCOMPARE(w.ws->store.marker(1).cls, MarkerClass::R);
+        QCOMPARE(w.ws->store().markerCount(), 1);
+        QCOMPARE(w.ws->store().marker(1).cls, MarkerClass::R);
     }
 
     void doubleClickPlacesTwoMarkers()
@@ -210,7 +210,7 @@ private slots:
         QMouseEvent release(QEvent::MouseButtonRelease, at, w.view()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
                             Qt::NoModifier);
         QApplication::sendEvent(w.view(), &release);
-        QCOMPARE(w.ws->store.markerCount(), 2);
+        QCOMPARE(w.ws->store().markerCount(), 2);
         QCOMPARE(centreOf(*w.ws, 2), QPoint(40, 60));
     }
 
@@ -220,16 +220,16 @@ private slots:
         w.ws->addMarker(MarkerClass::K, 100, 100); // square 90..109
         QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(95, 100));
         QTest::mouseMove(w.view(), QPoint(200, 150));
-        QCOMPARE(QPoint(w.ws->store.marker(1).left, w.ws->store.marker(1).top), QPoint(195, 140));
+        QCOMPARE(QPoint(w.ws->store().marker(1).left, w.ws->store().marker(1).top), QPoint(195, 140));
         QTest::mouseMove(w.view(), QPoint(W + 30, 150));
-        QCOMPARE(w.ws->store.marker(1).left, W - 5);
+        QCOMPARE(w.ws->store().marker(1).left, W - 5);
         QCOMPARE(w.statusBar()->text(StatusPanel::Position), QString("%1,150").arg(W + 30));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(W + 30, 150));
-        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store().markerCount(), 1);
         QCOMPARE(w.counter(MarkerClass::K), "1");
         // Later moves without the button do not drag.
         QTest::mouseMove(w.view(), QPoint(300, 300));
-        QCOMPARE(w.ws->store.marker(1).left, W - 5);
+        QCOMPARE(w.ws->store().marker(1).left, W - 5);
     }
 
     void markerOnRightEdgeJumpsToGrabPoint()
@@ -238,7 +238,7 @@ private slots:
         w.ws->addMarker(MarkerClass::R, W, 100); // left W-10, sticks out 10 pixels
         QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(W + 5, 100)); // offset 15
         QTest::mouseMove(w.view(), QPoint(W + 6, 100));
-        QCOMPARE(w.ws->store.marker(1).left, W - 15);
+        QCOMPARE(w.ws->store().marker(1).left, W - 15);
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(W + 6, 100));
     }
 
@@ -246,11 +246,11 @@ private slots:
     {
         WindowFixture w;
         const int pw = 300;
-        w.ws->layers.base = QImage(pw, 200, QImage::Format_RGB888);
-        w.ws->layers.base.fill(Qt::white);
-        w.view()->pictureChanged();
-        w.ws->layers.base.setPixelColor(0, 0, QColor(255, 0, 0));
-        w.ws->layers.base.setPixelColor(7, 3, QColor(1, 2, 3));
+        QImage picture(pw, 200, QImage::Format_RGB888);
+        picture.fill(Qt::white);
+        picture.setPixelColor(0, 0, QColor(255, 0, 0));
+        picture.setPixelColor(7, 3, QColor(1, 2, 3));
+        w.ws->openPicture(picture, QString());
         StatusBar *bar = w.statusBar();
         auto panels = [bar] { return QStringList{bar->text(StatusPanel::Red), bar->text(StatusPanel::Green), bar->text(StatusPanel::Blue), bar->text(StatusPanel::Position)}; };
         // QTest takes (0, 0) for "the widget's centre", so this move is sent by hand.
@@ -310,16 +310,16 @@ private slots:
         w.ws->addMarker(MarkerClass::G, 150, 100);
         if (hbar->isVisible())
             w.ws->addMarker(MarkerClass::B, places["scrollbar"].x(), places["scrollbar"].y());
-        const std::array<std::uint16_t, MarkerClassCount> before = w.ws->store.classCounts();
+        const std::array<std::uint16_t, MarkerClassCount> before = w.ws->store().classCounts();
 
         WindowPointer pointer{w};
         pointer.press(Qt::RightButton, places[pressOn]);
         pointer.move(places[releaseOn]); // moves with the right button held drag nothing
         pointer.release(Qt::RightButton, places[releaseOn]);
-        QCOMPARE(w.ws->store.centre(1), QPoint(100, 100));
+        QCOMPARE(w.ws->store().centre(1), QPoint(100, 100));
         for (MarkerClass c : AllMarkerClasses) {
             const int gone = removed == QString(QLatin1Char(classLetter(c))) ? 1 : 0;
-            QCOMPARE(int(w.ws->store.classCount(c)), before[classIndex(c)] - gone);
+            QCOMPARE(int(w.ws->store().classCount(c)), before[classIndex(c)] - gone);
         }
         QCOMPARE(w.picturePressed(), pending);
     }
@@ -349,10 +349,10 @@ private slots:
         pointer.press(Qt::LeftButton, pressAt);
         pointer.move(QPoint(100, 100)); // across the green marker
         pointer.move(QPoint(60, 60));
-        QCOMPARE(w.ws->store.centre(2), QPoint(100, 100));
+        QCOMPARE(w.ws->store().centre(2), QPoint(100, 100));
         QCOMPARE(w.statusBar()->text(StatusPanel::Position), readOut);
         pointer.release(Qt::LeftButton, QPoint(60, 60));
-        QCOMPARE(w.ws->store.markerCount(), 2);
+        QCOMPARE(w.ws->store().markerCount(), 2);
         QVERIFY(w.picturePressed());
     }
 
@@ -363,18 +363,18 @@ private slots:
         WindowFixture w;
         for (int i = 0; i < 4096; ++i) // the store's capacity is used up exactly
             w.ws->addMarker(MarkerClass::R, 600, 380);
-        QCOMPARE(w.ws->store.markers().capacity(), size_t(4096));
+        QCOMPARE(w.ws->store().markers().capacity(), size_t(4096));
         failingAllocationSize = 2 * 4096 * sizeof(Marker);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
         failingAllocationSize = 0;
         QCOMPARE(w.prompts.errors.size(), 1);
         QCOMPARE(w.prompts.errors[0], qMakePair(WindowFixture::Title, QStringLiteral("Out of memory.")));
-        QCOMPARE(w.ws->store.markerCount(), 4096);
-        QCOMPARE(w.ws->store.classCount(MarkerClass::R), 4096);
+        QCOMPARE(w.ws->store().markerCount(), 4096);
+        QCOMPARE(w.ws->store().classCount(MarkerClass::R), 4096);
         QCOMPARE(w.counter(MarkerClass::R), "4096");
 
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
-        QCOMPARE(w.ws->store.markerCount(), 4097);
+        QCOMPARE(w.ws->store().markerCount(), 4097);
         QCOMPARE(w.counter(MarkerClass::R), "4097");
     }
 
@@ -395,24 +395,22 @@ private slots:
         w.ws->addMarker(MarkerClass::R, 100, 100);
         w.ws->addMarker(MarkerClass::G, 200, 100);
         WindowPointer pointer{w};
-        const QPoint grab = w.ws->store.centre(held) + QPoint(5, 0);
+        const QPoint grab = w.ws->store().centre(held) + QPoint(5, 0);
         pointer.press(Qt::LeftButton, grab);
         pointer.press(Qt::RightButton, grab);
         pointer.release(Qt::RightButton, grab);
-        QCOMPARE(w.ws->store.markerCount(), 1);
-        QCOMPARE(w.ws->store.marker(1).cls, held == 1 ? MarkerClass::G : MarkerClass::R);
+        QCOMPARE(w.ws->store().markerCount(), 1);
+        QCOMPARE(w.ws->store().marker(1).cls, held == 1 ? MarkerClass::G : MarkerClass::R);
         pointer.move(QPoint(210, 155));
-        QCOMPARE(w.ws->store.centre(1), draggedCentre);
+        QCOMPARE(w.ws->store().centre(1), draggedCentre);
         pointer.release(Qt::LeftButton, QPoint(300, 300));
-        QCOMPARE(w.ws->store.markerCount(), 1);
+        QCOMPARE(w.ws->store().markerCount(), 1);
     }
 
     void wheelScrollsFocusedScrollViewFivePixelsPerHalfNotch()
     {
         WindowFixture w;
-        w.ws->layers.base = QImage(100, 2000, QImage::Format_RGB888);
-        w.ws->layers.base.fill(Qt::white);
-        w.view()->pictureChanged();
+        usePicture(w, 100, 2000);
         QScrollBar *bar = w.scrollArea()->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 0);
         w.scrollArea()->setFocus();
@@ -463,7 +461,7 @@ private slots:
         QTest::keyClick(edit, Qt::Key_5);
         // 5 was applied, then the focus left the box and brought it to 8.
         QCOMPARE(edit->text(), "8");
-        QCOMPARE(w.ws->store.markerSize(), 8);
+        QCOMPARE(w.ws->store().markerSize(), 8);
         QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 50));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
     }
@@ -472,7 +470,7 @@ private slots:
     {
         WindowFixture w;
         w.gridCheckBox()->click();
-        QVERIFY(w.ws->layers.gridShown);
+        QVERIFY(w.ws->layers().gridShown);
         QVERIFY(w.gridSpacingLabel()->isEnabled());
         QVERIFY(w.gridSpacingBox()->isEnabled());
         VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 50));
@@ -485,7 +483,7 @@ private slots:
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_2);
         QCOMPARE(edit->text(), "4");
-        QCOMPARE(w.ws->gridSpacing, 4);
+        QCOMPARE(w.ws->gridSpacing(), 4);
         VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 4));
 
         QGuiApplication::clipboard()->setText("1234");
@@ -493,11 +491,11 @@ private slots:
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(edit->text(), "1000");
-        QCOMPARE(w.ws->gridSpacing, 1000);
+        QCOMPARE(w.ws->gridSpacing(), 1000);
         VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 1000));
 
         w.gridCheckBox()->click();
-        QVERIFY(!w.ws->layers.gridShown);
+        QVERIFY(!w.ws->layers().gridShown);
         QVERIFY(!w.gridSpacingBox()->isEnabled());
         QCOMPARE(w.view()->grab().toImage().pixel(0, 0), qRgb(255, 255, 255));
     }
@@ -543,7 +541,7 @@ private slots:
             QTest::keyClick(edit, Qt::Key(key));
         }
         QCOMPARE(edit->text(), text);
-        QCOMPARE(w.ws->gridSpacing, spacing);
+        QCOMPARE(w.ws->gridSpacing(), spacing);
         VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, spacing));
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
     }

@@ -82,7 +82,7 @@ public:
     // The first difference between the window and the shadow, or "".
     QString check() const
     {
-        const MarkerStore &store = m_w.ws->store;
+        const MarkerStore &store = m_w.ws->store();
         if (store.markerCount() != int(m_shadow.markers.size()))
             return QStringLiteral("%1 markers, expected %2").arg(store.markerCount()).arg(m_shadow.markers.size());
         int sum = 0;
@@ -398,7 +398,7 @@ private:
         QTest::keyClick(m_w.window.get(), Qt::Key_E, Qt::ControlModifier);
         ++m_events;
         m_last = QStringLiteral("export");
-        QByteArray expected = "; " + m_w.ws->pictureFileName.toUtf8() + "\r\n; Color   X   Y\r\n";
+        QByteArray expected = "; " + m_w.ws->pictureFileName().toUtf8() + "\r\n; Color   X   Y\r\n";
         for (const ShadowMarker &m : m_shadow.markers)
             expected += classLetter(m.cls) + QByteArray(" ") + QByteArray::number(m.centre.x()) + ' ' +
                         QByteArray::number(m.centre.y()) + "\r\n";
@@ -459,7 +459,7 @@ private slots:
         Soak soak(w, seed, dir.path());
         soak.start();
         VERIFY_NO_PROBLEM(soak.check());
-        QCOMPARE(w.ws->store.markerCount(), StartMarkers);
+        QCOMPARE(w.ws->store().markerCount(), StartMarkers);
         while (soak.events() < wanted) {
             soak.step();
             QString problem = soak.check();
@@ -471,7 +471,7 @@ private slots:
                 QFAIL(qPrintable(QStringLiteral("seed %1, step %2 (%3): %4").arg(seed).arg(soak.steps()).arg(soak.lastStep(), problem)));
         }
         QVERIFY(w.window->isVisible());
-        qInfo("%d events in %d steps, %d markers at the end", soak.events(), soak.steps(), int(w.ws->store.markerCount()));
+        qInfo("%d events in %d steps, %d markers at the end", soak.events(), soak.steps(), int(w.ws->store().markerCount()));
     }
 };
 

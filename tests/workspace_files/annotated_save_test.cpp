@@ -1,6 +1,7 @@
 #include "workspace_files/annotated_save.h"
 #include "model/grid.h"
 #include "model/workspace.h"
+#include "model/zoom.h"
 #include "support/checks.h"
 #include "support/grid_reference.h"
 #include "support/reference_files.h"
@@ -71,7 +72,7 @@ private slots:
         saveAnnotatedPicture(ws, path);
 
         const QByteArray bytes = fileBytes(path);
-        const QImage expected = withFigures(ws.layers.base, ws.store);
+        const QImage expected = withFigures(ws.layers().base, ws.store());
         if (bitmap) {
             VERIFY_NO_PROBLEM(bmp24LayoutProblem(bytes, 61, 33));
             COMPARE_PICTURES(readWithQt(bytes, "bmp"), expected);
@@ -110,10 +111,10 @@ private slots:
         QTemporaryDir dir;
         Workspace ws;
         openPhoto(ws, size.width(), size.height());
-        ws.changeGridSpacing(spacing);
-        ws.layers.gridShown = true;
-        ws.layers.ensureStaticLayer().setPixel(size.width() - 1, size.height() / 2, qRgb(9, 8, 7));
-        ws.store.resizeMarkers(12);
+        ws.setGridSpacing(spacing);
+        ws.setGridShown(true);
+        layStaticPixels(ws, {{size.width() - 1, size.height() / 2, qRgb(9, 8, 7)}});
+        ws.resizeMarkers(12);
         for (int y = 0; y < size.height(); y += 37)
             for (int x = (y * 3) % 29; x < size.width(); x += 83)
                 ws.addMarker(AllMarkerClasses[size_t((x + y) % MarkerClassCount)], x, y);
@@ -121,7 +122,7 @@ private slots:
         const QString path = dir.filePath(name);
         saveAnnotatedPicture(ws, path);
 
-        const QImage whole = composePicture(ws, QRect(QPoint(0, 0), size), QImage::Format_RGB888);
+        const QImage whole = compose(ws, Zoom(), QRect(QPoint(0, 0), size), QImage::Format_RGB888);
         const QByteArray expected = name.endsWith(QLatin1String(".bmp")) ? referenceBmp24(whole) : referenceJpeg(whole);
         const QByteArray saved = fileBytes(path);
         QCOMPARE(saved.size(), expected.size());
@@ -140,11 +141,11 @@ private slots:
         QTemporaryDir dir;
         Workspace ws;
         openPhoto(ws, 130, 110);
-        ws.layers.gridShown = shown;
-        QImage expected = ws.layers.base;
+        ws.setGridShown(shown);
+        QImage expected = ws.layers().base;
         int dots = 0;
         if (shown) {
-            const QImage grid = referenceGrid(130, 110, ws.gridSpacing);
+            const QImage grid = referenceGrid(130, 110, ws.gridSpacing());
             for (int y = 0; y < 110; ++y)
                 for (int x = 0; x < 130; ++x) {
                     const uchar g = grid.constScanLine(y)[x];
@@ -163,11 +164,10 @@ private slots:
         QTemporaryDir dir;
         Workspace ws;
         openPhoto(ws, 40, 30);
-        QImage &layer = ws.layers.ensureStaticLayer();
-        layer.setPixel(3, 4, qRgb(255, 0, 0));
-        layer.setPixel(39, 29, qRgb(0, 0, 0));
-        layer.setPixel(5, 5, qRgb(254, 255, 255)); // almost white is a colour
-        QImage expected = ws.layers.base;
+        layStaticPixels(ws, {{3, 4, qRgb(255, 0, 0)},
+                             {39, 29, qRgb(0, 0, 0)},
+                             {5, 5, qRgb(254, 255, 255)}}); // almost white is a colour
+        QImage expected = ws.layers().base;
         expected.setPixel(3, 4, qRgb(255, 0, 0));
         expected.setPixel(39, 29, qRgb(0, 0, 0));
         expected.setPixel(5, 5, qRgb(254, 255, 255));
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(saved.pixel(100, 43), green);
         QCOMPARE(saved.pixel(100, 50), green);
         // And it is the figure the screen draws.
-        COMPARE_PICTURES(saved, withFigures(ws.layers.base, ws.store));
+        COMPARE_PICTURES(saved, withFigures(ws.layers().base, ws.store()));
     }
 
     void higherIndexLiesOnTop_data()
@@ -232,7 +232,7 @@ private slots:
         // Inside both fills; the outline of the lower figure is covered too.
         QCOMPARE(saved.pixel(104, 50), blueLast ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
         QCOMPARE(saved.pixel(108, 50), blueLast ? qRgb(0, 0, 255) : qRgb(0, 0, 0));
-        COMPARE_PICTURES(saved, withFigures(ws.layers.base, ws.store));
+        COMPARE_PICTURES(saved, withFigures(ws.layers().base, ws.store()));
     }
 
     void markersAreCutAtTheEdges()
@@ -247,11 +247,11 @@ private slots:
         // The quarter of the top-left figure that lies inside, centre filled, edge black.
         QCOMPARE(saved.pixel(0, 0), qRgb(0, 0, 0));
         QCOMPARE(saved.pixel(9, 0), qRgb(0, 0, 0));
-        QCOMPARE(saved.pixel(10, 0), ws.layers.base.pixel(10, 0));
+        QCOMPARE(saved.pixel(10, 0), ws.layers().base.pixel(10, 0));
         QCOMPARE(saved.pixel(49, 39), qRgb(255, 0, 0));
         QCOMPARE(saved.pixel(49, 0), qRgb(0, 128, 0));
         // Nothing wraps round to the other side.
-        COMPARE_PICTURES(saved, withFigures(ws.layers.base, ws.store));
+        COMPARE_PICTURES(saved, withFigures(ws.layers().base, ws.store()));
     }
 
     void plainPictureIsSavedUnchanged()
@@ -259,7 +259,7 @@ private slots:
         QTemporaryDir dir;
         Workspace ws;
         openPhoto(ws, 97, 41);
-        COMPARE_PICTURES(savedBmp(ws, dir.filePath(QStringLiteral("p.bmp"))), ws.layers.base);
+        COMPARE_PICTURES(savedBmp(ws, dir.filePath(QStringLiteral("p.bmp"))), ws.layers().base);
     }
 
     void workspaceStaysAsItWas_data()
@@ -274,28 +274,28 @@ private slots:
         QTemporaryDir dir;
         Workspace ws;
         openPhoto(ws, 80, 60);
-        ws.layers.gridShown = true;
-        ws.pictureFileName = dir.filePath(name); // saving over the picture that is open
+        ws.openPicture(ws.layers().base, dir.filePath(name)); // saving over the picture that is open
+        ws.setGridShown(true);
         ws.addMarker(MarkerClass::R, 10, 10);
         ws.addMarker(MarkerClass::K, 70, 50);
-        const QImage base = ws.layers.base.copy();
-        const std::int32_t spacing = ws.gridSpacing;
-        const std::vector<Marker> markers = ws.store.markers();
-        const auto counts = ws.store.classCounts();
+        const QImage base = ws.layers().base.copy();
+        const std::int32_t spacing = ws.gridSpacing();
+        const std::vector<Marker> markers = ws.store().markers();
+        const auto counts = ws.store().classCounts();
 
-        saveAnnotatedPicture(ws, ws.pictureFileName);
+        saveAnnotatedPicture(ws, ws.pictureFileName());
 
-        QCOMPARE(ws.layers.base, base);
-        QCOMPARE(ws.gridSpacing, spacing);
-        QVERIFY(ws.layers.gridShown);
-        QVERIFY(ws.layers.staticLayer.isNull()); // an all-white layer stays unallocated
-        QVERIFY(ws.store.markers().size() == markers.size());
+        QCOMPARE(ws.layers().base, base);
+        QCOMPARE(ws.gridSpacing(), spacing);
+        QVERIFY(ws.layers().gridShown);
+        QVERIFY(ws.layers().staticLayer.isNull()); // an all-white layer stays unallocated
+        QVERIFY(ws.store().markers().size() == markers.size());
         for (size_t i = 0; i < markers.size(); ++i)
-            QVERIFY(ws.store.markers()[i].left == markers[i].left && ws.store.markers()[i].top == markers[i].top
-                    && ws.store.markers()[i].cls == markers[i].cls);
-        QVERIFY(ws.store.classCounts() == counts);
-        QCOMPARE(ws.pictureFileName, dir.filePath(name));
-        QVERIFY(QFileInfo(ws.pictureFileName).size() > 0);
+            QVERIFY(ws.store().markers()[i].left == markers[i].left && ws.store().markers()[i].top == markers[i].top
+                    && ws.store().markers()[i].cls == markers[i].cls);
+        QVERIFY(ws.store().classCounts() == counts);
+        QCOMPARE(ws.pictureFileName(), dir.filePath(name));
+        QVERIFY(QFileInfo(ws.pictureFileName()).size() > 0);
     }
 
     void failedSaveKeepsTheOldFile_data()

@@ -146,17 +146,17 @@ class DamagedFilesTest : public QObject {
             for (int x = 0; x < picture.width(); ++x)
                 picture.setPixel(x, y, qRgb(x * 6, y * 8, 90));
         setUpAsOpened(m_ws, picture);
-        m_ws.pictureFileName = QStringLiteral("before.bmp");
-        m_ws.layers.gridShown = true;
+        m_ws.openPicture(picture, QStringLiteral("before.bmp"));
+        m_ws.setGridShown(true);
         QImage stamp(8, 6, QImage::Format_RGB888);
         stamp.fill(Qt::darkGreen);
-        drawOntoStaticLayer(m_ws.layers, stamp);
+        m_ws.layMask(stamp);
         m_ws.addMarker(MarkerClass::R, 3, 4);
         m_ws.addMarker(MarkerClass::G, 20, 10);
         m_ws.addMarker(MarkerClass::B, 39, 29);
         m_ws.addMarker(MarkerClass::K, 0, 29);
-        m_ws.store.resizeMarkers(12);
-        m_ws.store.setCurrentClass(MarkerClass::B);
+        m_ws.resizeMarkers(12);
+        m_ws.setCurrentClass(MarkerClass::B);
         m_before = WorkspaceSnapshot::of(m_ws);
     }
 
@@ -169,18 +169,16 @@ class DamagedFilesTest : public QObject {
         QFile::remove(path);
         putFileBytes(path, bytes);
         ++totals.inputs;
-        const int markersBefore = m_ws.store.markerCount();
+        const int markersBefore = m_ws.store().markerCount();
         QString message;
         try {
             switch (command) {
             case Command::OpenPicture:
-                openPicture(m_ws, path);
+                openPictureFile(m_ws, path);
                 break;
-            case Command::OpenMask: {
-                EditHistory history(m_ws);
-                openMaskBitmap(history, path);
+            case Command::OpenMask:
+                openMaskBitmap(m_ws, path);
                 break;
-            }
             case Command::ImportMarkers:
                 importMarkerText(m_ws, path);
                 break;
@@ -201,9 +199,9 @@ class DamagedFilesTest : public QObject {
         switch (command) {
         case Command::OpenPicture:
             if (message.isEmpty()) {
-                if (m_ws.layers.base.isNull() ||
-                    (!m_ws.layers.staticLayer.isNull() && m_ws.layers.staticLayer.size() != m_ws.layers.base.size()) ||
-                    m_ws.store.markerCount() != 0 || m_ws.pictureFileName != path)
+                if (m_ws.layers().base.isNull() ||
+                    (!m_ws.layers().staticLayer.isNull() && m_ws.layers().staticLayer.size() != m_ws.layers().base.size()) ||
+                    m_ws.store().markerCount() != 0 || m_ws.pictureFileName() != path)
                     return problem(QStringLiteral("opened into an inconsistent workspace"));
                 prepareWorkspace();
                 return {};
@@ -214,7 +212,7 @@ class DamagedFilesTest : public QObject {
             // Only the static layer may change, and only when the mask opens.
             WorkspaceSnapshot expected = m_before;
             if (message.isEmpty())
-                expected.staticLayer = m_ws.layers.staticLayer;
+                expected.staticLayer = m_ws.layers().staticLayer;
             difference = expected.differenceIn(m_ws);
             if (message.isEmpty() && difference.isEmpty())
                 prepareWorkspace();
@@ -222,24 +220,24 @@ class DamagedFilesTest : public QObject {
         }
         case Command::ImportMarkers: {
             // Markers go in behind the old ones, line by line; the rest stays.
-            if (m_ws.store.markerCount() < markersBefore)
+            if (m_ws.store().markerCount() < markersBefore)
                 return problem(QStringLiteral("markers were lost"));
             int sum = 0;
             for (MarkerClass c : AllMarkerClasses)
-                sum += m_ws.store.classCount(c);
-            if (sum != m_ws.store.markerCount())
-                return problem(QStringLiteral("the class counts add up to %1 for %2 markers").arg(sum).arg(m_ws.store.markerCount()));
+                sum += m_ws.store().classCount(c);
+            if (sum != m_ws.store().markerCount())
+                return problem(QStringLiteral("the class counts add up to %1 for %2 markers").arg(sum).arg(m_ws.store().markerCount()));
             for (int i = 0; i < markersBefore && difference.isEmpty(); ++i) {
-                const Marker &now = m_ws.store.markers()[size_t(i)], &was = m_before.markers[size_t(i)];
+                const Marker &now = m_ws.store().markers()[size_t(i)], &was = m_before.markers[size_t(i)];
                 if (now.cls != was.cls || now.left != was.left || now.top != was.top)
                     difference = QStringLiteral("marker %1 changed").arg(i + 1);
             }
             WorkspaceSnapshot expected = m_before;
-            expected.markers = m_ws.store.markers();
-            expected.counts = m_ws.store.classCounts();
+            expected.markers = m_ws.store().markers();
+            expected.counts = m_ws.store().classCounts();
             if (difference.isEmpty())
                 difference = expected.differenceIn(m_ws);
-            if (m_ws.store.markerCount() != markersBefore)
+            if (m_ws.store().markerCount() != markersBefore)
                 prepareWorkspace();
             break;
         }

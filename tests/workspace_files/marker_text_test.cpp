@@ -27,28 +27,26 @@ namespace {
 
 const QByteArray Header = "; \r\n; Color   X   Y\r\n";
 
-// A workspace on a 640 x 480 picture with no markers.
-Workspace onPicture()
+// Puts the workspace on a 640 x 480 picture with no markers, under the given name.
+void onPicture(Workspace &ws, const QString &name = QString())
 {
-    Workspace ws;
-    ws.layers.base = QImage(640, 480, QImage::Format_RGB888);
-    return ws;
+    ws.openPicture(QImage(640, 480, QImage::Format_RGB888), name);
 }
 
 // The markers as "L x y", class letter and centre, in index order.
 QStringList markerLines(const Workspace &ws)
 {
     QStringList lines;
-    for (int k = 1; k <= ws.store.markerCount(); ++k) {
-        const QPoint c = ws.store.centre(k);
-        lines << QStringLiteral("%1 %2 %3").arg(classLetter(ws.store.marker(k).cls)).arg(c.x()).arg(c.y());
+    for (int k = 1; k <= ws.store().markerCount(); ++k) {
+        const QPoint c = ws.store().centre(k);
+        lines << QStringLiteral("%1 %2 %3").arg(classLetter(ws.store().marker(k).cls)).arg(c.x()).arg(c.y());
     }
     return lines;
 }
 
 QList<int> counters(const Workspace &ws)
 {
-    const auto &counts = ws.store.classCounts();
+    const auto &counts = ws.store().classCounts();
     return {counts[0], counts[1], counts[2], counts[3]};
 }
 
@@ -228,7 +226,8 @@ private slots:
         QFETCH(QString, error);
         const QString name = path("lines.txt");
         putFileBytes(name, file);
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), error);
         QCOMPARE(markerLines(ws), markers);
         QCOMPARE(counters(ws), countersOf(markers));
@@ -255,13 +254,14 @@ private slots:
         QFETCH(QByteArray, expected);
         const QString name = path("export.txt");
         putFileBytes(name, QByteArray(4000, 'x')); // replaced whole, without asking
-        Workspace ws = onPicture();
-        ws.pictureFileName = imageFileName;
+        Workspace ws;
+        onPicture(ws, imageFileName);
         addMarkers(ws, markers);
         QCOMPARE(errorOf([&] { exportMarkerText(ws, name); }), QString());
         QCOMPARE(fileBytes(name), expected);
 
-        Workspace back = onPicture();
+        Workspace back;
+        onPicture(back);
         QCOMPARE(errorOf([&] { importMarkerText(back, name); }), QString());
         QCOMPARE(markerLines(back), markers);
     }
@@ -279,20 +279,21 @@ private slots:
     // file is far bigger than one read, so numbers and line ends fall across read boundaries.
     void roundTripOfFullStore()
     {
-        Workspace ws = onPicture();
-        ws.store.resizeMarkers(21);
+        Workspace ws;
+        onPicture(ws);
+        ws.resizeMarkers(21);
         for (int i = 0; i < MarkerStore::MaxMarkers; ++i)
             ws.addMarker(AllMarkerClasses[size_t(i % 4)], (i * 7) % 641, (i * 13) % 481);
-        const std::vector<Marker> before = ws.store.markers();
+        const std::vector<Marker> before = ws.store().markers();
         const QList<int> countsBefore = counters(ws);
         const QString name = path("full.txt");
         QCOMPARE(errorOf([&] { exportMarkerText(ws, name); }), QString());
         QVERIFY(QFileInfo(name).size() > 2 * 64 * 1024);
 
-        ws.store.clearMarkers();
+        ws.clearMarkers();
         QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString());
-        QCOMPARE(ws.store.markerCount(), MarkerStore::MaxMarkers);
-        QVERIFY(sameMarkers(ws.store.markers(), before));
+        QCOMPARE(ws.store().markerCount(), MarkerStore::MaxMarkers);
+        QVERIFY(sameMarkers(ws.store().markers(), before));
         QCOMPARE(counters(ws), countsBefore);
 
         // Full: good lines add nothing and say nothing, and a bad line at the end is still found.
@@ -300,27 +301,45 @@ private slots:
         QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString());
         putFileBytes(name, "R 1 2\r\nG 3 4\r\n" + QByteArray("K 5 6\r\n").repeated(20000) + "B 7 1.5\r\n");
         QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("Invalid numeric input"));
-        QCOMPARE(ws.store.markerCount(), MarkerStore::MaxMarkers);
-        QVERIFY(sameMarkers(ws.store.markers(), before));
+        QCOMPARE(ws.store().markerCount(), MarkerStore::MaxMarkers);
+        QVERIFY(sameMarkers(ws.store().markers(), before));
         QCOMPARE(counters(ws), countsBefore);
     }
 
     void draggedOffCentreComesBackOnThePicture()
     {
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         ws.addMarker(MarkerClass::K, 100, 110);
-        ws.store.moveMarker(1, -14, 100);
+        ws.moveMarker(1, QPoint(-14, 100));
         const QString name = path("dragged.txt");
         exportMarkerText(ws, name);
         QCOMPARE(fileBytes(name), "; \r\n; Color   X   Y\r\nK -4 110\r\n");
-        ws.store.clearMarkers();
+        ws.clearMarkers();
         importMarkerText(ws, name);
         QCOMPARE(markerLines(ws), QStringList{"K 0 110"});
     }
 
+    // What an import read before it failed stays, as one step of the history.
+    void failedImportIsOneStep()
+    {
+        Workspace ws;
+        onPicture(ws);
+        addMarkers(ws, {"K 1 1"});
+        const QString name = path("failing.txt");
+        putFileBytes(name, "B 5 5\r\nB 6 6\r\nG 7 x\r\nR 8 8\r\n");
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("Invalid numeric input"));
+        QCOMPARE(markerLines(ws), (QStringList{"K 1 1", "B 5 5", "B 6 6"}));
+        ws.undo();
+        QCOMPARE(markerLines(ws), QStringList{"K 1 1"});
+        ws.redo();
+        QCOMPARE(ws.store().classCount(MarkerClass::B), 2);
+    }
+
     void importAppendsBehindPresentMarkers()
     {
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         addMarkers(ws, {"G 1 1", "B 2 2"});
         const QString name = path("append.txt");
         putFileBytes(name, "R 3 3\r\nK 4 4\r\n");
@@ -348,7 +367,8 @@ private slots:
         putFileBytes(path("plain.txt"), "R 1 1\r\n");
         if (!QFileInfo::exists(path("pipe.txt")))
             QCOMPARE(::mkfifo(QFile::encodeName(path("pipe.txt")).constData(), 0666), 0);
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         addMarkers(ws, {"B 5 5"});
         QCOMPARE(errorOf([&] { importMarkerText(ws, path(name)); }), error);
         QCOMPARE(markerLines(ws), QStringList{"B 5 5"});
@@ -359,7 +379,8 @@ private slots:
     {
         const QString name = path("limit.txt");
         putFileBytes(name, "R 1 1\r\n");
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         // The lowest free descriptor becomes the limit, so the next open cannot get one.
         const int lowest = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
         QVERIFY(lowest >= 0);
@@ -371,9 +392,9 @@ private slots:
             error = errorOf([&] { importMarkerText(ws, name); });
         }
         QCOMPARE(error, QString("Too many open files"));
-        QCOMPARE(ws.store.markerCount(), 0);
+        QCOMPARE(ws.store().markerCount(), 0);
         importMarkerText(ws, name); // the descriptor of the failed try was not lost
-        QCOMPARE(ws.store.markerCount(), 1);
+        QCOMPARE(ws.store().markerCount(), 1);
     }
 
     void importOfUnreadableFile()
@@ -383,9 +404,10 @@ private slots:
         const QString name = path("secret.txt");
         putFileBytes(name, "R 1 1\r\n");
         QVERIFY(QFile::setPermissions(name, QFileDevice::WriteOwner));
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("File access denied"));
-        QCOMPARE(ws.store.markerCount(), 0);
+        QCOMPARE(ws.store().markerCount(), 0);
         QFile::remove(name);
     }
 
@@ -406,7 +428,8 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("sub"));
         putFileBytes(dir.filePath("plain.txt"), "old");
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         addMarkers(ws, {"R 1 2"});
         const QString name = target.contains("%1") ? target.arg(dir.path()) : target;
         QCOMPARE(errorOf([&] { exportMarkerText(ws, name); }), error);
@@ -421,7 +444,8 @@ private slots:
         QTemporaryDir dir;
         const QString name = dir.filePath("locked.txt");
         putFileBytes(name, "old");
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         addMarkers(ws, {"R 1 2"});
         QString error;
         {
@@ -442,7 +466,8 @@ private slots:
         QTemporaryDir dir;
         const QString kept = dir.filePath("kept.txt");
         putFileBytes(kept, QByteArray(100, 'x'));
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         addMarkers(ws, {"R 1 2"});
         QString inPlace, newName;
         {
@@ -465,7 +490,8 @@ private slots:
         QTemporaryDir dir;
         const QString name = dir.filePath("old.txt");
         putFileBytes(name, "; old count\r\nR 1 1\r\n");
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         for (int i = 0; i < 50; ++i)
             ws.addMarker(MarkerClass::G, 100 + i, 200 + i);
         QString error;
@@ -487,7 +513,8 @@ private slots:
         struct stat st;
         if (::stat("/dev/full", &st) != 0 || !S_ISCHR(st.st_mode))
             QSKIP("no /dev/full here");
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         addMarkers(ws, {"R 1 2"});
         QCOMPARE(errorOf([&] { exportMarkerText(ws, "/dev/full"); }), QString("I/O error %1").arg(ENOSPC));
         QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
@@ -501,7 +528,8 @@ private slots:
         putFileBytes(real, "old");
         QVERIFY(QFile::setPermissions(real, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup));
         QVERIFY(QFile::link(real, link));
-        Workspace ws = onPicture();
+        Workspace ws;
+        onPicture(ws);
         addMarkers(ws, {"B 9 8"});
         exportMarkerText(ws, link);
         QVERIFY(QFileInfo(link).isSymLink());

@@ -3,6 +3,7 @@
 #include "model/composer.h"
 #include "model/edit_history.h"
 #include "model/workspace.h"
+#include "model/zoom.h"
 #include "support/checks.h"
 #include "support/reference_files.h"
 #include "support/saved_file_checks.h"
@@ -43,7 +44,7 @@ QImage staticPicture(const Workspace &ws)
     QImage img(ws.pictureSize(), QImage::Format_RGB888);
     for (int y = 0; y < img.height(); ++y)
         for (int x = 0; x < img.width(); ++x)
-            img.setPixel(x, y, ws.layers.staticPixel(x, y));
+            img.setPixel(x, y, ws.layers().staticPixel(x, y));
     return img;
 }
 
@@ -63,11 +64,10 @@ QImage savedMask(const Workspace &ws, const QString &path)
     return readBackBmp24(path, ws.pictureSize());
 }
 
-// Opens a mask as the window does: one step of a history (here one of its own).
+// Opens a mask as the window does.
 void openMask(Workspace &ws, const QString &path)
 {
-    EditHistory history(ws);
-    openMaskBitmap(history, path);
+    openMaskBitmap(ws, path);
 }
 
 void countMarkers(Workspace &ws)
@@ -142,7 +142,7 @@ private slots:
         openPhoto(ws, 120, 80);
         countMarkers(ws);
         const QImage saved = savedMask(ws, dir.filePath(QStringLiteral("m.bmp")));
-        COMPARE_PICTURES(saved, withFigures(whiteImage({120, 80}), ws.store));
+        COMPARE_PICTURES(saved, withFigures(whiteImage({120, 80}), ws.store()));
         // Nothing but white, black and the class colours, each exact.
         QSet<QRgb> colours;
         for (int y = 0; y < saved.height(); ++y)
@@ -176,17 +176,20 @@ private slots:
         QTemporaryDir dir;
         Workspace ws;
         openPhoto(ws, size.width(), size.height());
-        if (staticMarks)
+        if (staticMarks) {
+            QList<StaticPixel> pixels;
             for (int y = 0; y < size.height(); y += 13)
-                ws.layers.ensureStaticLayer().setPixel((y * 7) % size.width(), y, qRgb(y % 256, 0, 255 - y % 256));
-        ws.store.resizeMarkers(15);
+                pixels.append({(y * 7) % size.width(), y, qRgb(y % 256, 0, 255 - y % 256)});
+            layStaticPixels(ws, pixels);
+        }
+        ws.resizeMarkers(15);
         for (int y = 0; y < size.height(); y += 41)
             for (int x = (y * 5) % 31; x < size.width(); x += 67)
                 ws.addMarker(AllMarkerClasses[size_t((x / 67 + y) % MarkerClassCount)], x, y);
         const QString path = dir.filePath(QStringLiteral("m.bmp"));
         saveMaskBitmap(ws, path);
 
-        const QImage whole = withFigures(staticPicture(ws), ws.store);
+        const QImage whole = withFigures(staticPicture(ws), ws.store());
         const QByteArray expected = referenceBmp24(whole);
         const QByteArray saved = fileBytes(path);
         QCOMPARE(saved.size(), expected.size());
@@ -199,10 +202,10 @@ private slots:
         Workspace ws;
         ws.reset(); // no picture opened yet
         QCOMPARE(savedMask(ws, dir.filePath(QStringLiteral("blank.bmp"))), whiteImage({625, 385}));
-        QVERIFY(ws.layers.staticLayer.isNull());
+        QVERIFY(ws.layers().staticLayer.isNull());
 
-        ws.layers.ensureStaticLayer().setPixel(624, 0, qRgb(1, 2, 3));
-        ws.layers.ensureStaticLayer().setPixel(0, 384, qRgb(0, 128, 0));
+        layStaticPixels(ws, {{624, 0, qRgb(1, 2, 3)}});
+        layStaticPixels(ws, {{0, 384, qRgb(0, 128, 0)}});
         QImage expected = whiteImage({625, 385});
         expected.setPixel(624, 0, qRgb(1, 2, 3));
         expected.setPixel(0, 384, qRgb(0, 128, 0));
@@ -259,21 +262,21 @@ private slots:
         QVERIFY(photo(120, 80).save(picture, "BMP"));
         Workspace ws;
         ws.reset();
-        openPicture(ws, picture);
+        openPictureFile(ws, picture);
         countMarkers(ws);
         const QImage mask = savedMask(ws, path);
 
-        openPicture(ws, picture); // the same picture again: no markers, no static markers
-        QVERIFY(ws.layers.staticLayer.isNull());
+        openPictureFile(ws, picture); // the same picture again: no markers, no static markers
+        QVERIFY(ws.layers().staticLayer.isNull());
         openMask(ws, path);
 
         COMPARE_PICTURES(staticPicture(ws), mask);
-        QCOMPARE(ws.store.markerCount(), 0);
+        QCOMPARE(ws.store().markerCount(), 0);
         for (MarkerClass c : AllMarkerClasses)
-            QCOMPARE(ws.store.classCount(c), 0);
+            QCOMPARE(ws.store().classCount(c), 0);
         // On screen the circles lie over the picture as before.
-        COMPARE_PICTURES(composePicture(ws, QRect(0, 0, 120, 80), QImage::Format_RGB888),
-                         overlaid(ws.layers.base, mask));
+        COMPARE_PICTURES(compose(ws, Zoom(), QRect(0, 0, 120, 80), QImage::Format_RGB888),
+                         overlaid(ws.layers().base, mask));
     }
 
     void openingTwiceEqualsOnce()
@@ -284,7 +287,7 @@ private slots:
         openPhoto(ws, 120, 80);
         countMarkers(ws);
         saveMaskBitmap(ws, path);
-        ws.store.clearMarkers();
+        ws.clearMarkers();
         openMask(ws, path);
         const QImage once = staticPicture(ws);
         openMask(ws, path);
@@ -298,7 +301,7 @@ private slots:
         openPhoto(ws, 120, 80);
         ws.addMarker(MarkerClass::R, 20, 20);
         saveMaskBitmap(ws, dir.filePath(QStringLiteral("first.bmp")));
-        ws.store.clearMarkers();
+        ws.clearMarkers();
         openMask(ws, dir.filePath(QStringLiteral("first.bmp")));
         ws.addMarker(MarkerClass::B, 90, 60);
         const QImage both = savedMask(ws, dir.filePath(QStringLiteral("both.bmp")));
@@ -324,8 +327,8 @@ private slots:
         Workspace ws;
         openPhoto(ws, 120, 80);
         // Static markers of an earlier mask, some where the new file is white, some beyond it.
-        ws.layers.ensureStaticLayer().setPixel(5, 5, qRgb(0, 128, 0));
-        ws.layers.ensureStaticLayer().setPixel(119, 79, qRgb(0, 0, 255));
+        layStaticPixels(ws, {{5, 5, qRgb(0, 128, 0)}});
+        layStaticPixels(ws, {{119, 79, qRgb(0, 0, 255)}});
         const QImage before = staticPicture(ws);
 
         // A photograph with white patches: a white square and every 7th pixel of a row.
@@ -347,7 +350,7 @@ private slots:
 
         openMask(ws, path);
         COMPARE_PICTURES(staticPicture(ws), overlaid(before, asRead));
-        QCOMPARE(ws.layers.staticPixel(5, 5), qRgb(0, 128, 0)); // under the white square
+        QCOMPARE(ws.layers().staticPixel(5, 5), qRgb(0, 128, 0)); // under the white square
     }
 
     void emptyFileDrawsNothing()
@@ -358,7 +361,7 @@ private slots:
         Workspace ws;
         openPhoto(ws, 50, 50);
         openMask(ws, path);
-        QVERIFY(ws.layers.staticLayer.isNull());
+        QVERIFY(ws.layers().staticLayer.isNull());
     }
 
     void namedPipeCannotBeOpened()
@@ -369,7 +372,7 @@ private slots:
         Workspace ws;
         openPhoto(ws, 50, 50);
         QCOMPARE(errorOf([&] { openMask(ws, path); }), QStringLiteral("Cannot open file ") + path);
-        QVERIFY(ws.layers.staticLayer.isNull());
+        QVERIFY(ws.layers().staticLayer.isNull());
     }
 
     void failedOpenLeavesTheStaticLayer_data()
@@ -391,10 +394,10 @@ private slots:
             putFileBytes(path, content);
         Workspace ws;
         openPhoto(ws, 50, 50);
-        ws.layers.ensureStaticLayer().setPixel(7, 7, qRgb(255, 0, 0));
-        const QImage before = ws.layers.staticLayer.copy();
+        layStaticPixels(ws, {{7, 7, qRgb(255, 0, 0)}});
+        const QImage before = ws.layers().staticLayer.copy();
         QCOMPARE(errorOf([&] { openMask(ws, path); }), message.contains(QLatin1String("%1")) ? message.arg(path) : message);
-        QCOMPARE(ws.layers.staticLayer, before);
+        QCOMPARE(ws.layers().staticLayer, before);
     }
 };
 

@@ -1,11 +1,13 @@
 #include "codecs/jpeg_codec.h"
 #include "workspace_files/picture_file.h"
 #include "model/workspace.h"
+#include "support/encoded_pictures.h"
 #include "support/checks.h"
 #include "support/fixtures.h"
 #include "support/grid_reference.h"
 #include "support/recording_observer.h"
 #include "support/saved_file_checks.h"
+#include "support/workspace_pictures.h"
 
 #include <QtTest>
 
@@ -29,11 +31,11 @@ struct Snapshot {
     bool gridShown;
 
     explicit Snapshot(const Workspace &ws)
-        : imageFileName(ws.pictureFileName), base(ws.layers.base),
-          staticLayer(ws.layers.staticLayer), counts(ws.store.classCounts()), markerSize(ws.store.markerSize()),
-          gridSpacing(ws.gridSpacing), currentClass(ws.store.currentClass()), gridShown(ws.layers.gridShown)
+        : imageFileName(ws.pictureFileName()), base(ws.layers().base),
+          staticLayer(ws.layers().staticLayer), counts(ws.store().classCounts()), markerSize(ws.store().markerSize()),
+          gridSpacing(ws.gridSpacing()), currentClass(ws.store().currentClass()), gridShown(ws.layers().gridShown)
     {
-        for (const Marker &m : ws.store.markers())
+        for (const Marker &m : ws.store().markers())
             markers.emplace_back(m.cls, m.left, m.top);
     }
     bool operator==(const Snapshot &o) const
@@ -48,17 +50,17 @@ struct Snapshot {
 void prepare(Workspace &ws, RecordingObserver &seen)
 {
     ws.reset(50);
-    ws.store.setObserver(&seen);
-    openPicture(ws, fixturePath(QStringLiteral("pal4.bmp")));
+    seen.listenTo(ws);
+    openPictureFile(ws, fixturePath(QStringLiteral("pal4.bmp")));
     QImage big(300, 200, QImage::Format_RGB888);
     big.fill(Qt::white);
     big.setPixel(3, 4, qRgb(255, 0, 0));
     // the static layer follows the base picture's size; draw what fits
-    drawOntoStaticLayer(ws.layers, big);
-    ws.changeGridSpacing(6);
-    ws.layers.gridShown = true;
-    ws.store.setCurrentClass(MarkerClass::B);
-    ws.store.resizeMarkers(9);
+    ws.layMask(big);
+    ws.setGridSpacing(6);
+    ws.setGridShown(true);
+    ws.setCurrentClass(MarkerClass::B);
+    ws.resizeMarkers(9);
     ws.addMarker(MarkerClass::R, 2, 2);
     ws.addMarker(MarkerClass::K, 5, 5);
     seen.reset();
@@ -74,39 +76,40 @@ private slots:
         Workspace ws;
         RecordingObserver seen;
         prepare(ws, seen);
-        QVERIFY(ws.layers.staticPixel(3, 4) != qRgb(255, 255, 255));
+        QVERIFY(ws.layers().staticPixel(3, 4) != qRgb(255, 255, 255));
         const QString path = fixturePath(QStringLiteral("rle8.bmp"));
 
-        openPicture(ws, path);
+        openPictureFile(ws, path);
 
-        QCOMPARE(ws.pictureFileName, path);
-        QCOMPARE(ws.layers.base.format(), QImage::Format_RGB888);
-        QCOMPARE(ws.layers.base, fixturePicture(QStringLiteral("rle8.expected.png")));
+        QCOMPARE(ws.pictureFileName(), path);
+        QCOMPARE(ws.layers().base.format(), QImage::Format_RGB888);
+        QCOMPARE(ws.layers().base, fixturePicture(QStringLiteral("rle8.expected.png")));
         QCOMPARE(ws.pictureSize(), QSize(21, 7));
         VERIFY_NO_PROBLEM(shownGridProblem(ws, 6));
         for (int y = 0; y < 7; ++y)
             for (int x = 0; x < 21; ++x)
-                QCOMPARE(ws.layers.staticPixel(x, y), qRgb(255, 255, 255));
-        QVERIFY(ws.layers.staticLayer.isNull() || ws.layers.staticLayer.size() == QSize(21, 7));
-        QCOMPARE(ws.layers.ensureStaticLayer().size(), QSize(21, 7));
-        QCOMPARE(ws.store.markerCount(), 0);
-        QCOMPARE(ws.store.classCounts(), (std::array<std::uint16_t, 4>{0, 0, 0, 0}));
+                QCOMPARE(ws.layers().staticPixel(x, y), qRgb(255, 255, 255));
+        QVERIFY(ws.layers().staticLayer.isNull() || ws.layers().staticLayer.size() == QSize(21, 7));
+        layStaticPixels(ws, {{20, 6, qRgb(1, 2, 3)}}); // a layer made now has the new picture's size
+        QCOMPARE(ws.layers().staticLayer.size(), QSize(21, 7));
+        QCOMPARE(ws.store().markerCount(), 0);
+        QCOMPARE(ws.store().classCounts(), (std::array<std::uint16_t, 4>{0, 0, 0, 0}));
         QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{
                                          {MarkerClass::R, 0}, {MarkerClass::G, 0}, {MarkerClass::B, 0}, {MarkerClass::K, 0}}));
         // Left as they were.
-        QCOMPARE(ws.gridSpacing, 6);
-        QVERIFY(ws.layers.gridShown);
-        QCOMPARE(ws.store.currentClass(), MarkerClass::B);
-        QCOMPARE(ws.store.markerSize(), 9);
+        QCOMPARE(ws.gridSpacing(), 6);
+        QVERIFY(ws.layers().gridShown);
+        QCOMPARE(ws.store().currentClass(), MarkerClass::B);
+        QCOMPARE(ws.store().markerSize(), 9);
     }
 
     void jpegOpensAtItsSize()
     {
         Workspace ws;
         ws.reset(50);
-        openPicture(ws, fixturePath(QStringLiteral("photo.jpg")));
+        openPictureFile(ws, fixturePath(QStringLiteral("photo.jpg")));
         QCOMPARE(ws.pictureSize(), QSize(61, 45));
-        QCOMPARE(ws.layers.base, decodeJpeg(fixtureBytes(QStringLiteral("photo.jpg"))));
+        QCOMPARE(ws.layers().base, decodeJpeg(fixtureBytes(QStringLiteral("photo.jpg"))));
         VERIFY_NO_PROBLEM(shownGridProblem(ws, 50));
     }
 
@@ -149,9 +152,9 @@ private slots:
         const QString bytesMessage = errorOf([&] { fromBytes = decodeJpeg(bytes); });
         Workspace ws;
         ws.reset();
-        QCOMPARE(errorOf([&] { openPicture(ws, path); }), bytesMessage);
+        QCOMPARE(errorOf([&] { openPictureFile(ws, path); }), bytesMessage);
         if (bytesMessage.isEmpty())
-            QCOMPARE(ws.layers.base, fromBytes);
+            QCOMPARE(ws.layers().base, fromBytes);
     }
 
     void extensionChoosesTheReader_data()
@@ -187,10 +190,10 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        const QString got = errorOf([&] { openPicture(ws, path); });
+        const QString got = errorOf([&] { openPictureFile(ws, path); });
         if (message.isEmpty()) {
             QCOMPARE(got, QString());
-            QCOMPARE(ws.pictureFileName, path);
+            QCOMPARE(ws.pictureFileName(), path);
             QCOMPARE(ws.pictureSize(), content.endsWith(QLatin1String(".bmp")) ? QSize(13, 7) : QSize(61, 45));
         } else {
             QCOMPARE(got, message);
@@ -217,7 +220,7 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        QCOMPARE(errorOf([&] { openPicture(ws, fixturePath(name)); }), message);
+        QCOMPARE(errorOf([&] { openPictureFile(ws, fixturePath(name)); }), message);
         QVERIFY(Snapshot(ws) == before);
         QVERIFY(seen.counterWrites.isEmpty());
         QCOMPARE(seen.allChanged, 0);
@@ -242,7 +245,7 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        QCOMPARE(errorOf([&] { openPicture(ws, f.fileName()); }), message);
+        QCOMPARE(errorOf([&] { openPictureFile(ws, f.fileName()); }), message);
         QVERIFY(Snapshot(ws) == before);
     }
 
@@ -263,7 +266,7 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        QCOMPARE(errorOf([&] { openPicture(ws, path); }), QStringLiteral("Cannot open file ") + path);
+        QCOMPARE(errorOf([&] { openPictureFile(ws, path); }), QStringLiteral("Cannot open file ") + path);
         QVERIFY(Snapshot(ws) == before);
     }
 };

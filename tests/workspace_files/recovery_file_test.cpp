@@ -1,6 +1,7 @@
 #include "files/bitmap_file.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/recovery_file.h"
+#include "support/encoded_pictures.h"
 #include "support/checks.h"
 #include "support/workspace_pictures.h"
 #include "model/workspace.h"
@@ -33,9 +34,9 @@ void putBytes(const QString &path, const QByteArray &bytes)
 }
 
 // The i-th marker the counting child places: a fixed sequence, so what was kept can be checked.
-KeptMarker childMarker(int i)
+MarkerCentre childMarker(int i)
 {
-    KeptMarker m;
+    MarkerCentre m;
     m.cls = AllMarkerClasses[size_t(i % MarkerClassCount)];
     m.x = (i * 37) % ImageLayers::StartWidth;
     m.y = (i * 11) % ImageLayers::StartHeight;
@@ -52,7 +53,7 @@ int runCountingChild(int argc, char **argv)
     int placed = 0;
     QTimer clicks;
     QObject::connect(&clicks, &QTimer::timeout, [&] {
-        const KeptMarker m = childMarker(placed++);
+        const MarkerCentre m = childMarker(placed++);
         ws.addMarker(m.cls, m.x, m.y);
         keeper.noteChange();
     });
@@ -71,7 +72,7 @@ private slots:
         const QString path = dir.filePath("data/Spotra/recovery.txt"); // folders made as needed
         Workspace ws;
         ws.reset();
-        ws.pictureFileName = QStringLiteral("/scans/slide 1.jpg");
+        ws.openPicture(ws.layers().base, QStringLiteral("/scans/slide 1.jpg"));
         RecoveryKeeper keeper(ws, path);
         ws.addMarker(MarkerClass::G, 10, 20);
         ws.addMarker(MarkerClass::K, 700, -3);
@@ -79,7 +80,7 @@ private slots:
         QVERIFY(!QFile::exists(path)); // not on the pointer's path: later, from the event loop
         QTRY_VERIFY(QFile::exists(path));
         keeper.flush();
-        QCOMPARE(fileBytes(path), markerFileText(ws.pictureFileName, ws.store.markers(), ws.store.markerSize()));
+        QCOMPARE(fileBytes(path), markerFileText(ws.pictureFileName(), ws.store().markers(), ws.store().markerSize()));
         QCOMPARE(keeper.lastError(), QString());
     }
 
@@ -112,8 +113,8 @@ private slots:
         keeper.noteChange();
         keeper.flush();
         const QByteArray kept = fileBytes(path);
-        ws.store.clearMarkers();
-        ws.pictureFileName = QStringLiteral("/other.jpg");
+        ws.clearMarkers();
+        ws.openPicture(ws.layers().base, QStringLiteral("/other.jpg"));
         keeper.noteChange();
         keeper.flush();
         QCOMPARE(fileBytes(path), kept);
@@ -163,8 +164,7 @@ private slots:
         writeBmpFile(picture, pixels);
         const QString path = dir.filePath("recovery.txt");
         Workspace counted;
-        setUpAsOpened(counted, pixels);
-        counted.pictureFileName = picture;
+        counted.openPicture(pixels, picture);
         {
             RecoveryKeeper keeper(counted, path);
             for (int i = 0; i < 30; ++i)
@@ -176,14 +176,14 @@ private slots:
         ws.reset();
         ws.addMarker(MarkerClass::R, 1, 1);
         restoreKeptCount(ws, readRecoveryFile(path));
-        QCOMPARE(ws.pictureFileName, picture);
+        QCOMPARE(ws.pictureFileName(), picture);
         QCOMPARE(ws.pictureSize(), QSize(90, 60));
-        QCOMPARE(ws.store.markers().size(), counted.store.markers().size());
-        for (int k = 1; k <= counted.store.markerCount(); ++k) {
-            QCOMPARE(ws.store.centre(k), counted.store.centre(k));
-            QCOMPARE(ws.store.marker(k).cls, counted.store.marker(k).cls);
+        QCOMPARE(ws.store().markers().size(), counted.store().markers().size());
+        for (int k = 1; k <= counted.store().markerCount(); ++k) {
+            QCOMPARE(ws.store().centre(k), counted.store().centre(k));
+            QCOMPARE(ws.store().marker(k).cls, counted.store().marker(k).cls);
         }
-        QCOMPARE(ws.store.classCounts(), counted.store.classCounts());
+        QCOMPARE(ws.store().classCounts(), counted.store().classCounts());
     }
 
     void missingPictureChangesNothing()
@@ -197,8 +197,8 @@ private slots:
         const QString error = errorOf([&] { restoreKeptCount(ws, count); });
         QVERIFY2(error.startsWith(QStringLiteral("The picture of the kept count, %1, cannot be opened: ").arg(picture)),
                  qPrintable(error));
-        QCOMPARE(ws.store.markerCount(), 1);
-        QCOMPARE(ws.store.marker(1).cls, MarkerClass::K);
+        QCOMPARE(ws.store().markerCount(), 1);
+        QCOMPARE(ws.store().marker(1).cls, MarkerClass::K);
         QCOMPARE(ws.pictureSize(), QSize(ImageLayers::StartWidth, ImageLayers::StartHeight));
     }
 
@@ -227,7 +227,7 @@ private slots:
             QCOMPARE(errorOf([&] { kept = readRecoveryFile(path); }), QString());
             QVERIFY2(!kept.markers.empty(), qPrintable(QStringLiteral("seed %1").arg(seed)));
             for (size_t i = 0; i < kept.markers.size(); ++i) {
-                const KeptMarker expected = childMarker(int(i));
+                const MarkerCentre expected = childMarker(int(i));
                 QVERIFY2(kept.markers[i].cls == expected.cls && kept.markers[i].x == expected.x
                              && kept.markers[i].y == expected.y,
                          qPrintable(QStringLiteral("marker %1 of %2, seed %3").arg(i).arg(kept.markers.size()).arg(seed)));

@@ -5,7 +5,9 @@
 #include <QImage>
 
 #include <memory>
+#include <vector>
 
+#include "codecs/band_encoder.h"
 #include "codecs/byte_sink.h"
 #include "codecs/byte_source.h"
 
@@ -20,36 +22,33 @@ QImage decodeJpeg(QByteArrayView bytes);
 // "Stream read error" when input cannot be read.
 QImage decodeJpeg(ByteSource &input);
 
-// Encodes an image as baseline JPEG: quality 90 (baseline tables), YCbCr with 2x2/1x1/1x1
-// sampling, floating-point DCT, standard Huffman tables, JFIF density unit 0 at 1:1.
-QByteArray encodeJpeg(const QImage &image);
-// The same, handing the bytes to sink as they are made.
-void encodeJpeg(const QImage &image, ByteSink &sink);
-
-// The encoder of encodeJpeg fed rows a band at a time, for pictures composed band by band:
-// the bytes are the same as encodeJpeg's of the whole picture. Failures: "JPEG error #<n>"
-// (the constructor already refuses sizes JPEG cannot hold, before any byte reaches a sink),
-// "Stream write error" when a sink refuses bytes. After a failure the encoder is spent.
-class JpegEncoder {
+// The JPEG encoder the program saves with: baseline, quality 90 (baseline tables), YCbCr with
+// 2x2/1x1/1x1 sampling, floating-point DCT, standard Huffman tables, one sequential scan, JFIF
+// density unit 0 at 1:1. The bands go from the top of the picture down; band() is Format_RGB888.
+// The bytes are the same however the picture is cut into bands. Failures: "JPEG error #<n>" (the
+// constructor already refuses sizes JPEG cannot hold), "Stream write error" when a sink refuses
+// bytes.
+class JpegEncoder : public BandEncoder {
 public:
     JpegEncoder(int width, int height);
-    ~JpegEncoder();
+    ~JpegEncoder() override;
     JpegEncoder(const JpegEncoder &) = delete;
     JpegEncoder &operator=(const JpegEncoder &) = delete;
 
-    // The next count rows, each width packed R, G, B bytes.
-    void writeRows(const uchar *const *rows, int count, ByteSink &sink);
-    // Ends the picture and hands the rest of the bytes to sink.
-    void finish(ByteSink &sink);
-
-    // A good number of rows for one band of a picture of this width (a multiple of 16).
-    static int rowsPerBand(int width);
+    QRect nextBand() const override;
+    QImage &band() override { return m_band; }
+    void writeBand(ByteSink &sink) override;
+    void finish(ByteSink &sink) override;
 
     struct State;
 
 private:
     void check(int code);
     std::unique_ptr<State> d;
+    int m_width, m_height;
+    int m_top = 0; // rows above this one are written
+    QImage m_band;
+    std::vector<const uchar *> m_rows;
 };
 
 } // namespace spotra

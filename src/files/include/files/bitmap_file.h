@@ -1,11 +1,10 @@
 #pragma once
 
+#include "codecs/band_encoder.h"
+
 #include <QImage>
-#include <QRect>
 #include <QSize>
 #include <QString>
-
-#include <functional>
 
 namespace spotra {
 
@@ -14,12 +13,9 @@ namespace spotra {
 // the raster, so the file is never in memory whole.
 QImage readBmpFile(const QString &path);
 
-// Writes the image as an uncompressed 24-bit BMP, replacing any file at path only once the data
-// are complete.
-void writeBmpFile(const QString &path, const QImage &image);
-
-// The same for a picture of the given size that is composed band by band (see writeBmp24) and
-// never whole. A size no BMP can hold is refused with "Out of memory" before the file is touched.
-void writeBmpFile(const QString &path, QSize size, const std::function<void(const QRect &, QImage &)> &composeBand);
+// Writes a picture of the given size, composed band by band and never whole, as an uncompressed
+// 24-bit BMP (see BmpEncoder), replacing any file at path only once the data are complete. A size
+// no BMP can hold is refused with "Out of memory" before the file is touched.
+void writeBmpFile(const QString &path, QSize size, const BandComposer &composeBand);
 
 } // namespace spotra

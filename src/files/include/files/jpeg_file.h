@@ -1,6 +1,9 @@
 #pragma once
 
+#include "codecs/band_encoder.h"
+
 #include <QImage>
+#include <QSize>
 #include <QString>
 
 namespace spotra {
@@ -9,5 +12,10 @@ namespace spotra {
 // file is never in memory whole. "Cannot open file <path>" when it cannot be opened, "Stream
 // read error" when reading fails, and decodeJpeg's failures.
 QImage readJpegFile(const QString &path);
+
+// Writes a picture of the given size, composed band by band and never whole, as JPEG (see
+// JpegEncoder), replacing any file at path only once the data are complete. A size JPEG cannot
+// hold is refused before the file is touched.
+void writeJpegFile(const QString &path, QSize size, const BandComposer &composeBand);
 
 } // namespace spotra

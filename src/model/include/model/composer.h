@@ -5,21 +5,35 @@
 
 namespace spotra {
 
-struct Workspace;
+class MarkerStore;
+class Workspace;
+class Zoom;
 
-// The picture as the user sees it, for one rectangle of image coordinates: the base picture,
-// the grid dots while the grid is shown (see grid.h), the static layer (white left out), then every
-// marker figure in index order. format is QImage::Format_RGB32, Format_RGB888 or Format_BGR888
-// (blue first, as bitmap files hold their pixels).
-// Returns a null image when memory runs out.
+// What a composition shows and how.
 struct ComposeOptions {
-    QRgb outside = 0xFFFFFFFF;       // colour of the parts of area beyond the picture
+    // The picture as the user sees it: the base picture, the grid dots while the grid is shown,
+    // the static layer (white left out), then every marker figure in index order. Off: the mask,
+    // the static layer and the marker figures on white.
+    bool picture = true;
+    QRgb outside = 0xFFFFFFFF;       // colour of target pixels that show no picture pixel
     bool cutMarkersAtPicture = true; // the files cut markers at the picture's edges; the screen does not
 };
-QImage composePicture(const Workspace &ws, const QRect &area, QImage::Format format, const ComposeOptions &options = {});
 
-// The same into rows 0 .. area.height() - 1 of out, whose width is area's and whose format is one
-// of the two above: for composing a large picture band by band into one small buffer.
-void composeInto(const Workspace &ws, const QRect &area, QImage &out, const ComposeOptions &options = {});
+// The one compositor, for the screen at any zoom, the saved pictures and the mask: composes the
+// target pixels of area into rows 0 .. area.height() - 1 of out, whose width is area's. Every
+// target pixel shows the picture pixel under it (at actual size target pixels are picture
+// pixels; no scaled copy of the picture is ever made), and the marker figures are drawn at their
+// squares at the zoom (Zoom::markerSquare). out's format is QImage::Format_RGB32 (screen),
+// Format_RGB888 (JPEG files) or Format_BGR888 (blue first, as bitmap files hold their pixels).
+void composeInto(const Workspace &ws, const Zoom &zoom, const QRect &area, QImage &out,
+                 const ComposeOptions &options = {});
+
+// The same into a new image; null when memory runs out.
+QImage compose(const Workspace &ws, const Zoom &zoom, const QRect &area, QImage::Format format,
+               const ComposeOptions &options = {});
+
+// The highest index whose figure's square at the zoom holds the target point, or 0 when none does:
+// the pointer finds what is drawn.
+int markerAtScreen(const MarkerStore &store, const Zoom &zoom, QPoint screen);
 
 } // namespace spotra

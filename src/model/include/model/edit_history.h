@@ -1,109 +1,82 @@
 #pragma once
 
-#include "model/marker_class.h"
-
 #include <QObject>
-#include <QPoint>
-#include <QUndoStack>
+#include <QString>
 
-#include <cstdint>
-#include <functional>
-
-class QImage;
+#include <deque>
+#include <memory>
 
 namespace spotra {
 
-struct Workspace;
-
-// One step of the edit history. What a step keeps to undo and redo itself counts against the
-// history's byte budget; once the budget is spent, the oldest steps let go of what they keep and
-// can no longer be undone.
-class EditCommand : public QUndoCommand {
+// One change of the edit history, done and undone on the state it was made for. A step is made
+// with everything it needs, so that its first redo is like any other.
+class EditStep {
 public:
-    explicit EditCommand(Workspace &ws) : m_ws(ws) {}
+    virtual ~EditStep() = default;
 
-    void undo() final;
-    void redo() final;
-
-    // Bytes kept for undoing and redoing, beyond the command itself.
+    // What the step does, as the Edit menu names it ("add marker").
+    virtual QString text() const = 0;
+    virtual void redo() = 0;
+    virtual void undo() = 0;
+    // Bytes kept for undoing and redoing, beyond the step itself.
     virtual qsizetype keptBytes() const { return 0; }
-    bool hasExpired() const { return m_expired; }
-    virtual bool touchesStaticLayer() const { return false; }
-    // Lets go of what the step keeps; from now on undoing and redoing it change nothing.
-    void expire();
-
-protected:
-    virtual void apply() = 0;
-    virtual void revert() = 0;
-    virtual void release() {}
-
-    Workspace &m_ws;
-
-private:
-    bool m_expired = false;
+    // Takes next, just done after this step, into this one when the two are one change (a run of
+    // size changes); true when it did.
+    virtual bool absorb(const EditStep &next);
+    // Whether the step, absorbed steps included, leaves everything as it found it.
+    virtual bool changesNothing() const { return false; }
 };
 
-// Every change to the markers and to the static markers as one undoable step, on Qt's undo
-// stack. The stack's memory grows with its steps and stays bounded: at most StepLimit steps,
-// and what they keep within the byte budget (the newest step is always kept whole).
+// The steps of the edit history, in the way a paint program keeps them: the newest on top, at most
+// StepLimit of them, and what they keep within a byte budget. Past either limit the oldest steps
+// are dropped, so undoing stops before them; the newest step is always kept.
 class EditHistory : public QObject {
     Q_OBJECT
 public:
     static constexpr int StepLimit = 10000;
     static constexpr qsizetype DefaultByteBudget = qsizetype(256) << 20;
 
-    explicit EditHistory(Workspace &ws, qsizetype byteBudget = DefaultByteBudget, QObject *parent = nullptr);
+    explicit EditHistory(qsizetype byteBudget = DefaultByteBudget, QObject *parent = nullptr);
+    ~EditHistory() override;
 
-    QUndoStack &stack() { return m_stack; }
-    const QUndoStack &stack() const { return m_stack; }
-
-    // Whether the step before the current one can still be undone.
-    bool canUndo() const;
-    bool canRedo() const { return m_stack.canRedo(); }
-    void undo();
-    void redo();
-    // Forgets every step (a picture was opened).
+    // Does the step and keeps it as the newest, dropping the steps undone before it. A step whose
+    // first redo fails is not kept (the failure is passed on), nor one that changes nothing.
+    void push(std::unique_ptr<EditStep> step);
+    // Undoes the newest step done, or redoes the oldest undone; returns it, or null when there
+    // was none.
+    const EditStep *undo();
+    const EditStep *redo();
+    // Forgets every step.
     void clear();
+
+    bool canUndo() const { return m_done > 0; }
+    bool canRedo() const { return m_done < m_steps.size(); }
+    // What undoing or redoing would do ("add marker"), empty when nothing.
+    QString undoText() const;
+    QString redoText() const;
+    int count() const { return int(m_steps.size()); }
+    // The steps that can be undone, in a row from the newest done.
+    int undoableCount() const { return int(m_done); }
     // Bytes kept by the steps for undoing and redoing.
     qsizetype keptBytes() const;
-
-    // The edits. Each does what the store operation of the same name does and records it; an
-    // edit that changes nothing records nothing.
-    void addMarker(MarkerClass c, std::int32_t x, std::int32_t y);
-    void removeLastMarker();
-    void removeMarkerAt(int index);
-    // A finished drag: the marker at index went from one top-left to another.
-    void recordMove(int index, QPoint from, QPoint to);
-    // Consecutive size changes are one step.
-    void resizeMarkers(std::int32_t size);
-    void clearMarkers();
-    void setMarkerClass(int index, MarkerClass c);
-    // Runs an import, which appends markers to the store; whatever it appended is one step, also
-    // when it ends in a failure, which is passed on.
-    void recordImport(const std::function<void()> &import);
-    // Draws the non-white pixels of a decoded mask onto the static layer.
-    void openMask(const QImage &mask);
-    void clearStaticMarkers();
 
 signals:
     void canUndoChanged(bool canUndo);
     void canRedoChanged(bool canRedo);
-    // The markers or the static layer changed through a step, its undo or its redo.
-    void changed();
-    // An undo or a redo changed the static layer (the markers report through their store).
-    void staticLayerChanged();
+    void undoTextChanged(const QString &text);
+    void redoTextChanged(const QString &text);
 
 private:
-    void push(EditCommand *command);
-    void keepWithinBudget();
+    void dropUndone();
+    void keepWithinLimits();
     void reportState();
 
-    Workspace &m_ws;
-    QUndoStack m_stack;
+    std::deque<std::unique_ptr<EditStep>> m_steps;
+    size_t m_done = 0; // steps done: the first m_done of m_steps
     qsizetype m_budget;
-    int m_pushesSinceCheck = 0;
     bool m_couldUndo = false;
     bool m_couldRedo = false;
+    QString m_undoText, m_redoText;
 };
 
 } // namespace spotra

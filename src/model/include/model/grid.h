@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QImage>
+#include <QtGlobal>
+
 #include <cstdint>
 
 namespace spotra {
@@ -15,32 +16,50 @@ inline constexpr uchar GridBackground = 0x80;
 inline constexpr uchar GridBlack = 0x00;
 inline constexpr uchar GridWhite = 0xFF;
 
-// Calls put(x, grey) for every dot of the grid of spacing s on row y (>= 0) between columns
-// left (>= 0) and right, inclusive, from left to right. A spacing of 0 or less has no dots.
+inline bool onGridLine(std::int64_t v, std::int32_t s)
+{
+    return v % s == 0;
+}
+
+// The dot of a pixel on a line: black where the position along the line is even.
+inline uchar gridDot(std::int64_t along)
+{
+    return along & 1 ? GridWhite : GridBlack;
+}
+
+// Calls put(i, grey) for the dots on picture row y (>= 0) among the picture columns of target
+// columns begin..end-1: columnAt(i) is the picture column target column i shows (-1: none), and
+// forEachLineColumn(fn) calls fn(i) for every target column whose picture column lies on a line.
+// The row's own dots come first, so the columns' dots win where they cross. A spacing of 0 or less
+// has no dots.
+template <typename ColumnAt, typename ForEachLineColumn, typename Put>
+void forEachGridDot(std::int64_t y, std::int32_t s, int begin, int end, ColumnAt &&columnAt,
+                    ForEachLineColumn &&forEachLineColumn, Put &&put)
+{
+    if (s <= 0)
+        return;
+    if (onGridLine(y, s)) {
+        for (int i = begin; i < end; ++i)
+            if (const int x = columnAt(i); x >= 0)
+                put(i, gridDot(x));
+    }
+    const uchar columnDot = gridDot(y);
+    forEachLineColumn([&](int i) { put(i, columnDot); });
+}
+
+// The same for the picture columns left (>= 0) to right, inclusive, from left to right: put(x, grey).
 template <typename Put>
 void forEachGridDot(int y, int left, int right, std::int32_t s, Put &&put)
 {
     if (s <= 0)
         return;
-    const auto dot = [](std::int64_t parity) { return parity & 1 ? GridWhite : GridBlack; };
-    const uchar columnDot = dot(y);
-    if (y % s == 0) {
-        for (std::int64_t x = left; x <= right; ++x)
-            put(int(x), x % s == 0 ? columnDot : dot(x));
-        return;
-    }
-    for (std::int64_t x = (std::int64_t(left) + s - 1) / s * s; x <= right; x += s)
-        put(int(x), columnDot);
+    forEachGridDot(
+        y, s, left, right + 1, [](int x) { return x; },
+        [&](auto &&onLine) {
+            for (std::int64_t x = (std::int64_t(left) + s - 1) / s * s; x <= right; x += s)
+                onLine(int(x));
+        },
+        put);
 }
-
-// The grid as a grey raster of its own (for checks and benchmarks): a layer of the given size,
-// all background.
-QImage makeGridLayer(int width, int height);
-
-// Draws the dots of spacing s over what the layer holds. Dots outside the raster leave no mark.
-void drawGrid(QImage &gridLayer, std::int32_t s);
-
-// Paints exactly the pixels drawGrid(s) sets back to the background grey.
-void eraseGrid(QImage &gridLayer, std::int32_t s);
 
 } // namespace spotra

@@ -23,24 +23,28 @@ struct ImageLayers {
     // The start state: white 625 x 385 base picture, white static layer. Whether the grid is
     // shown is left as it is.
     void reset();
+    // The white 625 x 385 picture the program starts with.
+    static QImage startPicture();
 
     // Colour of a base-picture pixel; white (every bit set) outside the picture.
     QRgb basePixel(int x, int y) const;
 
-    // The static layer to draw on: allocated white first when it is still null.
-    QImage &ensureStaticLayer();
     // Colour of a static-layer pixel (white where nothing was drawn).
     QRgb staticPixel(int x, int y) const;
 };
 
+// Whether a static-layer pixel shows over what lies beneath: exact white is transparent.
+inline bool staticPixelShows(QRgb c)
+{
+    return (c & 0xFFFFFF) != 0xFFFFFF;
+}
+
 // Every channel value c of the base picture becomes 255 - c.
 void invertBasePicture(ImageLayers &layers);
 
-// Makes the whole static layer white again.
-void clearStaticLayer(ImageLayers &layers);
-
-// Draws a 24- or 32-bit raster onto the static layer at (0, 0) by the mask rule below.
-void drawOntoStaticLayer(ImageLayers &layers, const QImage &picture);
+// A static layer of this size that holds only white (Format_RGB32); "Out of memory" when it
+// cannot be had.
+QImage makeStaticLayer(QSize size);
 
 // The mask rule: a raster goes onto the static layer from (0, 0), cut at the picture's size,
 // every pixel as it is except exact white, which leaves the layer as it was. Calls
@@ -64,8 +68,8 @@ void forEachMaskPixel(const QImage &mask, QSize picture, DrawFn &&draw)
     for (int y = 0; y < h; ++y) {
         const uchar *s = src.constScanLine(y);
         for (int x = 0; x < w; ++x, s += 3)
-            if (!(s[0] == 0xFF && s[1] == 0xFF && s[2] == 0xFF))
-                draw(x, y, qRgb(s[0], s[1], s[2]));
+            if (const QRgb c = qRgb(s[0], s[1], s[2]); staticPixelShows(c))
+                draw(x, y, c);
     }
 }
 

@@ -1,35 +1,122 @@
 #pragma once
 
+#include "model/edit_history.h"
 #include "model/image_layers.h"
 #include "model/marker_store.h"
 
+#include <QObject>
+#include <QPoint>
+#include <QRect>
 #include <QString>
+
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 namespace spotra {
 
-// The program's whole state: the markers, the picture layers, the grid spacing and the name of
-// the picture last opened. The window holds one; tests make their own.
-struct Workspace {
+// The program's whole state: the markers, the picture layers, the grid and the name of the picture
+// last opened. It is read through the const accessors and changed only through the edits below,
+// each of which first ends a drag under way, records itself as one step of the history where it
+// changes the markers or the static markers, and reports what changed by the signals. The window
+// holds one; tests make their own.
+class Workspace : public QObject {
+    Q_OBJECT
+public:
     static constexpr std::int32_t InitialGridSpacing = 50;
 
-    MarkerStore store;
-    ImageLayers layers;
-    std::int32_t gridSpacing = InitialGridSpacing;
-    QString pictureFileName;
+    // Where markers added in one step come from, which names the step.
+    enum class AddedMarkers { Imported, Proposed };
 
-    // The start state: this grid spacing, no markers, the white start picture.
+    explicit Workspace(QObject *parent = nullptr);
+    // With a history that keeps what its steps hold within this many bytes.
+    explicit Workspace(qsizetype historyBudget, QObject *parent = nullptr);
+    ~Workspace() override;
+
+    const MarkerStore &store() const { return m_store; }
+    const ImageLayers &layers() const { return m_layers; }
+    const EditHistory &history() const { return m_history; }
+    std::int32_t gridSpacing() const { return m_gridSpacing; }
+    bool gridShown() const { return m_layers.gridShown; }
+    const QString &pictureFileName() const { return m_pictureFileName; }
+    QSize pictureSize() const { return m_layers.size(); }
+    MarkerClass currentClass() const { return m_store.currentClass(); }
+
+    // Edits of the markers and the static markers, each one step of the history; an edit that
+    // changes nothing records nothing.
+    // A marker of class c centred on (x, y) kept inside the picture; nothing when the store is full.
+    void addMarker(MarkerClass c, std::int32_t x, std::int32_t y);
+    // Markers appended behind the present ones as one step, as far as the store has room.
+    void addMarkers(const std::vector<MarkerCentre> &centres, AddedMarkers source);
+    void removeLastMarker();
+    // Removes the marker at index 1..markerCount(); other indices change nothing.
+    void removeMarkerAt(int index);
+    // Puts the square of the marker at index at topLeft.
+    void moveMarker(int index, QPoint topLeft);
+    // Consecutive size changes are one step.
+    void resizeMarkers(std::int32_t size);
+    void clearMarkers();
+    void setMarkerClass(int index, MarkerClass c);
+    // Draws the non-white pixels of a decoded mask onto the static layer from (0, 0).
+    void layMask(const QImage &mask);
+    void clearStaticLayer();
+    void undo();
+    void redo();
+
+    // A drag: the marker at index follows the pointer, the point grabOffset of its square under
+    // it, the pointer kept inside the picture. It is one step, recorded when it finishes, which
+    // every other edit does first.
+    void startDrag(int index, QPoint grabOffset);
+    void dragTo(QPoint pointer);
+    void finishDrag();
+    bool isDragging() const { return m_drag.has_value(); }
+
+    // Changes outside the history.
+    void setCurrentClass(MarkerClass c);
+    void setGridShown(bool shown);
+    // Spacings of 0 or less change nothing.
+    void setGridSpacing(std::int32_t spacing);
+    // Every channel value c of the picture becomes 255 - c.
+    void invertPicture();
+    // A new picture under this name, with no static markers and these markers (kept inside the
+    // picture, as far as the store has room), and a history of its own.
+    void openPicture(QImage picture, const QString &name, const std::vector<MarkerCentre> &markers = {});
+    // The start state: the white start picture under no name, no markers, this grid spacing.
     void reset(std::int32_t spacing = InitialGridSpacing);
 
-    QSize pictureSize() const { return layers.size(); }
-    // Adds a marker of class c centred on (x, y), kept inside the picture.
-    void addMarker(MarkerClass c, std::int32_t x, std::int32_t y) { store.addMarker(c, x, y, pictureSize()); }
-    // Drags marker index so that the point grabOffset of its square follows the pointer, the
-    // pointer kept inside the picture.
-    void dragMarker(int index, QPoint pointer, QPoint grabOffset);
-    // The grid's spacing becomes spacing (the grid then shows only its lines). Spacings of 0 or
-    // less change nothing; returns whether the grid changed.
-    bool changeGridSpacing(std::int32_t spacing);
+signals:
+    // The count of class c is now n.
+    void countChanged(MarkerClass c, std::uint16_t n);
+    // The marker drawing changed inside this rectangle of image coordinates.
+    void markersChanged(const QRect &area);
+    // Every marker may have changed (cleared, resized).
+    void allMarkersChanged();
+    // The picture layers changed inside area; a null area: anywhere.
+    void layersChanged(const QRect &area);
+    // The picture was replaced (its size may have changed), the markers with it.
+    void pictureChanged();
+    void currentClassChanged(MarkerClass c);
+    // The markers or the static markers changed through an edit, an undo or a redo.
+    void edited();
+
+private:
+    class StoreReports;
+
+    void record(std::unique_ptr<EditStep> step);
+    void stepDone(const EditStep *step);
+
+    MarkerStore m_store;
+    ImageLayers m_layers;
+    EditHistory m_history;
+    std::int32_t m_gridSpacing = InitialGridSpacing;
+    QString m_pictureFileName;
+    std::unique_ptr<StoreReports> m_storeReports;
+    struct Drag {
+        int index;
+        QPoint grabOffset;
+        QPoint from; // the marker's top-left when the drag began
+    };
+    std::optional<Drag> m_drag;
 };
 
 } // namespace spotra

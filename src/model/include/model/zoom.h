@@ -52,6 +52,9 @@ public:
     // The screen area that any marker figure whose square lies within area (picture
     // coordinates) can cover.
     QRect markerArea(const QRect &area) const;
+    // The picture area that the square of every marker whose figure reaches the screen area
+    // meets (it may hold more); at actual size the area itself.
+    QRect pictureAreaReaching(const QRect &screenArea) const;
 
     // The largest zoom at which a picture of this size fits into the viewport; the smallest
     // zoom when none does.

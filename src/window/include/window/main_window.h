@@ -19,7 +19,7 @@ class PictureScrollArea;
 class PictureView;
 class StatusBar;
 class ToolStrip;
-struct Workspace;
+class Workspace;
 
 // The main window: the tool strip, the picture in its scroll view, the status bar, the menus and
 // the commands behind them. Every command runs guarded: a failure shows in the error box and the
@@ -61,10 +61,8 @@ private slots:
     void saveMask();
     void exportMarkers();
     void clearStaticMarkers();
-    void clearMarkers();
+    void clearDynamicMarkers();
     void about();
-    void undo();
-    void redo();
     void recoverLastCount();
     void zoomIn();
     void zoomOut();
@@ -72,23 +70,18 @@ private slots:
     void fitToWindow();
 
     void chooseClass(MarkerClass c);
-    void showGrid(bool shown);
-    void setGridSpacing(int spacing);
-    void setMarkerSize(int size);
-    void invertPicture();
     void showPixel(QPoint pixel);
     void showError(const QString &message);
     void focusPicture();
 
 private:
-    class StoreReports;
-
     void createWidgets();
     void createActions();
     void createMenus();
     void createDialogs();
-    void startAfresh();
     void showPictureName();
+    // Undo or Redo as the Edit menu shows it: "Undo add marker", or "Undo" alone with nothing to undo.
+    static QString historyActionText(const QString &action, const QString &step);
     // Shows the picture at this zoom, keeping the picture pixel under the pointer where it is
     // when the pointer is over the picture, else the one in the middle of the view.
     void setZoom(const Zoom &zoom);
@@ -100,8 +93,6 @@ private:
     Workspace &m_ws;
     QString m_title;
     Prompts &m_prompts;
-    std::unique_ptr<StoreReports> m_storeReports;
-    EditHistory *m_history = nullptr;
     RecoveryKeeper *m_keeper = nullptr;
 
     ToolStrip *m_toolStrip = nullptr;

@@ -9,8 +9,7 @@
 
 namespace spotra {
 
-class EditHistory;
-struct Workspace;
+class Workspace;
 
 // Shows the picture layers and the markers and carries out the marking rules:
 // - a press on the picture or on a marker asks for the keyboard focus (focusWanted());
@@ -18,8 +17,9 @@ struct Workspace;
 //   click there removes the last marker; the release counts only after a press on the picture;
 // - a marker is dragged with the left button, the point where it was grabbed following the
 //   pointer kept inside the picture; a right release on a marker removes it.
-// Every change goes through the edit history; a drag is one step, recorded when the left button
-// goes up (or by finishDrag() before anything else changes the markers).
+// Every change goes through the workspace's edits; a drag is one step, recorded when the left
+// button goes up (or by the workspace before anything else changes the markers). The view
+// repaints what the workspace reports as changed.
 // Pointer events go to the picture or to the marker under the pointer. A left press holds the
 // pointer for its target until the left release; other presses hold nothing, so their release
 // goes to whatever lies under the pointer then. A failure of a rule is reported by failed().
@@ -29,19 +29,10 @@ struct Workspace;
 class PictureView : public QWidget {
     Q_OBJECT
 public:
-    PictureView(Workspace &ws, EditHistory &history, QWidget *parent = nullptr);
-
-    // The picture was replaced or resized: size and repaint everything.
-    void pictureChanged();
-    // Layer pixels changed inside area (image coordinates); null area: everywhere.
-    void layersChanged(const QRect &area = QRect());
-    // Marker drawing changed inside area; null area: any marker may have changed.
-    void markersChanged(const QRect &area = QRect());
+    explicit PictureView(Workspace &ws, QWidget *parent = nullptr);
 
     // Whether a press on the picture waits for its release.
     bool picturePressed() const { return m_picturePressed; }
-    // Records a drag still under way as one step of the history.
-    void finishDrag();
 
     const Zoom &zoom() const { return m_zoom; }
     // Shows the picture at this zoom; the widget takes its new size at once.
@@ -71,6 +62,13 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // The picture was replaced or resized: size and repaint everything.
+    void pictureChanged();
+    // Layer pixels changed inside area (image coordinates); null area: everywhere.
+    void layersChanged(const QRect &area);
+    // Marker drawing changed inside area; null area: any marker may have changed.
+    void markersChanged(const QRect &area);
+
     struct Target {
         // Nothing: a left press beside the picture and the markers, which holds the pointer for
         // the scroll view, where no rule takes it.
@@ -93,19 +91,13 @@ private:
     void releaseMarker(int index, Qt::MouseButton button);
 
     Workspace &m_ws;
-    EditHistory &m_history;
     std::optional<Target> m_captured;
     std::optional<Target> m_lastPressed; // a double click's second press goes where the first went
     bool m_picturePressed = false;       // a press on the picture waits for its release
-    QPoint m_grabOffset;                 // where the dragged marker was grabbed, in its square
+    QPoint m_grabOffset;                 // where the marker last pressed was grabbed, in its square
     QRect m_extent; // picture plus every marker square that reaches beyond it
     QRect m_dirty;  // marker changes not yet handed to update(), merged into one rectangle
     bool m_flushQueued = false;
-    struct DragStart {
-        int index;
-        QPoint topLeft;
-    };
-    std::optional<DragStart> m_drag;
     Zoom m_zoom;
     std::optional<QPoint> m_pointerGlobal;
 };

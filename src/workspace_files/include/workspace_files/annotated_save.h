@@ -4,7 +4,7 @@
 
 namespace spotra {
 
-struct Workspace;
+class Workspace;
 
 // Saves the picture as shown (base, grid while shown, static layer, markers): a 24-bit BMP for a
 // ".BMP" name, JPEG data for every other name. Changes nothing in the workspace.

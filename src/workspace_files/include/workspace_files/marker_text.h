@@ -5,21 +5,29 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace spotra {
 
-struct Workspace;
+class Workspace;
 
-// The marker text file's bytes for these markers, all of one size, on the picture of this name.
+// The marker text file's bytes for these markers, all of one size, on the picture of this name:
+// "; " + pictureFileName, "; Color   X   Y", then "L X Y" per marker in index order, every line
+// ending in CR LF.
 QByteArray markerFileText(const QString &pictureFileName, const std::vector<Marker> &markers, std::int32_t size);
 
-// Writes the marker text file: "; " + pictureFileName, "; Color   X   Y", then "L X Y" per marker
-// in index order, every line ending in CR LF. An existing file is replaced only when complete.
+// Reads the marker text file at path, passing each marker line to marker in file order, and
+// returns its first line (without the line end). Fails with the file's own error, or with
+// "Invalid numeric input" at a malformed marker line once the lines before it were passed on.
+QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker);
+
+// Writes the workspace's markers as a marker text file. An existing file is replaced only when
+// complete.
 void exportMarkerText(const Workspace &ws, const QString &path);
 
-// Reads a marker text file and adds one marker per marker line through addMarker, behind the
-// markers already present.
+// Reads a marker text file and adds its markers behind the ones already present, as one step of
+// the history; after a failure the markers of the lines before it stay.
 void importMarkerText(Workspace &ws, const QString &path);
 
 } // namespace spotra

@@ -1,21 +1,18 @@
 #pragma once
 
-#include <QImage>
 #include <QString>
 
 namespace spotra {
 
-class EditHistory;
-struct Workspace;
+class Workspace;
 
 // Writes the mask (the static layer with every marker figure drawn over it, at the picture's
 // size) as an uncompressed 24-bit BMP. Changes nothing in the workspace.
 void saveMaskBitmap(const Workspace &ws, const QString &path);
 
-// Reads a BMP and draws its non-white pixels onto the static layer at (0, 0), as one step of
-// history (which can be undone). A zero-byte file draws nothing; after a failure the static
-// layer and the history are unchanged.
-void openMaskBitmap(EditHistory &history, const QString &path);
+// Reads a BMP and lays its non-white pixels onto the static layer at (0, 0), as one step of the
+// history. A zero-byte file draws nothing; after a failure the workspace is unchanged.
+void openMaskBitmap(Workspace &ws, const QString &path);
 
 // Whether a name chosen in the mask save dialog may be written: only ".BMP" names (any case).
 // For any other name, message is the text to show before the dialog runs again.

@@ -2,28 +2,23 @@
 
 #include "model/marker_store.h"
 
+#include <QFutureWatcher>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
-#include <condition_variable>
-#include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace spotra {
 
-struct Workspace;
+class Workspace;
 
 // The count kept in the recovery file: the picture's name and the markers' classes and centres.
-struct KeptMarker {
-    MarkerClass cls;
-    std::int32_t x, y;
-};
 struct KeptCount {
     QString pictureName;
-    std::vector<KeptMarker> markers;
+    std::vector<MarkerCentre> markers;
 };
 
 // The recovery file is a marker text file: its first line names the picture ("; " and the
@@ -31,16 +26,17 @@ struct KeptCount {
 // Reads it; a missing, unreadable or damaged file fails with a message that says which.
 KeptCount readRecoveryFile(const QString &path);
 
-// Puts a kept count back: opens its picture (the start picture for an empty name) and adds its
-// markers, as the import does. All or nothing where the picture is concerned: when it cannot be
-// opened, the failure names it and the workspace is unchanged.
+// Puts a kept count back: opens its picture (the start picture for an empty name) with its
+// markers, as a fresh history. All or nothing: when the picture cannot be opened, the failure
+// names it and the workspace is unchanged.
 void restoreKeptCount(Workspace &ws, const KeptCount &count);
 
-// Keeps the workspace's markers and picture name in the recovery file. A change only starts a
-// short timer; when it runs out, the markers are copied and a background thread writes the file
-// and renames it into place, so the pointer never waits for the disk and the file is replaced at
-// most a few times a second. A count with no markers is not written, so the last count survives
-// opening a picture or clearing the markers until new markers are placed.
+// Keeps the workspace's markers and picture name in the recovery file. Every edit and every
+// opened picture only starts a short timer; when it runs out, the markers are copied and written
+// on a thread of the keeper's own, which renames the file into place, so the pointer never waits
+// for the disk and the file is replaced at most a few times a second. A count with no markers is
+// not written, so the last count survives opening a picture or clearing the markers until new
+// markers are placed.
 class RecoveryKeeper : public QObject {
     Q_OBJECT
 public:
@@ -54,14 +50,15 @@ public:
     static QString defaultPath();
     const QString &path() const { return m_path; }
 
-    // The markers or the picture changed.
+    // The markers or the picture changed (the keeper hears the workspace's own reports; this is
+    // for a change it cannot hear).
     void noteChange();
     // Writes the present count now, if it is due, and waits until the file is in place.
     void flush();
-    // How many times the file has been replaced, and the last failure to replace it (empty
-    // after a success). A failure is not shown: counting goes on, and the next change tries again.
-    int writeCount() const;
-    QString lastError() const;
+    // How many times the file has been written, and the last failure to write it (empty after a
+    // success). A failure is logged, not shown: counting goes on, and the next change tries again.
+    int writeCount() const { return m_writes; }
+    QString lastError() const { return m_error; }
 
 private:
     struct Snapshot {
@@ -70,22 +67,20 @@ private:
         std::int32_t size;
     };
     void takeSnapshot();
-    void run();
+    void startWriting();
+    // Takes in the result of a finished write and starts the next one, if one waits.
+    void collectWrite();
 
     const Workspace &m_ws;
     QString m_path;
     QTimer m_timer;
     bool m_due = false;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::condition_variable m_done;
-    std::optional<Snapshot> m_pending;
+    QThreadPool m_pool; // one thread: the writes go in order, whatever else the program runs
+    QFutureWatcher<QString> m_write;
     bool m_writing = false;
-    bool m_stop = false;
+    std::optional<Snapshot> m_waiting; // taken while a write was under way
     int m_writes = 0;
     QString m_error;
-    std::thread m_thread;
 };
 
 } // namespace spotra
