@@ -247,9 +247,10 @@ QImage compose(const Workspace &ws, const Zoom &zoom, const QRect &area, QImage:
 
 int markerAtScreen(const MarkerStore &store, const Zoom &zoom, QPoint screen)
 {
-    const QRect point(screen, QSize(1, 1));
-    return store.lastMarkerMeeting(zoom.pictureAreaReaching(point), [&](int, const Marker &m) {
-        return zoom.isActualSize() || zoom.markerSquare(m.left, m.top, store.markerSize()).contains(screen);
+    if (zoom.isActualSize())
+        return store.markerAt(screen);
+    return store.lastMarkerMeeting(zoom.pictureAreaReaching(QRect(screen, QSize(1, 1))), [&](int, const Marker &m) {
+        return zoom.markerSquare(m.left, m.top, store.markerSize()).contains(screen);
     });
 }
 

@@ -104,6 +104,7 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
             [this](const QString &step) { m_undoAct->setText(historyActionText(QStringLiteral("Undo"), step)); });
     connect(&history, &EditHistory::redoTextChanged, m_redoAct,
             [this](const QString &step) { m_redoAct->setText(historyActionText(QStringLiteral("Redo"), step)); });
+    connect(&m_ws, &Workspace::pictureChanged, this, &MainWindow::showPictureName);
     connect(&m_ws, &Workspace::countChanged, m_toolStrip, &ToolStrip::setCount);
     connect(&m_ws, &Workspace::currentClassChanged, m_toolStrip, &ToolStrip::setCurrentClass);
 
@@ -403,7 +404,6 @@ void MainWindow::openImageFile(const QString &path)
 {
     m_openImageDialog.fileName = path;
     openPictureFile(m_ws, path);
-    showPictureName();
 }
 
 void MainWindow::showPictureName()
@@ -483,7 +483,6 @@ void MainWindow::about()
 void MainWindow::recoverLastCount()
 {
     restoreKeptCount(m_ws, readRecoveryFile(m_keeper->path()));
-    showPictureName();
 }
 
 // Zoom.

@@ -8,7 +8,10 @@ class QWidget;
 namespace spotra {
 
 // One of the window's file dialogs. It lives as long as the window and remembers the name and
-// the filter entry last chosen. The filter is "description|pattern|description|pattern...".
+// the filter entry last chosen. The filter is "description|pattern|description|pattern...", kept
+// in that form rather than as Qt's name filters because the entries are chosen and remembered by
+// their position, and the mask commands lend a dialog a filter of their own and give it back;
+// QtPrompts turns it into Qt's name filters when the dialog runs.
 struct FileDialogState {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
