@@ -9,6 +9,7 @@
 #include "model/workspace.h"
 #include "model/zoom.h"
 #include "window/about_dialog.h"
+#include "window/busy_cursor.h"
 #include "window/error_box.h"
 #include "window/file_drop.h"
 #include "fonts.h"
@@ -403,6 +404,7 @@ void MainWindow::openImage()
 void MainWindow::openImageFile(const QString &path)
 {
     m_openImageDialog.fileName = path;
+    BusyCursor busy;
     openPictureFile(m_ws, path);
 }
 
@@ -421,6 +423,7 @@ void MainWindow::openMask()
         return;
     if (!isBitmapName(m_openImageDialog.fileName))
         return;
+    BusyCursor busy;
     openMaskBitmap(m_ws, m_openImageDialog.fileName);
 }
 
@@ -434,6 +437,7 @@ void MainWindow::importMarkers()
 void MainWindow::importMarkersFile(const QString &path)
 {
     m_importMarkersDialog.fileName = path;
+    BusyCursor busy;
     importMarkerText(m_ws, path);
 }
 
@@ -441,6 +445,7 @@ void MainWindow::saveImage()
 {
     if (!m_prompts.runFileDialog(this, m_saveImageDialog))
         return;
+    BusyCursor busy;
     saveAnnotatedPicture(m_ws, m_saveImageDialog.fileName);
 }
 
@@ -455,6 +460,7 @@ void MainWindow::saveMask()
         if (!m_prompts.runFileDialog(this, m_saveImageDialog))
             return;
     }
+    BusyCursor busy;
     saveMaskBitmap(m_ws, m_saveImageDialog.fileName);
 }
 
@@ -462,6 +468,7 @@ void MainWindow::exportMarkers()
 {
     if (!m_prompts.runFileDialog(this, m_exportMarkersDialog))
         return;
+    BusyCursor busy;
     exportMarkerText(m_ws, m_exportMarkersDialog.fileName);
 }
 
@@ -482,6 +489,7 @@ void MainWindow::about()
 
 void MainWindow::recoverLastCount()
 {
+    BusyCursor busy;
     restoreKeptCount(m_ws, readRecoveryFile(m_keeper->path()));
 }
 

@@ -2,6 +2,8 @@
 
 #include "window/prompts.h"
 
+#include <QGuiApplication>
+
 #include <QList>
 #include <QString>
 #include <deque>
@@ -25,6 +27,8 @@ public:
     // Runs once a dialog is answered with a name, before the command goes on: the moment the
     // file system may change behind the program's back.
     std::function<void()> afterAnswer;
+    // Error boxes that came up while the wait cursor was still shown.
+    int errorsUnderBusyCursor = 0;
 
     void answer(const QString &name) { answers.push_back(name); }
     void cancel() { answers.push_back(std::nullopt); }
@@ -43,7 +47,12 @@ public:
             afterAnswer();
         return true;
     }
-    void errorBox(QWidget *, const QString &caption, const QString &text) override { errors.append({caption, text}); }
+    void errorBox(QWidget *, const QString &caption, const QString &text) override
+    {
+        errors.append({caption, text});
+        if (QGuiApplication::overrideCursor())
+            ++errorsUnderBusyCursor;
+    }
     void messageBox(QWidget *, const QString &caption, const QString &text) override { messages.append({caption, text}); }
 };
 

@@ -452,6 +452,59 @@ private slots:
         QCOMPARE(w.ws->store().markerCount(), 1);
         QVERIFY(w.prompts.errors.isEmpty());
     }
+    // Every command that reads or writes a file shows the wait cursor while it works, and takes
+    // it away on every way out: done, failed (before its error box) or cancelled.
+    void fileCommandsShowBusyCursorWhileTheyWork_data()
+    {
+        QTest::addColumn<QByteArray>("action");
+        QTest::addColumn<QString>("goodName");
+        QTest::addColumn<bool>("seenWorking"); // whether the workspace reports a change midway
+        QTest::newRow("open image") << QByteArray("openImageAction") << "busy.bmp" << true;
+        QTest::newRow("open mask") << QByteArray("openMaskAction") << "busy.bmp" << true;
+        QTest::newRow("import markers") << QByteArray("importMarkersAction") << "busy.txt" << true;
+        QTest::newRow("save image") << QByteArray("saveImageAction") << "out.jpg" << false;
+        QTest::newRow("save mask") << QByteArray("saveMaskAction") << "out.bmp" << false;
+        QTest::newRow("export markers") << QByteArray("exportMarkersAction") << "out.txt" << false;
+    }
+    void fileCommandsShowBusyCursorWhileTheyWork()
+    {
+        QFETCH(QByteArray, action);
+        QFETCH(QString, goodName);
+        QFETCH(bool, seenWorking);
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        picture.setPixel(5, 5, qRgb(255, 0, 0));
+        QVERIFY(picture.save(path("busy.bmp"), "BMP"));
+        putFileBytes(path("busy.txt"), "Counted on busy.bmp\n\nR 5 5\n");
+
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::G, 10, 10);
+        QList<bool> busyWhenChanged;
+        const auto look = [&] { busyWhenChanged << (QGuiApplication::overrideCursor() != nullptr
+                                                     && QGuiApplication::overrideCursor()->shape() == Qt::WaitCursor); };
+        connect(w.ws.get(), &Workspace::pictureChanged, this, look);
+        connect(w.ws.get(), &Workspace::layersChanged, this, look);
+        connect(w.ws.get(), &Workspace::countChanged, this, look);
+
+        w.prompts.answer(path(goodName));
+        w.window->findChild<QAction *>(QLatin1String(action))->trigger();
+        QVERIFY2(w.prompts.errors.isEmpty(), qPrintable(w.prompts.errors.value(0).second));
+        if (seenWorking) {
+            QVERIFY(!busyWhenChanged.isEmpty());
+            QVERIFY(!busyWhenChanged.contains(false));
+        }
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+        w.prompts.answer(path("no-such-folder/") + goodName);
+        w.window->findChild<QAction *>(QLatin1String(action))->trigger();
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.prompts.errorsUnderBusyCursor, 0);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+
+        w.prompts.cancel();
+        w.window->findChild<QAction *>(QLatin1String(action))->trigger();
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
 };
 
 QTEST_MAIN(FileCommandsTest)
