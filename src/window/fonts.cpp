@@ -1,11 +1,12 @@
 #include "fonts.h"
 
+#include <QGuiApplication>
+
 namespace spotra {
 
 QFont uiFont(int pixelSize, bool bold)
 {
-    QFont f(QStringLiteral("Liberation Sans"));
-    f.setStyleHint(QFont::SansSerif);
+    QFont f = QGuiApplication::font();
     f.setPixelSize(pixelSize);
     f.setBold(bold);
     return f;

@@ -10,28 +10,60 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace spotra {
 
-// Every position and size below is in pixels, as the window was first laid out for a 96-dpi
-// screen with an 11-pixel sans-serif face; the main window's tests check them.
+namespace {
+
+// A counter field that can tell where the baseline of its text lies, so that the captions
+// beside it can be set on the same line whatever the font.
+class CounterField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+
+    // The baseline of the text, in the field's coordinates: the text is centred in the style's
+    // contents rectangle as QLineEdit does it.
+    int textBaseline() const
+    {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this)
+                                   .marginsRemoved(textMargins());
+        const QFontMetrics metrics = fontMetrics();
+        const int lineHeight = std::max(metrics.boundingRect(text()).height(), metrics.height());
+        return contents.y() + (contents.height() - lineHeight + 1) / 2 + metrics.ascent();
+    }
+};
+
+// Room kept between a caption and the control it names, and between neighbouring controls.
+constexpr int Room = 3;
+// Room to the strip's right edge after the last control, and under the lowest.
+constexpr int RightMargin = 9;
+constexpr int BottomMargin = 3;
+
+} // namespace
+
+// The places and sizes below are those of the layout drawn for a 96-dpi screen with a narrow
+// 11-pixel sans-serif face; they are the least each control gets. layOut() measures the texts in
+// the fonts they really have: where a text needs more room, it and everything to its right move
+// right, and the strip grows; with the narrow face every control stays exactly where it was
+// drawn. The main window's and the strip's tests check both.
 
 ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("toolStrip"));
-    setFixedHeight(Height);
 
-    addLabel("countersLabel", QStringLiteral("Counters"), {8, 16, 42, 13});
+    m_countersLabel = addLabel("countersLabel", QStringLiteral("Counters"));
 
-    constexpr int counterLeft[] = {72, 136, 200, 264};
     for (MarkerClass c : AllMarkerClasses) {
         const int i = classIndex(c);
         const QString name = QStringLiteral("counter") + QLatin1Char(classLetter(c));
-        auto *field = new QLineEdit(QStringLiteral("0"), this);
+        auto *field = new CounterField(QStringLiteral("0"), this);
         field->setObjectName(name);
         field->setReadOnly(true);
         field->setFocusPolicy(Qt::ClickFocus);
-        field->setGeometry(counterLeft[i], 8, 41, 21);
         QPalette pal = field->palette();
         pal.setColor(QPalette::Base, pal.color(QPalette::Window));
         pal.setColor(QPalette::Text, QColor(classColor(c)));
@@ -41,6 +73,7 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
 
         auto *caption = new QLabel(QStringLiteral("  ") + QLatin1Char(classLetter(c)), this);
         caption->setObjectName(name + QStringLiteral("Caption"));
+        caption->setAlignment(Qt::AlignRight | Qt::AlignTop);
         QPalette lp = caption->palette();
         lp.setColor(QPalette::WindowText, QColor(classColor(c)));
         caption->setPalette(lp);
@@ -53,9 +86,8 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
     m_gridCheckBox = new QCheckBox(QStringLiteral("Show grid"), this);
     m_gridCheckBox->setObjectName(QStringLiteral("gridCheckBox"));
     m_gridCheckBox->setFont(uiFont(11));
-    m_gridCheckBox->setGeometry(352, 8, std::max(65, m_gridCheckBox->sizeHint().width()), 17);
 
-    m_gridSpacingLabel = addLabel("gridSpacingLabel", QStringLiteral("Grid spacing"), {360, 25, 59, 13});
+    m_gridSpacingLabel = addLabel("gridSpacingLabel", QStringLiteral("Grid spacing"));
     m_gridSpacingLabel->setEnabled(false);
 
     m_gridSpacingBox = new SpinEdit(this);
@@ -63,30 +95,20 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
     m_gridSpacingBox->setMinimum(4);
     m_gridSpacingBox->setMaximum(1000);
     m_gridSpacingBox->setValue(Workspace::InitialGridSpacing);
-    m_gridSpacingBox->setGeometry(424, 8, 49, 26);
     m_gridSpacingBox->setEnabled(false);
 
-    addLabel("markerSizeLabel", QStringLiteral("Point size"), {480, 16, 45, 13});
+    m_markerSizeLabel = addLabel("markerSizeLabel", QStringLiteral("Point size"));
 
     m_markerSizeBox = new SpinEdit(this);
     m_markerSizeBox->setObjectName(QStringLiteral("markerSizeBox"));
     m_markerSizeBox->setMinimum(8);
     m_markerSizeBox->setMaximum(100);
     m_markerSizeBox->setValue(MarkerStore::InitialMarkerSize);
-    m_markerSizeBox->setGeometry(528, 8, 41, 26);
 
     m_invertButton = new QPushButton(QStringLiteral("Invert"), this);
     m_invertButton->setObjectName(QStringLiteral("invertButton"));
-    m_invertButton->setGeometry(584, 8, 41, 25);
 
-    // Each counter's caption stands 3 pixels left of its field, centred on it.
-    for (int i = 0; i < MarkerClassCount; ++i) {
-        QLabel *caption = m_captions[i];
-        const QSize hint = caption->sizeHint();
-        const QRect field = m_counters[i]->geometry();
-        caption->setGeometry(field.left() - 3 - hint.width(), field.top() + (field.height() - hint.height()) / 2,
-                             hint.width(), hint.height());
-    }
+    layOut();
 
     // Connected once the start values are set: only the user's changes are reported.
     connect(m_gridCheckBox, &QCheckBox::toggled, this, [this](bool shown) {
@@ -99,15 +121,90 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
     connect(m_invertButton, &QPushButton::clicked, this, &ToolStrip::invertClicked);
 }
 
-QLabel *ToolStrip::addLabel(const char *name, const QString &caption, QRect geometry)
+QLabel *ToolStrip::addLabel(const char *name, const QString &caption)
 {
     auto *label = new QLabel(caption, this);
     label->setObjectName(QLatin1String(name));
     label->setFont(uiFont(11));
-    // Labels size themselves to their text, so no caption is ever cut.
-    geometry.setWidth(std::max(geometry.width(), label->sizeHint().width()));
-    label->setGeometry(geometry);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
+}
+
+void ToolStrip::layOut()
+{
+    // How far everything from here on stands right of its drawn place.
+    int shift = 0;
+    // Moves a control that begins at drawnLeft (its leftmost pixel, a caption included) right
+    // until it keeps `room` to `end`, the first pixel after whatever stands left of it.
+    const auto placeAfter = [&shift](int end, int room, int drawnLeft) {
+        shift = std::max(shift, end + room - drawnLeft);
+        return drawnLeft + shift;
+    };
+
+    // The counters. The class letters stand 3 pixels left of their fields; "Counters" and the
+    // letters sit on the baseline of the fields' text.
+    const QSize countersText = m_countersLabel->sizeHint();
+    QRect counters(8, 0, std::max(42, countersText.width()), std::max(13, countersText.height()));
+    constexpr int CounterLeft[] = {72, 136, 200, 264};
+    constexpr int FieldTop = 8;
+    const int fieldHeight = std::max(21, m_counters[0]->fontMetrics().height() + 9);
+    int end = counters.left() + counters.width();
+    int baseline = 0;
+    for (int i = 0; i < MarkerClassCount; ++i) {
+        auto *field = static_cast<CounterField *>(m_counters[i]);
+        // Room for the bold letter, whichever class is current, so choosing one moves nothing.
+        QFont bold = m_captions[i]->font();
+        bold.setBold(true);
+        const int captionWidth = std::max(m_captions[i]->sizeHint().width(),
+                                          QFontMetrics(bold).horizontalAdvance(m_captions[i]->text()) + 1);
+        // The letter's two leading spaces are its room from what stands left of it.
+        const int drawnCaptionLeft = CounterLeft[i] - 3 - captionWidth;
+        const int fieldLeft = placeAfter(end, 0, drawnCaptionLeft) + 3 + captionWidth;
+        field->setGeometry(fieldLeft, FieldTop, 41, fieldHeight);
+        baseline = FieldTop + field->textBaseline();
+        const int captionAscent = m_captions[i]->fontMetrics().ascent();
+        m_captions[i]->setGeometry(fieldLeft - 3 - captionWidth, baseline - captionAscent, captionWidth,
+                                   m_captions[i]->sizeHint().height());
+        end = fieldLeft + 41;
+    }
+    counters.moveTop(baseline - m_countersLabel->fontMetrics().ascent());
+    m_countersLabel->setGeometry(counters);
+
+    // "Show grid" with "Grid spacing" under it, then the spacing box they both name.
+    const int checkLeft = placeAfter(end, Room, 352);
+    const QSize checkHint = m_gridCheckBox->sizeHint();
+    const QRect check(checkLeft, 8, std::max(65, checkHint.width()),
+                      std::max(17, m_gridCheckBox->fontMetrics().height() + 4));
+    m_gridCheckBox->setGeometry(check);
+    const QSize spacingText = m_gridSpacingLabel->sizeHint();
+    const QRect spacingLabel(360 + shift, std::max(25, check.bottom() + 1), std::max(59, spacingText.width()),
+                             std::max(13, spacingText.height()));
+    m_gridSpacingLabel->setGeometry(spacingLabel);
+    const int boxHeight = std::max(26, m_gridSpacingBox->sizeHint().height());
+    const int spacingLeft = placeAfter(std::max(check.left() + check.width(), spacingLabel.left() + spacingLabel.width()),
+                                       Room, 424);
+    m_gridSpacingBox->setGeometry(spacingLeft, 8, 49, boxHeight);
+
+    // "Point size" and the size box.
+    const QSize sizeText = m_markerSizeLabel->sizeHint();
+    const int sizeLabelLeft = placeAfter(spacingLeft + 49, Room, 480);
+    const QRect sizeLabel(sizeLabelLeft, 16, std::max(45, sizeText.width()), std::max(13, sizeText.height()));
+    m_markerSizeLabel->setGeometry(sizeLabel);
+    const int sizeLeft = placeAfter(sizeLabel.left() + sizeLabel.width(), Room, 528);
+    m_markerSizeBox->setGeometry(sizeLeft, 8, 41, boxHeight);
+
+    const int invertLeft = placeAfter(sizeLeft + 41, Room, 584);
+    const QFontMetrics invertMetrics = m_invertButton->fontMetrics();
+    const QRect invert(invertLeft, 8,
+                       std::max(41, invertMetrics.horizontalAdvance(m_invertButton->text()) + 8),
+                       std::max(25, invertMetrics.height() + 8));
+    m_invertButton->setGeometry(invert);
+
+    int bottom = 0;
+    for (const QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        bottom = std::max(bottom, child->geometry().bottom() + 1);
+    setFixedHeight(std::max(Height, bottom + BottomMargin));
+    setMinimumWidth(invert.left() + invert.width() + RightMargin);
 }
 
 void ToolStrip::setTabOrderAfter(QWidget *first)

@@ -15,6 +15,16 @@
 
 namespace spotra {
 
+QFont WindowFixture::narrowFont()
+{
+    // Liberation Sans has the metrics of the common sans-serif faces; at four fifths of its
+    // width it measures as the face the window was drawn for.
+    QFont font(QStringLiteral("Liberation Sans"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setStretch(80);
+    return font;
+}
+
 PictureView *WindowFixture::view() const { return child<PictureView>("pictureView"); }
 PictureScrollArea *WindowFixture::scrollArea() const { return child<PictureScrollArea>("pictureScrollArea"); }
 StatusBar *WindowFixture::statusBar() const { return child<StatusBar>("statusBar"); }

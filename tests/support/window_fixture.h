@@ -4,6 +4,8 @@
 #include "support/test_prompts.h"
 #include "window/main_window.h"
 
+#include <QApplication>
+#include <QFont>
 #include <QTest>
 #include <memory>
 
@@ -33,8 +35,12 @@ struct WindowFixture {
     TestPrompts prompts;
     std::unique_ptr<MainWindow> window;
 
-    explicit WindowFixture(const QString &recoveryPath = QString())
-        : window(std::make_unique<MainWindow>(*ws, Title, prompts, nullptr, recoveryPath))
+    // The face the window was drawn for: 11-pixel captions just fit their drawn places in it.
+    static QFont narrowFont();
+
+    // The window is made with font as the application's font (the desktop's face).
+    explicit WindowFixture(const QString &recoveryPath = QString(), const QFont &font = narrowFont())
+        : window((QApplication::setFont(font), std::make_unique<MainWindow>(*ws, Title, prompts, nullptr, recoveryPath)))
     {
         window->show();
         window->activateWindow();

@@ -20,6 +20,7 @@ class SpinEdit;
 class ToolStrip : public QWidget {
     Q_OBJECT
 public:
+    // The strip's height with a font no taller than the narrow face it was drawn for.
     static constexpr int Height = 41;
 
     // currentClass: the class shown bold from the start.
@@ -45,7 +46,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QLabel *addLabel(const char *name, const QString &caption, QRect geometry);
+    QLabel *addLabel(const char *name, const QString &caption);
+    // Places every control from the metrics of its font (see the constructor's comment).
+    void layOut();
+
+    QLabel *m_countersLabel;
+    QLabel *m_markerSizeLabel;
 
     std::array<QLineEdit *, MarkerClassCount> m_counters;
     std::array<QLabel *, MarkerClassCount> m_captions;
