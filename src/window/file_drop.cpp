@@ -20,10 +20,9 @@ DroppedFile droppedFile(const QMimeData *data)
     const QString path = urls.first().toLocalFile();
     if (!QFileInfo(path).isFile())
         return {};
-    const QString extension = upperExtension(path);
-    if (extension == QLatin1String(".BMP") || extension == QLatin1String(".JPG") || extension == QLatin1String(".JPEG"))
+    if (isSupportedPictureName(path))
         return {DroppedFile::Kind::Picture, path};
-    if (extension == QLatin1String(".TXT"))
+    if (upperExtension(path) == QLatin1String(".TXT"))
         return {DroppedFile::Kind::MarkerText, path};
     return {};
 }

@@ -49,9 +49,11 @@ void setHint(QAction *action, const QString &hint)
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
-const QString PictureOpenFilter = QStringLiteral(
-    "All files (*.*)|*.*|All supported formats (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|"
-    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+// The "All supported formats" entry lists the patterns a study lists its folder by.
+const QString SupportedPatterns = supportedPicturePatterns().join(QLatin1Char(';'));
+const QString PictureOpenFilter = QStringLiteral("All files (*.*)|*.*|All supported formats (") + SupportedPatterns
+    + QStringLiteral(")|") + SupportedPatterns
+    + QStringLiteral("|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
 const QString PictureSaveFilter = QStringLiteral(
     "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg");
 const QString TextFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*");

@@ -1,5 +1,7 @@
 #include "workspace_files/file_name.h"
 
+#include <QRegularExpression>
+
 namespace spotra {
 
 QString upperExtension(const QString &name)
@@ -20,6 +22,27 @@ QString upperExtension(const QString &name)
 bool isBitmapName(const QString &name)
 {
     return upperExtension(name) == QLatin1String(".BMP");
+}
+
+QStringList supportedPicturePatterns()
+{
+    return {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp")};
+}
+
+bool isSupportedPictureName(const QString &name)
+{
+    static const QList<QRegularExpression> patterns = [] {
+        QList<QRegularExpression> made;
+        for (const QString &pattern : supportedPicturePatterns())
+            made.append(QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                           QRegularExpression::CaseInsensitiveOption));
+        return made;
+    }();
+    const QString last = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    for (const QRegularExpression &pattern : patterns)
+        if (pattern.match(last).hasMatch())
+            return true;
+    return false;
 }
 
 } // namespace spotra

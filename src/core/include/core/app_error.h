@@ -36,6 +36,27 @@ public:
         return AppError(QStringLiteral("The picture of the kept count, %1, cannot be opened: %2").arg(picture, reason));
     }
 
+    static AppError cannotListFolder(const QString &folder) { return AppError(QStringLiteral("Cannot open folder %1").arg(folder)); }
+    static AppError folderHoldsNoPictures(const QString &folder)
+    {
+        return AppError(QStringLiteral("The folder %1 holds no pictures").arg(folder));
+    }
+    static AppError studyCountUnreadable(const QString &path, const QString &reason, const QString &newPath)
+    {
+        return AppError(QStringLiteral("The count kept in %1 cannot be read: %2. The picture opens without markers, "
+                                       "and its file is left as it is; a new count of this picture will be kept in %3")
+                            .arg(path, reason, newPath));
+    }
+    static AppError studyCountUnwritten(const QString &picture, const QString &path, const QString &reason)
+    {
+        return AppError(QStringLiteral("The count of %1 cannot be kept in %2: %3. The markers stay as they are")
+                            .arg(picture, path, reason));
+    }
+    static AppError recentEntryGone(const QString &path)
+    {
+        return AppError(QStringLiteral("%1 is no longer there; it has been removed from the recent list").arg(path));
+    }
+
 private:
     QString m_message;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace spotra {
 
@@ -10,5 +11,12 @@ QString upperExtension(const QString &name);
 
 // Whether the name is read and written as a Windows bitmap (extension ".BMP" in any case).
 bool isBitmapName(const QString &name);
+
+// The name patterns of the pictures the program opens ("*.jpg", ...), as the Open image dialog's
+// "All supported formats" entry lists them; a study lists the files of its folder by them too.
+QStringList supportedPicturePatterns();
+
+// Whether the last component of the name matches one of supportedPicturePatterns(), in any case.
+bool isSupportedPictureName(const QString &name);
 
 } // namespace spotra

@@ -1,0 +1,463 @@
+#include "workspace_files/marker_text.h"
+#include "workspace_files/recovery_file.h"
+#include "workspace_files/study.h"
+#include "model/workspace.h"
+#include "support/checks.h"
+#include "support/encoded_pictures.h"
+#include "support/saved_file_checks.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace spotra;
+
+namespace {
+
+const char *const ChildVariable = "SPOTRA_STUDY_CHILD";
+
+// A small picture of its own colour, so that which one is open shows.
+void putPicture(const QString &path, int shade)
+{
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(QColor(shade, 255 - shade, 128));
+    writeBmpFile(path, picture);
+}
+
+QStringList namesOf(const Study &study)
+{
+    QStringList names;
+    for (int i = 0; i < study.size(); ++i)
+        names.append(study.picture(i).name);
+    return names;
+}
+
+QList<MarkerCentre> centresOf(const Workspace &ws)
+{
+    QList<MarkerCentre> centres;
+    for (const Marker &m : ws.store().markers())
+        centres.append({m.cls, m.left + ws.store().markerSize() / 2, m.top + ws.store().markerSize() / 2});
+    return centres;
+}
+
+bool sameCentres(const QList<MarkerCentre> &a, const QList<MarkerCentre> &b)
+{
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const MarkerCentre &x, const MarkerCentre &y) {
+        return x.cls == y.cls && x.x == y.x && y.y == x.y;
+    });
+}
+
+// A study folder of three small pictures: a1.bmp, a2.bmp, a10.bmp.
+struct StudyFolder {
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    StudyFolder()
+    {
+        putPicture(dir.filePath("a10.bmp"), 30);
+        putPicture(dir.filePath("a1.bmp"), 10);
+        putPicture(dir.filePath("a2.bmp"), 20);
+    }
+    QString countFile(const QString &picture) const { return folder + "/spotra-counts/" + picture + ".txt"; }
+};
+
+// The i-th marker the counting child places.
+MarkerCentre childMarker(int i)
+{
+    return {AllMarkerClasses[size_t(i % MarkerClassCount)], 1 + i % 37, 1 + i % 29};
+}
+constexpr int ChildMarkersPerPicture = 20;
+
+// The child: counts a study, a marker every millisecond or two and the next picture after every
+// twenty, round and round, until killed.
+int runCountingChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Workspace ws;
+    ws.reset();
+    const QString folder = qEnvironmentVariable(ChildVariable);
+    RecoveryKeeper keeper(ws, folder + QStringLiteral("/../recovery.txt"));
+    StudySession session(ws, Study::open(folder));
+    session.openPicture(0);
+    int placed = 0;
+    QTimer clicks;
+    QObject::connect(&clicks, &QTimer::timeout, [&] {
+        if (ws.store().markerCount() == ChildMarkersPerPicture) {
+            session.openPicture((session.current() + 1) % session.study().size());
+            if (ws.store().markerCount() != 0)
+                ws.clearMarkers();
+            placed = 0;
+        }
+        const MarkerCentre m = childMarker(placed++);
+        ws.addMarker(m.cls, m.x, m.y);
+    });
+    clicks.start(1);
+    return app.exec();
+}
+
+// The rows of a CSV file as Python's csv module reads them.
+QList<QStringList> readCsvWithPython(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, json, sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
+                  path});
+    if (!python.waitForFinished() || python.exitCode() != 0) {
+        qWarning("python3: %s", python.readAllStandardError().constData());
+        return {};
+    }
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells.append(cell.toString());
+        rows.append(cells);
+    }
+    return rows;
+}
+
+} // namespace
+
+class StudyTest : public QObject {
+    Q_OBJECT
+private slots:
+    void naturalOrder_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("number by value") << "img2.jpg" << "img10.jpg";
+        QTest::newRow("case ignored") << "apple.jpg" << "Banana.jpg";
+        QTest::newRow("case ignored, numbers too") << "IMG_9.jpg" << "img_10.jpg";
+        QTest::newRow("leading zeros by value") << "s007.bmp" << "s8.bmp";
+        QTest::newRow("a prefix first") << "cell.jpg" << "cell1.jpg";
+        QTest::newRow("long numbers") << "x99999999999999999999.jpg" << "x100000000000000000000.jpg";
+        QTest::newRow("digits before letters") << "a1.jpg" << "ab.jpg";
+        QTest::newRow("equal but for zeros") << "p01.jpg" << "p1.jpg";
+    }
+    void naturalOrder()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QVERIFY(naturalLess(first, second));
+        QVERIFY(!naturalLess(second, first));
+        QVERIFY(!naturalLess(first, first));
+    }
+
+    // The pictures of the folder itself, in natural order: names in any case, nothing else.
+    // The listing decodes nothing, so files that hold no picture are listed all the same.
+    void listingTakesThePicturesOfTheFolderOnly()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"img10.JPG", "img2.jpeg", "Img1.Bmp", "img3.jpg", "notes.txt", "img4.gif", "jpg", "img5.jpg.txt"})
+            putFileBytes(dir.filePath(name), "not decoded");
+        QVERIFY(QDir(dir.path()).mkpath("sub.jpg"));
+        QVERIFY(QDir(dir.path()).mkpath("deeper"));
+        putFileBytes(dir.filePath("deeper/img0.jpg"), "x");
+        const Study study = Study::open(dir.path());
+        QCOMPARE(namesOf(study), QStringList({"Img1.Bmp", "img2.jpeg", "img3.jpg", "img10.JPG"}));
+        QCOMPARE(study.picturePath(1), dir.filePath("img2.jpeg"));
+        QCOMPARE(study.countFolder(), dir.filePath("spotra-counts"));
+        QVERIFY(!study.countsElsewhere());
+        for (int i = 0; i < study.size(); ++i)
+            QCOMPARE(study.picture(i).state, CountState::NotCounted);
+        QVERIFY(!QFile::exists(dir.filePath("spotra-counts"))); // opening writes nothing
+    }
+
+    void foldersThatAreNoStudy()
+    {
+        QTemporaryDir dir;
+        putFileBytes(dir.filePath("readme.txt"), "x");
+        QCOMPARE(errorOf([&] { Study::open(dir.path()); }),
+                 QString("The folder %1 holds no pictures").arg(dir.path()));
+        QCOMPARE(errorOf([&] { Study::open(dir.filePath("gone")); }), QString("Cannot open folder %1").arg(dir.filePath("gone")));
+        QCOMPARE(errorOf([&] { Study::open(dir.filePath("readme.txt")); }),
+                 QString("Cannot open folder %1").arg(dir.filePath("readme.txt")));
+    }
+
+    // Counts are read from the count files alone: counted (also with no markers), not counted,
+    // and a file the reader refuses.
+    void listingReadsTheCounts()
+    {
+        StudyFolder f;
+        QVERIFY(QDir(f.folder).mkpath("spotra-counts"));
+        putFileBytes(f.countFile("a1.bmp"), "; a1\r\n; Color   X   Y\r\nR 1 1\r\nK 2 2\r\nK 3 3\r\nb 4 4\r\n");
+        putFileBytes(f.countFile("a2.bmp"), "; a2\r\n; Color   X   Y\r\n");
+        putFileBytes(f.countFile("a10.bmp"), "; a10\r\nR 1 1\r\nG one 2\r\n");
+        const Study study = Study::open(f.folder);
+        QCOMPARE(study.picture(0).state, CountState::Counted);
+        QCOMPARE(study.picture(0).counts, (std::array<std::uint32_t, 4>{1, 0, 1, 2}));
+        QCOMPARE(study.picture(0).total(), 4u);
+        QCOMPARE(study.picture(1).state, CountState::Counted);
+        QCOMPARE(study.picture(1).total(), 0u);
+        QCOMPARE(study.picture(2).state, CountState::Unreadable);
+        QCOMPARE(study.picture(2).unreadableReason, QString("Invalid numeric input"));
+        QCOMPARE(study.firstToCount(), 0); // all have a count file: the first
+    }
+
+    // Stepping keeps the count of the picture left and brings it back with a fresh history.
+    void countKeptAcrossNextAndPrevious()
+    {
+        StudyFolder f;
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        QCOMPARE(session.study().firstToCount(), 0);
+        QVERIFY(!session.openPicture(0));
+        QCOMPARE(ws.pictureFileName(), f.folder + "/a1.bmp");
+        ws.addMarker(MarkerClass::R, 5, 6);
+        ws.addMarker(MarkerClass::K, 30, 20);
+        ws.addMarker(MarkerClass::K, 35, 25);
+        QVERIFY(session.changed());
+        QCOMPARE(session.study().picture(0).counts, (std::array<std::uint32_t, 4>{1, 0, 0, 2})); // live
+        const QList<MarkerCentre> placed = centresOf(ws);
+
+        QVERIFY(!session.openPicture(1));
+        QCOMPARE(fileBytes(f.countFile("a1.bmp")),
+                 QByteArray("; " + QFile::encodeName(f.folder) + "/a1.bmp\r\n; Color   X   Y\r\nR 5 6\r\nK 30 20\r\nK 35 25\r\n"));
+        QCOMPARE(session.study().picture(0).state, CountState::Counted);
+        QCOMPARE(ws.store().markerCount(), 0);
+        QVERIFY(!QFile::exists(f.countFile("a2.bmp"))); // not changed: not written
+        QCOMPARE(session.study().picture(1).state, CountState::NotCounted);
+        QCOMPARE(session.study().firstToCount(), 1);
+
+        QVERIFY(!session.openPicture(0));
+        QVERIFY(sameCentres(centresOf(ws), placed));
+        QVERIFY(!ws.history().canUndo());
+        QVERIFY(!session.changed());
+
+        // Cleared is a count too: zero markers, counted.
+        ws.clearMarkers();
+        QVERIFY(!session.openPicture(2));
+        QCOMPARE(session.study().picture(0).state, CountState::Counted);
+        QCOMPARE(session.study().picture(0).total(), 0u);
+        const Study again = Study::open(f.folder);
+        QCOMPARE(again.picture(0).state, CountState::Counted);
+        QCOMPARE(again.picture(0).total(), 0u);
+    }
+
+    // Two programs on one study: a count file this program did not change is left as the other
+    // one wrote it.
+    void onlyChangedCountsAreWritten()
+    {
+        StudyFolder f;
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        session.openPicture(0);
+        ws.addMarker(MarkerClass::G, 1, 1);
+        session.openPicture(1);
+        session.openPicture(0);
+        const QByteArray otherProgram = "; other\r\n; Color   X   Y\r\nB 9 9\r\nB 8 8\r\n";
+        putFileBytes(f.countFile("a1.bmp"), otherProgram);
+        session.openPicture(2);
+        QCOMPARE(fileBytes(f.countFile("a1.bmp")), otherProgram);
+        session.keepCount(); // nothing changed on a10 either
+        QVERIFY(!QFile::exists(f.countFile("a10.bmp")));
+    }
+
+    // A count file the reader refuses is never replaced: the picture opens without markers and
+    // its new count goes beside it, under the name the message gives.
+    void unreadableCountIsNeverReplaced()
+    {
+        StudyFolder f;
+        QVERIFY(QDir(f.folder).mkpath("spotra-counts"));
+        const QByteArray damaged = "; a2\r\nR 1 1\r\nR 1,5 2\r\n";
+        putFileBytes(f.countFile("a2.bmp"), damaged);
+        putFileBytes(f.folder + "/spotra-counts/a2.bmp-2.txt", "someone's own file");
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        const QString aside = f.folder + "/spotra-counts/a2.bmp-3.txt";
+        const std::optional<QString> message = session.openPicture(1);
+        QCOMPARE(message.value_or(QString()),
+                 QString("The count kept in %1 cannot be read: Invalid numeric input. The picture opens without "
+                         "markers, and its file is left as it is; a new count of this picture will be kept in %2")
+                     .arg(f.countFile("a2.bmp"), aside));
+        QCOMPARE(ws.pictureFileName(), f.folder + "/a2.bmp");
+        QCOMPARE(ws.store().markerCount(), 0);
+        QCOMPARE(session.study().picture(1).state, CountState::Unreadable);
+
+        ws.addMarker(MarkerClass::B, 7, 8);
+        session.openPicture(2);
+        session.openPicture(1); // still unreadable, and still the same new name
+        ws.addMarker(MarkerClass::R, 3, 4);
+        session.openPicture(0);
+        QCOMPARE(fileBytes(f.countFile("a2.bmp")), damaged);
+        QCOMPARE(fileBytes(f.folder + "/spotra-counts/a2.bmp-2.txt"), QByteArray("someone's own file"));
+        QVERIFY(fileBytes(aside).endsWith("\r\nR 3 4\r\n"));
+        QCOMPARE(session.study().picture(1).state, CountState::Unreadable);
+    }
+
+    // A study folder this user may not write opens all the same; its counts go to the data
+    // folder, and a count found beside the pictures is still read.
+    void readOnlyStudyKeepsItsCountsInTheDataFolder()
+    {
+        StudyFolder f;
+        QTemporaryDir data;
+        QVERIFY(QDir(f.folder).mkpath("spotra-counts"));
+        putFileBytes(f.countFile("a2.bmp"), "; a2\r\nG 4 4\r\n");
+        for (const QString &path : {f.folder, f.folder + "/spotra-counts"})
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0555) == 0);
+        QVERIFY(::chmod(QFile::encodeName(data.path()).constData(), 0777) == 0);
+        QString countFolder;
+        runUnprivileged([&] {
+            Workspace ws;
+            ws.reset();
+            StudySession session(ws, Study::open(f.folder, data.path()));
+            QVERIFY(session.study().countsElsewhere());
+            countFolder = session.study().countFolder();
+            QVERIFY(countFolder.startsWith(data.path() + "/studies/"));
+            QCOMPARE(session.study().picture(1).state, CountState::Counted);
+            QCOMPARE(session.study().firstToCount(), 0);
+            session.openPicture(0);
+            ws.addMarker(MarkerClass::R, 2, 3);
+            session.openPicture(1);
+            QCOMPARE(ws.store().markerCount(), 1); // read from beside the pictures
+            ws.addMarker(MarkerClass::K, 5, 5);
+            session.keepCount();
+        });
+        for (const QString &path : {f.folder, f.folder + "/spotra-counts"})
+            QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
+        QVERIFY(!QFile::exists(f.countFile("a1.bmp")));
+        QCOMPARE(fileBytes(f.countFile("a2.bmp")), QByteArray("; a2\r\nG 4 4\r\n"));
+        QVERIFY(fileBytes(countFolder + "/a1.bmp.txt").endsWith("\r\nR 2 3\r\n"));
+        QVERIFY(fileBytes(countFolder + "/a2.bmp.txt").endsWith("\r\nG 4 4\r\nK 5 5\r\n"));
+        // Writable again: the counts go beside the pictures once more.
+        QVERIFY(!Study::open(f.folder, data.path()).countsElsewhere());
+    }
+
+    // A count that cannot be written is a failure; the picture and its markers stay, and the
+    // count is still due.
+    void failedWriteKeepsThePictureAndItsMarkers()
+    {
+        StudyFolder f;
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        session.openPicture(0);
+        for (int i = 0; i < 20; ++i)
+            ws.addMarker(MarkerClass::G, i, i);
+        QString error;
+        runUnderWriteFailure(WriteFailure::WriteError, [&] { error = errorOf([&] { session.openPicture(1); }); });
+        QCOMPARE(error, QString("The count of %1 cannot be kept in %2: I/O error 27. The markers stay as they are")
+                            .arg(f.folder + "/a1.bmp", f.countFile("a1.bmp")));
+        QCOMPARE(session.current(), 0);
+        QCOMPARE(ws.pictureFileName(), f.folder + "/a1.bmp");
+        QCOMPARE(ws.store().markerCount(), 20);
+        QVERIFY(session.changed());
+        QVERIFY(!QFile::exists(f.countFile("a1.bmp")));
+        QCOMPARE(session.study().picture(0).state, CountState::NotCounted);
+        QVERIFY(!session.openPicture(1)); // the disk has room again
+        QCOMPARE(session.study().picture(0).total(), 20u);
+    }
+
+    // A picture that cannot be read leaves everything as it was, once the count is kept.
+    void unreadablePictureChangesNothing()
+    {
+        StudyFolder f;
+        putFileBytes(f.folder + "/a3.bmp", "BM broken");
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        session.openPicture(0);
+        ws.addMarker(MarkerClass::G, 1, 1);
+        QVERIFY(!errorOf([&] { session.openPicture(2); }).isEmpty());
+        QCOMPARE(session.current(), 0);
+        QCOMPARE(ws.store().markerCount(), 1);
+        QVERIFY(QFile::exists(f.countFile("a1.bmp")));
+    }
+
+    // The summary as a CSV reader sees it: names that need quoting, empty cells for pictures
+    // without a count.
+    void summaryReadsBackAsCsv()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"plain 1.jpg", "comma, 2.jpg", "quote \"3\".jpg", "zürich 4.bmp"})
+            putFileBytes(dir.filePath(name), "x");
+        QVERIFY(QDir(dir.path()).mkpath("spotra-counts"));
+        putFileBytes(dir.filePath("spotra-counts/plain 1.jpg.txt"), "R 1 1\r\nR 2 2\r\nB 1 1\r\n");
+        putFileBytes(dir.filePath("spotra-counts/quote \"3\".jpg.txt"), "; nothing counted\r\n");
+        putFileBytes(dir.filePath("spotra-counts/zürich 4.bmp.txt"), "K 1 1\r\nR 1 x\r\n");
+        const Study study = Study::open(dir.path());
+        const QString path = dir.filePath("out/summary.csv");
+        QCOMPARE(errorOf([&] { study.exportSummary(path); }), QString("Invalid filename"));
+        study.exportSummary(dir.filePath("summary.csv"));
+        const QByteArray bytes = fileBytes(dir.filePath("summary.csv"));
+        QVERIFY(bytes.startsWith("picture,R,G,B,K,total\r\n"));
+        QVERIFY(bytes.endsWith("\r\n"));
+        const QList<QStringList> rows = readCsvWithPython(dir.filePath("summary.csv"));
+        const QList<QStringList> expected = {
+            {"picture", "R", "G", "B", "K", "total"},
+            {"comma, 2.jpg", "", "", "", "", ""},
+            {"plain 1.jpg", "2", "0", "1", "0", "3"},
+            {"quote \"3\".jpg", "0", "0", "0", "0", "0"},
+            {"zürich 4.bmp", "", "", "", "", ""},
+        };
+        QCOMPARE(rows, expected);
+    }
+
+    // A program killed at any moment loses no more of a study than the recovery file would: every
+    // count file is whole, and the markers of the open picture are in the recovery file.
+    void killedProgramLosesNoMoreThanTheRecoveryFile()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("study");
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 1; i <= 3; ++i)
+            putPicture(folder + QString("/p%1.bmp").arg(i), i * 40);
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(ChildVariable), folder);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(folder + "/spotra-counts/p2.bmp.txt") && QFile::exists(dir.filePath("recovery.txt")),
+                                 20000);
+        QTest::qWait(int(random.bounded(400)));
+        child.kill();
+        QVERIFY(child.waitForFinished());
+
+        const Study study = Study::open(folder);
+        int whole = 0;
+        for (int i = 0; i < study.size(); ++i) {
+            if (study.picture(i).state == CountState::NotCounted)
+                continue;
+            QVERIFY2(study.picture(i).state == CountState::Counted, qPrintable(QString("seed %1").arg(seed)));
+            QCOMPARE(study.picture(i).total(), std::uint32_t(ChildMarkersPerPicture));
+            ++whole;
+        }
+        QVERIFY(whole >= 1);
+        const KeptCount kept = readRecoveryFile(dir.filePath("recovery.txt"));
+        QVERIFY(study.indexOf(kept.pictureName) >= 0);
+        for (size_t i = 0; i < kept.markers.size(); ++i) {
+            const MarkerCentre expected = childMarker(int(i));
+            QVERIFY2(kept.markers[i].cls == expected.cls && kept.markers[i].x == expected.x && kept.markers[i].y == expected.y,
+                     qPrintable(QString("marker %1, seed %2").arg(i).arg(seed)));
+        }
+    }
+};
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsSet(ChildVariable))
+        return runCountingChild(argc, argv);
+    QCoreApplication app(argc, argv);
+    StudyTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "study_test.moc"
