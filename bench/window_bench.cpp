@@ -37,7 +37,7 @@ using namespace bench;
 
 namespace {
 
-// Answers every file dialog with the name set last.
+// Answers every file and folder dialog with the name set last.
 class PresetPrompts : public Prompts {
 public:
     QString name;
@@ -45,6 +45,11 @@ public:
     bool runFileDialog(QWidget *, FileDialogState &dialog) override
     {
         dialog.fileName = name;
+        return true;
+    }
+    bool runFolderDialog(QWidget *, const QString &, QString &folder) override
+    {
+        folder = name;
         return true;
     }
     void errorBox(QWidget *, const QString &, const QString &) override { ++errors; }

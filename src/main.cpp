@@ -22,6 +22,7 @@ int main(int argc, char *argv[])
     Workspace workspace;
     QtPrompts prompts;
     MainWindow window(workspace, applicationTitle(QCoreApplication::applicationFilePath()), prompts);
+    window.restoreWindowPlacement();
     window.show();
     // Opened once the window is up, so that an error box stands over it.
     if (!picture.isEmpty())

@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 #include <cstdio>
@@ -20,8 +21,9 @@ QString pictureArgument(const QCoreApplication &app)
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("picture"),
-                                 QStringLiteral("A BMP or JPEG picture to open at start, as File > Open image would "
-                                                "(a file name or a file:// URL)."),
+                                 QStringLiteral("A picture to open at start, as File > Open image would, or a folder "
+                                                "of pictures to open as a study, as File > Open folder would (a "
+                                                "name or a file:// URL)."),
                                  QStringLiteral("[picture]"));
     parser.process(app);
     const QStringList pictures = parser.positionalArguments();
@@ -50,7 +52,13 @@ QString localFileOfArgument(const QString &argument)
 
 void openPictureArgument(MainWindow &window, const QString &argument)
 {
-    window.runGuarded([&] { window.openImageFile(localFileOfArgument(argument)); });
+    window.runGuarded([&] {
+        const QString path = localFileOfArgument(argument);
+        if (QFileInfo(path).isDir())
+            window.openStudyFolder(path);
+        else
+            window.openImageFile(path);
+    });
 }
 
 } // namespace spotra

@@ -18,6 +18,8 @@ DroppedFile droppedFile(const QMimeData *data)
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return {};
     const QString path = urls.first().toLocalFile();
+    if (QFileInfo(path).isDir())
+        return {DroppedFile::Kind::Folder, path};
     if (!QFileInfo(path).isFile())
         return {};
     if (isSupportedPictureName(path))

@@ -6,6 +6,8 @@
 #include "workspace_files/mask_bitmap.h"
 #include "workspace_files/picture_file.h"
 #include "workspace_files/recovery_file.h"
+#include "workspace_files/study.h"
+#include "core/app_error.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
 #include "window/about_dialog.h"
@@ -21,9 +23,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QKeyEvent>
+#include <QDir>
 #include <QMenuBar>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStatusTipEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -59,6 +64,19 @@ const QString PictureSaveFilter = QStringLiteral(
 const QString TextFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*");
 const QString MaskSaveFilter = QStringLiteral("Windows Bitmap (*.bmp)|*.bmp");
 const QString MaskOpenFilter = QStringLiteral("All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp");
+const QString SummaryFilter = QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*");
+
+const QString RecentKey = QStringLiteral("recent");
+const QString GeometryKey = QStringLiteral("window/geometry");
+
+// The program's settings (the recent pictures and folders, the window's place), in the user's
+// configuration folder.
+std::unique_ptr<QSettings> settings()
+{
+    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Spotra"),
+                                       QStringLiteral("Spotra"));
+}
+
 
 // Lends a picture dialog to a mask command with a title and filter of its own, and gives them
 // back on every path out of that command. The name and filter entry chosen stay shared.
@@ -125,6 +143,8 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
         runGuarded([this, &file] {
             if (file.kind == DroppedFile::Kind::Picture)
                 openImageFile(file.path);
+            else if (file.kind == DroppedFile::Kind::Folder)
+                openStudyFolder(file.path);
             else
                 importMarkersFile(file.path);
         });
@@ -134,6 +154,12 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
 MainWindow::~MainWindow()
 {
     qApp->removeEventFilter(this);
+    // A window closed by the user has kept its study's count already; one destroyed without
+    // being closed keeps it now, where a failure can only be logged.
+    if (m_study) {
+        if (const std::optional<QString> failure = failureOf([this] { m_study->keepCount(); }))
+            qWarning("%s", qPrintable(*failure));
+    }
 }
 
 void MainWindow::createWidgets()
@@ -250,6 +276,22 @@ void MainWindow::createActions()
     m_fitToWindowAct = createAction("fitToWindowAction", QStringLiteral("Fit to window"),
                                     QStringLiteral("Fit to window|Show the whole picture in the window"),
                                     QKeySequence(Qt::CTRL | Qt::Key_9), [this] { fitToWindow(); });
+
+    m_openFolderAct = createAction("openFolderAction", QStringLiteral("Open &folder..."),
+                                   QStringLiteral("Open folder|Open a folder of pictures as a study, a count kept for each picture"),
+                                   QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { openFolder(); });
+    m_nextPictureAct = createAction("nextPictureAction", QStringLiteral("&Next picture"),
+                                    QStringLiteral("Next picture|Keep this picture's count and open the next picture of the study"),
+                                    QKeySequence(Qt::Key_PageDown), [this] { nextPicture(); });
+    m_previousPictureAct = createAction(
+        "previousPictureAction", QStringLiteral("Pre&vious picture"),
+        QStringLiteral("Previous picture|Keep this picture's count and open the previous picture of the study"),
+        QKeySequence(Qt::Key_PageUp), [this] { previousPicture(); });
+    m_exportSummaryAct = createAction("exportSummaryAction", QStringLiteral("Export study s&ummary..."),
+                                      QStringLiteral("Export study summary|Export the counts of every picture of the study "
+                                                     "as a table (CSV)"),
+                                      {}, [this] { exportStudySummary(); });
+    enableStudyActions();
 }
 
 void MainWindow::createMenus()
@@ -268,6 +310,17 @@ void MainWindow::createMenus()
     fileMenu->addAction(m_saveImageAct);
     fileMenu->addAction(m_saveMaskAct);
     fileMenu->addAction(m_exportMarkersAct);
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_openFolderAct);
+    fileMenu->addAction(m_nextPictureAct);
+    fileMenu->addAction(m_previousPictureAct);
+    fileMenu->addAction(m_exportSummaryAct);
+    m_recentMenu = fileMenu->addMenu(QStringLiteral("Open &recent"));
+    m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
+    m_recentMenu->menuAction()->setObjectName(QStringLiteral("openRecentAction"));
+    setHint(m_recentMenu->menuAction(), QStringLiteral("Open recent|Open one of the pictures and folders opened lately"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
+    fillRecentMenu();
     fileMenu->addSeparator();
     fileMenu->addAction(m_exitAct);
 
@@ -298,6 +351,8 @@ void MainWindow::createDialogs()
                              QStringLiteral("txt"), false, false, {}};
     m_exportMarkersDialog = {Kind::Save, QStringLiteral("Export markers to a text file"), TextFilter, 1,
                              QStringLiteral("txt"), false, false, {}};
+    m_exportSummaryDialog = {Kind::Save, QStringLiteral("Export study summary"), SummaryFilter, 1, QStringLiteral("csv"),
+                             true, false, {}};
 }
 
 FileDialogState &MainWindow::fileDialog(FileDialog which)
@@ -309,6 +364,8 @@ FileDialogState &MainWindow::fileDialog(FileDialog which)
         return m_saveImageDialog;
     case FileDialog::ImportMarkers:
         return m_importMarkersDialog;
+    case FileDialog::ExportStudySummary:
+        return m_exportSummaryDialog;
     case FileDialog::ExportMarkers:
         break;
     }
@@ -369,7 +426,26 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_ws.finishDrag();
     m_keeper->flush();
+    if (m_study) {
+        if (const std::optional<QString> failure = failureOf([this] { m_study->keepCount(); })) {
+            showError(*failure);
+            if (!m_closeRefused) {
+                m_closeRefused = true;
+                event->ignore();
+                return;
+            }
+        }
+    }
+    auto kept = settings();
+    kept->setValue(GeometryKey, saveGeometry());
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::restoreWindowPlacement()
+{
+    const QByteArray geometry = settings()->value(GeometryKey).toByteArray();
+    if (!geometry.isEmpty())
+        restoreGeometry(geometry);
 }
 
 void MainWindow::focusPicture()
@@ -407,7 +483,11 @@ void MainWindow::openImageFile(const QString &path)
 {
     m_openImageDialog.fileName = path;
     BusyCursor busy;
+    if (m_study)
+        m_study->keepCount();
     openPictureFile(m_ws, path);
+    closeStudy();
+    addRecent(path);
 }
 
 void MainWindow::showPictureName()
@@ -492,7 +572,159 @@ void MainWindow::about()
 void MainWindow::recoverLastCount()
 {
     BusyCursor busy;
+    // The kept count may be of a picture outside the study: the study is closed, as by Open image.
+    if (m_study)
+        m_study->keepCount();
     restoreKeptCount(m_ws, readRecoveryFile(m_keeper->path()));
+    closeStudy();
+}
+
+// Studies.
+
+void MainWindow::openFolder()
+{
+    QString folder = m_study ? m_study->study().folder() : m_lastFolder;
+    if (!m_prompts.runFolderDialog(this, QStringLiteral("Open folder"), folder))
+        return;
+    openStudyFolder(folder);
+}
+
+void MainWindow::openStudyFolder(const QString &folder)
+{
+    m_lastFolder = folder;
+    if (m_study)
+        m_study->keepCount();
+    std::unique_ptr<StudySession> session;
+    {
+        BusyCursor busy;
+        session = std::make_unique<StudySession>(m_ws, Study::open(folder));
+    }
+    const StudySession *opened = session.get();
+    m_study = std::move(session);
+    enableStudyActions();
+    m_exportSummaryDialog.fileName = opened->study().folder() + QStringLiteral("/summary.csv");
+    addRecent(opened->study().folder());
+    openStudyPicture(opened->study().firstToCount());
+}
+
+void MainWindow::openStudyPicture(int index)
+{
+    std::optional<QString> unreadable;
+    {
+        BusyCursor busy;
+        unreadable = m_study->openPicture(index);
+    }
+    enableStudyActions();
+    const Study &study = m_study->study();
+    m_statusBar->setText(StatusPanel::Hint, QStringLiteral("Picture %1 of %2 of the study; counts kept in %3")
+                                                .arg(index + 1)
+                                                .arg(study.size())
+                                                .arg(study.countFolder()));
+    if (unreadable)
+        showError(*unreadable);
+}
+
+void MainWindow::closeStudy()
+{
+    m_study.reset();
+    enableStudyActions();
+}
+
+void MainWindow::enableStudyActions()
+{
+    m_nextPictureAct->setEnabled(m_study != nullptr);
+    m_previousPictureAct->setEnabled(m_study != nullptr);
+    m_exportSummaryAct->setEnabled(m_study != nullptr);
+}
+
+void MainWindow::nextPicture()
+{
+    if (!m_study)
+        return;
+    const int next = m_study->current() + 1;
+    if (next >= m_study->study().size()) {
+        m_statusBar->setText(StatusPanel::Hint, QStringLiteral("This is the last picture of the study"));
+        return;
+    }
+    openStudyPicture(next);
+}
+
+void MainWindow::previousPicture()
+{
+    if (!m_study)
+        return;
+    if (m_study->current() <= 0) {
+        m_statusBar->setText(StatusPanel::Hint, QStringLiteral("This is the first picture of the study"));
+        return;
+    }
+    openStudyPicture(m_study->current() - 1);
+}
+
+void MainWindow::exportStudySummary()
+{
+    if (!m_study || !m_prompts.runFileDialog(this, m_exportSummaryDialog))
+        return;
+    BusyCursor busy;
+    // The table holds the open picture's count as it stands.
+    m_study->keepCount();
+    m_study->study().exportSummary(m_exportSummaryDialog.fileName);
+}
+
+// Recent pictures and folders.
+
+QStringList MainWindow::recentEntries() const
+{
+    return settings()->value(RecentKey).toStringList();
+}
+
+void MainWindow::addRecent(const QString &path)
+{
+    const QString entry = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QStringList recent = recentEntries();
+    recent.removeAll(entry);
+    recent.prepend(entry);
+    while (recent.size() > RecentLimit)
+        recent.removeLast();
+    settings()->setValue(RecentKey, recent);
+    // The menu is filled as it opens: the entry that runs this may be one of its actions.
+    m_recentMenu->menuAction()->setEnabled(true);
+}
+
+void MainWindow::removeRecent(const QString &path)
+{
+    QStringList recent = recentEntries();
+    recent.removeAll(path);
+    settings()->setValue(RecentKey, recent);
+    m_recentMenu->menuAction()->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = recentEntries();
+    for (qsizetype i = 0; i < recent.size(); ++i) {
+        // Access keys 1 to 9, then 0 for the tenth.
+        QString text = recent[i];
+        text.replace(QLatin1Char('&'), QStringLiteral("&&"));
+        QAction *entry = m_recentMenu->addAction(QStringLiteral("&%1 ").arg((i + 1) % 10) + text);
+        entry->setObjectName(QStringLiteral("recentEntry%1").arg(i + 1));
+        setHint(entry, QStringLiteral("Open recent|Open ") + recent[i]);
+        connect(entry, &QAction::triggered, this, [this, path = recent[i]] { runGuarded([&] { openRecent(path); }); });
+    }
+    m_recentMenu->menuAction()->setEnabled(!recent.isEmpty());
+}
+
+void MainWindow::openRecent(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        removeRecent(path);
+        throw AppError::recentEntryGone(path);
+    }
+    if (info.isDir())
+        openStudyFolder(path);
+    else
+        openImageFile(path);
 }
 
 // Zoom.

@@ -87,6 +87,21 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
     return true;
 }
 
+bool QtPrompts::runFolderDialog(QWidget *parent, const QString &title, QString &folder)
+{
+    QFileDialog dialog(parent, title);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setSizeGripEnabled(true);
+    if (!folder.isEmpty())
+        dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    folder = dialog.selectedFiles().constFirst();
+    return true;
+}
+
 void QtPrompts::errorBox(QWidget *parent, const QString &caption, const QString &text)
 {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);

@@ -298,7 +298,8 @@ StudySession::~StudySession() = default;
 
 void StudySession::noteEdit()
 {
-    if (m_opening || m_current < 0)
+    // Edits of another picture (opened past the study) are none of the study's.
+    if (m_opening || m_current < 0 || m_ws.pictureFileName() != m_study.picturePath(m_current))
         return;
     m_changed = true;
     m_study.showCounts(m_current, m_ws.store().classCounts());

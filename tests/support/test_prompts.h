@@ -47,6 +47,20 @@ public:
             afterAnswer();
         return true;
     }
+    // Folder dialogs take their answers from the same queue and are recorded with the folder
+    // they start at as the proposed name.
+    bool runFolderDialog(QWidget *, const QString &title, QString &folder) override
+    {
+        dialogs.append({title, QString(), folder, 0});
+        if (answers.empty())
+            return false;
+        const std::optional<QString> a = answers.front();
+        answers.pop_front();
+        if (!a)
+            return false;
+        folder = *a;
+        return true;
+    }
     void errorBox(QWidget *, const QString &caption, const QString &text) override
     {
         errors.append({caption, text});

@@ -133,7 +133,7 @@ private slots:
         QTest::newRow("marker text") << QStringList{path("count.txt")} << markers;
         QTest::newRow("PNG") << QStringList{path("small.png")} << none;
         QTest::newRow("no extension") << QStringList{path("small")} << none;
-        QTest::newRow("folder") << QStringList{path("folder.jpg")} << none;
+        QTest::newRow("folder (a study)") << QStringList{path("folder.jpg")} << int(DroppedFile::Kind::Folder);
         QTest::newRow("missing") << QStringList{path("gone.jpg")} << none;
         QTest::newRow("two files") << QStringList{path("small.bmp"), path("count.txt")} << none;
         QTest::newRow("nothing") << QStringList{} << none;
@@ -227,7 +227,7 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("target");
         for (const char *target : {"picture", "counter field"}) {
-            for (const char *what : {"PNG", "folder", "two files", "web address", "move only", "text"})
+            for (const char *what : {"PNG", "two files", "web address", "move only", "text"})
                 QTest::addRow("%s on %s", what, target) << QString::fromLatin1(what) << QString::fromLatin1(target);
         }
         // The About box is a dialog of its own, modal while shown: nothing opens behind it.
@@ -246,8 +246,6 @@ private slots:
             data = fileManagerDrag({path("small.bmp")});
         else if (what == "PNG")
             data = fileManagerDrag({path("small.png")});
-        else if (what == "folder")
-            data = fileManagerDrag({path("folder.jpg")});
         else if (what == "two files")
             data = fileManagerDrag({path("small.bmp"), path("small.JPEG")});
         else if (what == "web address")

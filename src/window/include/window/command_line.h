@@ -18,8 +18,8 @@ QString pictureArgument(const QCoreApplication &app);
 // names no file that can be opened here, and throws AppError's "Cannot open file".
 QString localFileOfArgument(const QString &argument);
 
-// Opens the picture argument in the window as File > Open image would; a failure is shown in the
-// error box and leaves the window as it was.
+// Opens the picture argument in the window as File > Open image would, or a folder as File > Open
+// folder would; a failure is shown in the error box and leaves the window as it was.
 void openPictureArgument(MainWindow &window, const QString &argument);
 
 } // namespace spotra

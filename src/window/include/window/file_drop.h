@@ -9,10 +9,11 @@ class QWidget;
 
 namespace spotra {
 
-// What a drag brings: one local picture file (.bmp, .jpg, .jpeg, the names the Open image dialog
-// lists as supported), one local marker text file (.txt), or anything else, which is refused.
+// What a drag brings: one local picture file (the names the Open image dialog lists as
+// supported), one local marker text file (.txt), one local folder (opened as a study), or
+// anything else, which is refused.
 struct DroppedFile {
-    enum class Kind { None, Picture, MarkerText };
+    enum class Kind { None, Picture, MarkerText, Folder };
     Kind kind = Kind::None;
     QString path;
 };

@@ -14,6 +14,7 @@ namespace spotra {
 class AboutDialog;
 class EditHistory;
 class RecoveryKeeper;
+class StudySession;
 class Zoom;
 class PictureScrollArea;
 class PictureView;
@@ -28,7 +29,9 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The file dialogs the window keeps; each remembers the name and the filter entry last chosen.
-    enum class FileDialog { OpenImage, SaveImage, ImportMarkers, ExportMarkers };
+    enum class FileDialog { OpenImage, SaveImage, ImportMarkers, ExportMarkers, ExportStudySummary };
+    // How many pictures and folders File > Open recent lists.
+    static constexpr int RecentLimit = 10;
 
     // title: the application title; prompts: how the window asks the user (dialogs, message boxes);
     // recoveryPath: where the count is kept (RecoveryKeeper::defaultPath() when empty).
@@ -43,7 +46,18 @@ public:
 
     // The named file opened as "Open image" opens the name chosen in its dialog, which proposes it
     // next time; for a picture named on the command line or dropped on the window. Throws on failure.
+    // An open study first keeps its picture's count and is closed once the picture has opened.
     void openImageFile(const QString &path);
+    // Opens the folder as a study, as "Open folder..." opens the one chosen in its dialog, after
+    // keeping the count of a study open before; the first picture without a count opens. For a
+    // folder named on the command line or dropped on the window. Throws on failure.
+    void openStudyFolder(const QString &folder);
+    // The open study, or none.
+    const StudySession *studySession() const { return m_study.get(); }
+    // Puts the window where and as large as it was last closed (kept in the settings).
+    void restoreWindowPlacement();
+    // The recent pictures and folders, newest first, as File > Open recent lists them.
+    QStringList recentEntries() const;
     // The named file imported as "Import markers from text" imports the one chosen in its dialog.
     void importMarkersFile(const QString &path);
 
@@ -64,6 +78,11 @@ private slots:
     void clearDynamicMarkers();
     void about();
     void recoverLastCount();
+    void openFolder();
+    void nextPicture();
+    void previousPicture();
+    void exportStudySummary();
+    void openRecent(const QString &path);
     void zoomIn();
     void zoomOut();
     void showActualSize();
@@ -87,6 +106,15 @@ private:
     void setZoom(const Zoom &zoom);
     // The class keys, while the picture's scroll view has the focus; true for one of them.
     bool pressClassKey(const QKeyEvent &key);
+    // Opens the study's picture at index, keeping the count of the one open now.
+    void openStudyPicture(int index);
+    // Keeps the open study's count (throws when it cannot be written) and closes the study.
+    void closeStudy();
+    void enableStudyActions();
+    // Puts the path at the top of the recent list; a gone one is taken out.
+    void addRecent(const QString &path);
+    void removeRecent(const QString &path);
+    void fillRecentMenu();
     QAction *createAction(const char *name, const QString &text, const QString &hint,
                           const QKeySequence &shortcut, const std::function<void()> &command);
 
@@ -118,11 +146,22 @@ private:
     QAction *m_zoomOutAct = nullptr;
     QAction *m_actualSizeAct = nullptr;
     QAction *m_fitToWindowAct = nullptr;
+    QAction *m_openFolderAct = nullptr;
+    QAction *m_nextPictureAct = nullptr;
+    QAction *m_previousPictureAct = nullptr;
+    QAction *m_exportSummaryAct = nullptr;
+    QMenu *m_recentMenu = nullptr;
+
+    std::unique_ptr<StudySession> m_study;
+    QString m_lastFolder;
+    // A close that could not keep the study's count is refused once; the next one closes.
+    bool m_closeRefused = false;
 
     FileDialogState m_openImageDialog;
     FileDialogState m_saveImageDialog;
     FileDialogState m_importMarkersDialog;
     FileDialogState m_exportMarkersDialog;
+    FileDialogState m_exportSummaryDialog;
 };
 
 } // namespace spotra

@@ -30,6 +30,8 @@ public:
     virtual ~Prompts() = default;
     // Runs the dialog; on OK stores the chosen full path and filter index in it and returns true.
     virtual bool runFileDialog(QWidget *parent, FileDialogState &dialog) = 0;
+    // Runs a folder dialog starting at folder; on OK stores the chosen folder in it and returns true.
+    virtual bool runFolderDialog(QWidget *parent, const QString &title, QString &folder) = 0;
     // The application's error box: the caption, an error icon, one OK button.
     virtual void errorBox(QWidget *parent, const QString &caption, const QString &text) = 0;
     // A plain message box with an OK button.
@@ -39,6 +41,7 @@ public:
 class QtPrompts : public Prompts {
 public:
     bool runFileDialog(QWidget *parent, FileDialogState &dialog) override;
+    bool runFolderDialog(QWidget *parent, const QString &title, QString &folder) override;
     void errorBox(QWidget *parent, const QString &caption, const QString &text) override;
     void messageBox(QWidget *parent, const QString &caption, const QString &text) override;
 };
