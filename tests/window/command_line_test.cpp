@@ -87,7 +87,7 @@ private slots:
         QTest::newRow("missing") << "missing.jpg" << path("missing.jpg") << false;
         QTest::newRow("no bitmap inside") << "text.bmp" << path("text.bmp") << false;
         QTest::newRow("text read as JPEG, as the dialog would") << "count.txt" << path("count.txt") << false;
-        QTest::newRow("folder") << "folder.jpg" << path("folder.jpg") << false;
+        // A folder opens as a study, as File > Open folder would (study_window_test).
     }
     void opensAsOpenImage()
     {
