@@ -746,7 +746,9 @@ void MainWindow::showActualSize()
 
 void MainWindow::fitToWindow()
 {
-    setZoom(Zoom::toFit(m_ws.pictureSize(), m_scrollArea->maximumViewportSize()));
+    const QSize viewport = m_scrollArea->maximumViewportSize();
+    const qreal ratio = m_view->devicePixelRatioF();
+    setZoom(Zoom::toFit(m_ws.pictureSize(), QSize(int(viewport.width() * ratio), int(viewport.height() * ratio))));
 }
 
 void MainWindow::setZoom(const Zoom &zoom)
@@ -760,10 +762,13 @@ void MainWindow::setZoom(const Zoom &zoom)
         if (viewport->rect().contains(inViewport))
             anchor = inViewport;
     }
-    const QPoint scroll = Zoom::anchoredScroll(m_view->zoom(), zoom, QPoint(horizontal->value(), vertical->value()), anchor);
+    // The zoom counts device pixels; the scroll bars count points.
+    const qreal ratio = m_view->devicePixelRatioF();
+    const QPoint scroll = Zoom::anchoredScroll(m_view->zoom(), zoom, (QPointF(horizontal->value(), vertical->value()) * ratio).toPoint(),
+                                               (QPointF(anchor) * ratio).toPoint());
     m_view->setZoom(zoom);
-    horizontal->setValue(scroll.x());
-    vertical->setValue(scroll.y());
+    horizontal->setValue(qRound(scroll.x() / ratio));
+    vertical->setValue(qRound(scroll.y() / ratio));
     m_statusBar->setText(StatusPanel::Hint, QStringLiteral("Zoom ") + zoom.percentText());
 }
 
