@@ -18,6 +18,7 @@
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
 #include "window/status_bar.h"
+#include "window/study_panel.h"
 #include "window/tool_strip.h"
 
 #include <QAction>
@@ -188,6 +189,13 @@ void MainWindow::createWidgets()
     setCentralWidget(client);
     m_toolStrip->setTabOrderAfter(m_scrollArea);
 
+    // The study's panel, hidden until a study opens.
+    m_studyPanel = new StudyPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_studyPanel);
+    m_studyPanel->hide();
+    connect(m_studyPanel, &StudyPanel::pictureChosen, this,
+            [this](int index) { runGuarded([this, index] { openStudyPicture(index); }); });
+
     connect(m_view, &PictureView::pointerMoved, this, &MainWindow::showPixel);
     connect(m_view, &PictureView::focusWanted, this, &MainWindow::focusPicture);
     connect(m_view, &PictureView::failed, this, &MainWindow::showError);
@@ -291,6 +299,10 @@ void MainWindow::createActions()
                                       QStringLiteral("Export study summary|Export the counts of every picture of the study "
                                                      "as a table (CSV)"),
                                       {}, [this] { exportStudySummary(); });
+    m_studyPanelAct = m_studyPanel->toggleViewAction();
+    m_studyPanelAct->setObjectName(QStringLiteral("studyPanelAction"));
+    m_studyPanelAct->setText(QStringLiteral("&Study panel"));
+    setHint(m_studyPanelAct, QStringLiteral("Study panel|Show or hide the table of the study's pictures and their counts"));
     enableStudyActions();
 }
 
@@ -337,6 +349,8 @@ void MainWindow::createMenus()
     viewMenu->addAction(m_zoomOutAct);
     viewMenu->addAction(m_actualSizeAct);
     viewMenu->addAction(m_fitToWindowAct);
+    viewMenu->addSeparator();
+    viewMenu->addAction(m_studyPanelAct);
 
     QMenu *helpMenu = addMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     helpMenu->addAction(m_aboutAct);
@@ -600,7 +614,10 @@ void MainWindow::openStudyFolder(const QString &folder)
         session = std::make_unique<StudySession>(m_ws, Study::open(folder));
     }
     const StudySession *opened = session.get();
+    m_studyPanel->setSession(nullptr);
     m_study = std::move(session);
+    m_studyPanel->setSession(opened);
+    m_studyPanel->show();
     enableStudyActions();
     m_exportSummaryDialog.fileName = opened->study().folder() + QStringLiteral("/summary.csv");
     addRecent(opened->study().folder());
@@ -626,6 +643,8 @@ void MainWindow::openStudyPicture(int index)
 
 void MainWindow::closeStudy()
 {
+    m_studyPanel->setSession(nullptr);
+    m_studyPanel->hide();
     m_study.reset();
     enableStudyActions();
 }
@@ -635,6 +654,7 @@ void MainWindow::enableStudyActions()
     m_nextPictureAct->setEnabled(m_study != nullptr);
     m_previousPictureAct->setEnabled(m_study != nullptr);
     m_exportSummaryAct->setEnabled(m_study != nullptr);
+    m_studyPanelAct->setEnabled(m_study != nullptr);
 }
 
 void MainWindow::nextPicture()
