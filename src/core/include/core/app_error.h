@@ -31,6 +31,12 @@ public:
     {
         return AppError(QStringLiteral("The count kept in %1 cannot be read: %2").arg(path, reason));
     }
+    static AppError objectDiameterOutOfRange(int least, int most)
+    {
+        if (most < least)
+            return AppError(QStringLiteral("The picture is too small to find objects of %1 pixels or more in").arg(least));
+        return AppError(QStringLiteral("The object diameter must be from %1 to %2 pixels").arg(least).arg(most));
+    }
     static AppError keptPictureUnopened(const QString &picture, const QString &reason)
     {
         return AppError(QStringLiteral("The picture of the kept count, %1, cannot be opened: %2").arg(picture, reason));

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace spotra {
+
+// Which values of the picture the objects are seen in.
+enum class PictureChannel { Brightness, Red, Green, Blue };
+
+// Whether the objects are brighter or darker than what lies around them.
+enum class ObjectPolarity { BrightOnDark, DarkOnBright };
+
+struct DetectionSettings {
+    static constexpr int MinDiameter = 3;
+    static constexpr int MinSensitivity = 1;
+    static constexpr int MaxSensitivity = 100;
+    static constexpr int DefaultSensitivity = 50;
+
+    int diameter = 10; // picture pixels across a typical object
+    ObjectPolarity objects = ObjectPolarity::BrightOnDark;
+    PictureChannel channel = PictureChannel::Brightness;
+    int sensitivity = DefaultSensitivity; // 1..100, higher proposes fainter objects
+};
+
+// How a caller follows and stops a detection. Both may be left empty. progress(done, total) is
+// called from the detection's worker threads, at most once per piece of work; a set cancel flag
+// makes the detection end early, returning what it has (callers then drop the result).
+struct DetectionControl {
+    std::function<void(int done, int total)> progress;
+    const std::atomic<bool> *cancel = nullptr;
+
+    bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
+};
+
+// The largest object diameter a picture of this size can be searched for: half its shorter side.
+int maxObjectDiameter(QSize picture);
+
+// Fails with the diameter message when the diameter lies outside 3..maxObjectDiameter(picture).
+void checkObjectDiameter(int diameter, QSize picture);
+
+// Bright objects on a dark ground or dark ones on a bright ground, guessed from the channel: the
+// ground is what most of the picture shows, so objects are bright when the median lies in the
+// darker half of the picture's range.
+ObjectPolarity guessObjectPolarity(const QImage &picture, PictureChannel channel = PictureChannel::Brightness);
+
+// The centres of the blob-like objects of about settings.diameter across (half to twice that)
+// within area of the picture (the whole picture when area is null), in picture coordinates,
+// strongest first. Touching objects are told apart; a slowly changing ground and noise are
+// ignored. The diameter must pass checkObjectDiameter for the picture (AppError otherwise); the
+// other settings are clamped to their ranges. Runs on every core, a tile at a time, and holds no
+// copy of the picture beyond one grey byte a pixel of the area.
+std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings &settings, QRect area = {},
+                                  const DetectionControl &control = {});
+
+} // namespace spotra

@@ -1,0 +1,556 @@
+#include "model/object_detector.h"
+
+#include "core/app_error.h"
+
+#include <QThread>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <mutex>
+#include <thread>
+
+// How objects are found: a scale-normalised Laplacian of Gaussian at five scales from half to
+// twice the given diameter, its local maxima across position and scale, the weaker of two maxima
+// whose blobs overlap dropped, and a threshold that asks both for a clear margin over the noise
+// and for a fair fraction of the strength of the picture's typical object.
+//
+// Work is done on one grey byte a pixel of the area. Large diameters are searched on that grey
+// averaged over blocks of f x f pixels, so the finest scale stays near 1.6 working pixels and the
+// cost does not grow with the diameter. The working picture is cut into tiles with margins wide
+// enough for every filter, so each tile's core comes out as if the whole picture were filtered
+// at once; the tiles go to one worker thread per core (at most four, which bounds the memory).
+// Outside the area the picture is mirrored.
+
+namespace spotra {
+
+namespace {
+
+constexpr int ScaleCount = 5;
+constexpr int TileCore = 512;     // working pixels of a tile's core, across and down
+constexpr int MaxWorkers = 4;     // each holds about 7 tile rasters of floats
+constexpr float FinestWorkingSigma = 1.6f;
+// Maxima closer than this share of the sum of their blob radii are one object.
+constexpr double OverlapShare = 0.7;
+// At the default sensitivity an object's response must rise above the largest that noise alone
+// would likely reach somewhere in the area (the universal threshold, sqrt(2 ln n) noise widths
+// for n independent samples of the finest scale) and reach StrengthShare of the typical strong
+// object's response.
+constexpr double StrengthShare = 0.05;
+// A maximum at the area's edge whose response curves less than this much more across the edge
+// than along it is a strip along the edge, not an object.
+constexpr double EdgeCurvatureRatio = 10.0;
+// The typical strong object: this percentile of the responses that clear the noise.
+constexpr double TypicalPercentile = 0.90;
+// Responses below this (grey levels) are never objects: it ends a constant picture at once.
+constexpr float LeastResponse = 0.5f;
+// The noise histogram: |response| in steps of 1/32 grey level.
+constexpr int HistogramSteps = 32;
+constexpr int HistogramBins = 256 * HistogramSteps;
+
+struct Candidate {
+    float value;
+    float x; // picture coordinates relative to the area
+    float y;
+    std::uint8_t scale;
+};
+
+struct Plan {
+    int factor = 1; // grey pixels a working pixel spans, across and down
+    std::array<float, ScaleCount> sigma{};         // working pixels
+    std::array<float, ScaleCount> radius{};        // blob radius, picture pixels
+    std::array<std::vector<float>, ScaleCount> kernels; // each scale from the one before
+    int margin = 0;
+};
+
+std::vector<float> gaussianKernel(float sigma)
+{
+    const int r = std::max(1, int(std::ceil(3.0f * sigma)));
+    std::vector<float> k(2 * r + 1);
+    double sum = 0;
+    for (int i = -r; i <= r; ++i)
+        sum += k[i + r] = float(std::exp(-0.5 * double(i) * i / (double(sigma) * sigma)));
+    for (float &w : k)
+        w = float(w / sum);
+    return k;
+}
+
+Plan makePlan(int diameter)
+{
+    Plan p;
+    const double nominal = diameter / (2.0 * std::sqrt(2.0)); // a disk's best Laplacian scale
+    const double finest = nominal * 0.5;
+    p.factor = std::max(1, int(std::floor(finest / FinestWorkingSigma)));
+    double previous = 0;
+    for (int s = 0; s < ScaleCount; ++s) {
+        const double sigma = nominal * std::pow(2.0, -1.0 + 2.0 * s / (ScaleCount - 1)); // 0.5..2 x
+        p.sigma[s] = float(sigma / p.factor);
+        p.radius[s] = float(sigma * std::sqrt(2.0));
+        const double step = std::sqrt(std::max(0.0, double(p.sigma[s]) * p.sigma[s] - previous * previous));
+        p.kernels[s] = gaussianKernel(float(std::max(step, 0.3)));
+        p.margin += int(p.kernels[s].size() / 2);
+        previous = p.sigma[s];
+    }
+    p.margin += 2; // the Laplacian's neighbours and the maxima's neighbours
+    return p;
+}
+
+// One grey byte a pixel of the area, in the channel, inverted for dark objects.
+std::vector<std::uint8_t> greyChannel(const QImage &picture, QRect area, PictureChannel channel, bool invert)
+{
+    QImage converted;
+    const QImage *src = &picture;
+    switch (picture.format()) {
+    case QImage::Format_RGB888:
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32:
+    case QImage::Format_Grayscale8:
+        break;
+    default:
+        converted = picture.copy(area).convertToFormat(QImage::Format_RGB888);
+        src = &converted;
+        area.moveTopLeft(QPoint(0, 0));
+        break;
+    }
+    const int w = area.width();
+    const int h = area.height();
+    std::vector<std::uint8_t> grey(size_t(w) * size_t(h));
+    const std::uint8_t flip = invert ? 0xFF : 0;
+    for (int y = 0; y < h; ++y) {
+        std::uint8_t *out = grey.data() + size_t(y) * w;
+        const uchar *line = src->constScanLine(area.y() + y);
+        const auto pick = [&](int r, int g, int b) -> std::uint8_t {
+            switch (channel) {
+            case PictureChannel::Red: return std::uint8_t(r);
+            case PictureChannel::Green: return std::uint8_t(g);
+            case PictureChannel::Blue: return std::uint8_t(b);
+            case PictureChannel::Brightness: break;
+            }
+            return std::uint8_t((77 * r + 150 * g + 29 * b + 128) >> 8);
+        };
+        switch (src->format()) {
+        case QImage::Format_RGB888: {
+            const uchar *p = line + 3 * area.x();
+            for (int x = 0; x < w; ++x, p += 3)
+                out[x] = pick(p[0], p[1], p[2]) ^ flip;
+            break;
+        }
+        case QImage::Format_Grayscale8:
+            for (int x = 0; x < w; ++x)
+                out[x] = line[area.x() + x] ^ flip;
+            break;
+        default: {
+            const QRgb *p = reinterpret_cast<const QRgb *>(line) + area.x();
+            for (int x = 0; x < w; ++x)
+                out[x] = pick(qRed(p[x]), qGreen(p[x]), qBlue(p[x])) ^ flip;
+            break;
+        }
+        }
+    }
+    return grey;
+}
+
+// The work of one thread: the filters of one tile at a time, in rasters it keeps between tiles.
+class TileFilter {
+public:
+    TileFilter(const Plan &plan, const std::uint8_t *grey, int greyWidth, int greyHeight)
+        : m_plan(plan), m_grey(grey), m_greyWidth(greyWidth), m_greyHeight(greyHeight),
+          m_workWidth((greyWidth + plan.factor - 1) / plan.factor),
+          m_workHeight((greyHeight + plan.factor - 1) / plan.factor)
+    {
+    }
+
+    // Finds the maxima in the core [x0, x1) x [y0, y1) of working pixels; counts |response| of
+    // the finest scale into the histogram.
+    void run(int x0, int y0, int x1, int y1, std::vector<Candidate> &found, std::vector<std::uint32_t> &histogram)
+    {
+        const int m = m_plan.margin;
+        m_w = x1 - x0 + 2 * m;
+        m_h = y1 - y0 + 2 * m;
+        const size_t n = size_t(m_w) * m_h;
+        m_source.resize(n);
+        m_blurred.resize(n);
+        m_spare.resize(n);
+        for (auto &r : m_response)
+            r.resize(n);
+        fillSource(x0 - m, y0 - m);
+
+        const float *from = m_source.data();
+        for (int s = 0; s < ScaleCount; ++s) {
+            blur(from, m_blurred.data(), m_plan.kernels[s]);
+            laplacian(m_blurred.data(), m_response[s].data(), m_plan.sigma[s] * m_plan.sigma[s]);
+            std::swap(m_blurred, m_source); // the next scale starts from this one
+            from = m_source.data();
+        }
+        collectMaxima(x0, y0, x1, y1, found, histogram);
+    }
+
+private:
+    // The working pixels of the tile from (left, top), mirrored beyond the area's edges
+    // (... 1 0 | 0 1 ...), so an object cut by the edge near its middle shows whole.
+    void fillSource(int left, int top)
+    {
+        for (int y = 0; y < m_h; ++y) {
+            float *out = m_source.data() + size_t(y) * m_w;
+            const int wy = top + y;
+            if (wy >= 0 && wy < m_workHeight) {
+                extendedRow(wy, left, out);
+                continue;
+            }
+            extendedRow(std::clamp(wy < 0 ? -wy - 1 : 2 * m_workHeight - wy - 1, 0, m_workHeight - 1), left, out);
+        }
+    }
+
+    void extendedRow(int wy, int left, float *out)
+    {
+        for (int x = 0; x < m_w; ++x) {
+            const int wx = left + x;
+            if (wx >= 0 && wx < m_workWidth) {
+                out[x] = workingPixel(wx, wy);
+                continue;
+            }
+            out[x] = workingPixel(std::clamp(wx < 0 ? -wx - 1 : 2 * m_workWidth - wx - 1, 0, m_workWidth - 1), wy);
+        }
+    }
+
+    // The mean of the grey block a working pixel spans; a block cut by the area's edge is the mean
+    // of what lies inside.
+    float workingPixel(int wx, int wy) const
+    {
+        const int f = m_plan.factor;
+        if (f == 1)
+            return m_grey[size_t(wy) * m_greyWidth + wx];
+        const int x0 = wx * f, x1 = std::min(x0 + f, m_greyWidth);
+        const int y0 = wy * f, y1 = std::min(y0 + f, m_greyHeight);
+        int sum = 0;
+        for (int y = y0; y < y1; ++y) {
+            const std::uint8_t *row = m_grey + size_t(y) * m_greyWidth;
+            for (int x = x0; x < x1; ++x)
+                sum += row[x];
+        }
+        return float(sum) / float((x1 - x0) * (y1 - y0));
+    }
+
+    // Separable Gaussian: rows into the spare raster, then columns into out. Reads past the
+    // tile's edge repeat the edge; those pixels lie in the margin, which no result depends on.
+    void blur(const float *in, float *out, const std::vector<float> &kernel)
+    {
+        const int r = int(kernel.size() / 2);
+        const float *k = kernel.data();
+        const int w = m_w;
+        for (int y = 0; y < m_h; ++y) {
+            const float *src = in + size_t(y) * w;
+            float *dst = m_spare.data() + size_t(y) * w;
+            const int inner0 = std::min(r, w);
+            const int inner1 = std::max(inner0, w - r);
+            for (int x = 0; x < inner0; ++x)
+                dst[x] = clampedTap(src, x, w, k, r);
+            for (int x = inner0; x < inner1; ++x)
+                dst[x] = k[0] * src[x - r];
+            for (int i = 1; i <= 2 * r; ++i) {
+                const float wi = k[i];
+                const float *s = src + i - r;
+                for (int x = inner0; x < inner1; ++x)
+                    dst[x] += wi * s[x];
+            }
+            for (int x = inner1; x < w; ++x)
+                dst[x] = clampedTap(src, x, w, k, r);
+        }
+        for (int y = 0; y < m_h; ++y) {
+            float *dst = out + size_t(y) * w;
+            const float *first = m_spare.data() + size_t(std::clamp(y - r, 0, m_h - 1)) * w;
+            for (int x = 0; x < w; ++x)
+                dst[x] = k[0] * first[x];
+            for (int i = 1; i <= 2 * r; ++i) {
+                const float wi = k[i];
+                const float *s = m_spare.data() + size_t(std::clamp(y - r + i, 0, m_h - 1)) * w;
+                for (int x = 0; x < w; ++x)
+                    dst[x] += wi * s[x];
+            }
+        }
+    }
+
+    static float clampedTap(const float *src, int x, int w, const float *k, int r)
+    {
+        float acc = 0;
+        for (int i = -r; i <= r; ++i)
+            acc += k[i + r] * src[std::clamp(x + i, 0, w - 1)];
+        return acc;
+    }
+
+    // -sigma^2 times the five-point Laplacian: positive at the middle of a bright blob.
+    void laplacian(const float *g, float *out, float sigma2)
+    {
+        const int w = m_w;
+        for (int y = 1; y + 1 < m_h; ++y) {
+            const float *row = g + size_t(y) * w;
+            const float *up = row - w;
+            const float *down = row + w;
+            float *dst = out + size_t(y) * w;
+            for (int x = 1; x + 1 < w; ++x)
+                dst[x] = sigma2 * (4.0f * row[x] - row[x - 1] - row[x + 1] - up[x] - down[x]);
+        }
+    }
+
+    void collectMaxima(int x0, int y0, int x1, int y1, std::vector<Candidate> &found,
+                       std::vector<std::uint32_t> &histogram)
+    {
+        const int m = m_plan.margin;
+        const int w = m_w;
+        const float f = float(m_plan.factor);
+        const float half = (f - 1.0f) * 0.5f;
+        for (int y = y0; y < y1; ++y) {
+            const size_t rowStart = size_t(y - y0 + m) * w + m;
+            for (int s = 0; s < ScaleCount; ++s) {
+                const float *row = m_response[s].data() + rowStart;
+                if (s == 0) {
+                    for (int x = 0; x < x1 - x0; ++x)
+                        ++histogram[std::min(int(std::fabs(row[x]) * HistogramSteps), HistogramBins - 1)];
+                }
+                for (int x = 0; x < x1 - x0; ++x) {
+                    const float v = row[x];
+                    if (v < LeastResponse || !isMaximum(s, rowStart + x, v, x0 + x, y) || isEdgeStrip(s, rowStart + x, x0 + x, y))
+                        continue;
+                    found.push_back({v, (x0 + x) * f + half, (y + 0) * f + half, std::uint8_t(s)});
+                }
+            }
+        }
+    }
+
+    // Whether a maximum within a scale's width of the area's edge is the mirror image of a strip
+    // along the edge rather than an object: the response's curvature along the edge, taken over
+    // the scale's own width, is less than 1/EdgeCurvatureRatio of the curvature across it. The
+    // crest of a ground sloping up to the edge is such a strip, and so is the sliver of an
+    // object that lies almost wholly outside; an object cut near its middle shows as round.
+    bool isEdgeStrip(int s, size_t at, int wx, int wy) const
+    {
+        const int h = std::max(1, int(std::lround(m_plan.sigma[s])));
+        const bool nearSide = wx < h || wx >= m_workWidth - h;
+        const bool nearTopOrBottom = wy < h || wy >= m_workHeight - h;
+        if (!nearSide && !nearTopOrBottom)
+            return false;
+        const std::ptrdiff_t v = std::ptrdiff_t(h) * m_w;
+        const float *c = m_response[s].data() + at;
+        const double dxx = double(c[h]) + c[-h] - 2.0 * c[0];
+        const double dyy = double(c[v]) + c[-v] - 2.0 * c[0];
+        const auto flatAlong = [](double along, double across) {
+            return along >= 0 || -along * EdgeCurvatureRatio < std::fabs(across);
+        };
+        return (nearTopOrBottom && flatAlong(dxx, dyy)) || (nearSide && flatAlong(dyy, dxx));
+    }
+
+    // Whether no neighbour in position and scale is stronger; neighbours beyond the area's edge
+    // are its mirror image and are left out.
+    bool isMaximum(int s, size_t at, float v, int wx, int wy) const
+    {
+        const int left = wx > 0 ? -1 : 0, right = wx + 1 < m_workWidth ? 1 : 0;
+        const int up = wy > 0 ? -1 : 0, down = wy + 1 < m_workHeight ? 1 : 0;
+        for (int t = std::max(0, s - 1); t <= std::min(ScaleCount - 1, s + 1); ++t) {
+            const float *c = m_response[t].data() + at;
+            for (int dy = up; dy <= down; ++dy)
+                for (int dx = left; dx <= right; ++dx)
+                    if (c[std::ptrdiff_t(dy) * m_w + dx] > v)
+                        return false;
+        }
+        return true;
+    }
+
+    const Plan &m_plan;
+    const std::uint8_t *m_grey;
+    int m_greyWidth;
+    int m_greyHeight;
+    int m_workWidth;
+    int m_workHeight;
+    int m_w = 0;
+    int m_h = 0;
+    std::vector<float> m_source, m_blurred, m_spare;
+    std::array<std::vector<float>, ScaleCount> m_response;
+};
+
+// Runs work(i) for i in 0..count-1 on up to `workers` threads, the calling one among them.
+template <typename Work>
+void parallelFor(int count, int workers, Work &&work)
+{
+    std::atomic<int> next{0};
+    const auto loop = [&](int worker) {
+        for (int i = next++; i < count; i = next++)
+            work(worker, i);
+    };
+    std::vector<std::thread> threads;
+    for (int t = 1; t < workers; ++t)
+        threads.emplace_back(loop, t);
+    loop(0);
+    for (auto &t : threads)
+        t.join();
+}
+
+// Median of |response| from the histogram, as a robust noise width (1.4826 x MAD).
+double noiseWidth(const std::vector<std::uint32_t> &histogram)
+{
+    std::uint64_t total = 0;
+    for (auto c : histogram)
+        total += c;
+    if (total == 0)
+        return 0;
+    std::uint64_t seen = 0;
+    for (size_t i = 0; i < histogram.size(); ++i) {
+        seen += histogram[i];
+        if (2 * seen >= total)
+            return 1.4826 * (double(i) + 0.5) / HistogramSteps;
+    }
+    return 1.4826 * 256.0;
+}
+
+// The strongest first; a maximum is dropped when its blob overlaps a stronger kept one. A grid
+// of cells as wide as the largest such distance finds the neighbours.
+std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Plan &plan)
+{
+    std::sort(candidates.begin(), candidates.end(),
+              [](const Candidate &a, const Candidate &b) { return a.value > b.value; });
+    const double cell = OverlapShare * 2.0 * plan.radius[ScaleCount - 1];
+    float maxX = 0, maxY = 0;
+    for (const auto &c : candidates) {
+        maxX = std::max(maxX, c.x);
+        maxY = std::max(maxY, c.y);
+    }
+    const int cols = int(maxX / cell) + 1;
+    const int rows = int(maxY / cell) + 1;
+    std::vector<std::vector<int>> grid(size_t(cols) * rows);
+    std::vector<Candidate> kept;
+    for (const auto &c : candidates) {
+        const int cx = int(c.x / cell);
+        const int cy = int(c.y / cell);
+        bool overlaps = false;
+        for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1) && !overlaps; ++gy)
+            for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1) && !overlaps; ++gx)
+                for (int k : grid[size_t(gy) * cols + gx]) {
+                    const Candidate &o = kept[k];
+                    const double reach = OverlapShare * (plan.radius[c.scale] + plan.radius[o.scale]);
+                    const double dx = c.x - o.x, dy = c.y - o.y;
+                    if (dx * dx + dy * dy < reach * reach) {
+                        overlaps = true;
+                        break;
+                    }
+                }
+        if (overlaps)
+            continue;
+        grid[size_t(cy) * cols + cx].push_back(int(kept.size()));
+        kept.push_back(c);
+    }
+    return kept;
+}
+
+} // namespace
+
+int maxObjectDiameter(QSize picture)
+{
+    return std::min(picture.width(), picture.height()) / 2;
+}
+
+void checkObjectDiameter(int diameter, QSize picture)
+{
+    if (diameter < DetectionSettings::MinDiameter || diameter > maxObjectDiameter(picture))
+        throw AppError::objectDiameterOutOfRange(DetectionSettings::MinDiameter, maxObjectDiameter(picture));
+}
+
+ObjectPolarity guessObjectPolarity(const QImage &picture, PictureChannel channel)
+{
+    if (picture.isNull())
+        return ObjectPolarity::BrightOnDark;
+    // A sample of at most about a million pixels is plenty for the median and the range.
+    const QRect whole = picture.rect();
+    const int step = std::max(1, int(std::sqrt(double(whole.width()) * whole.height() / 1e6)));
+    std::array<std::uint64_t, 256> counts{};
+    std::uint64_t total = 0;
+    for (int y = 0; y < whole.height(); y += step) {
+        const auto row = greyChannel(picture, QRect(0, y, whole.width(), 1), channel, false);
+        for (size_t x = 0; x < row.size(); x += size_t(step)) {
+            ++counts[row[x]];
+            ++total;
+        }
+    }
+    const auto quantile = [&](double q) {
+        std::uint64_t seen = 0;
+        for (int v = 0; v < 256; ++v)
+            if ((seen += counts[v]) >= std::uint64_t(std::ceil(q * double(total))))
+                return v;
+        return 255;
+    };
+    const int low = quantile(0.01), median = quantile(0.5), high = quantile(0.99);
+    return 2 * median <= low + high ? ObjectPolarity::BrightOnDark : ObjectPolarity::DarkOnBright;
+}
+
+std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings &settings, QRect area,
+                                  const DetectionControl &control)
+{
+    checkObjectDiameter(settings.diameter, picture.size());
+    area = area.isNull() ? picture.rect() : area.intersected(picture.rect());
+    if (area.isEmpty())
+        return {};
+
+    const Plan plan = makePlan(settings.diameter);
+    const std::vector<std::uint8_t> grey =
+        greyChannel(picture, area, settings.channel, settings.objects == ObjectPolarity::DarkOnBright);
+    const int workWidth = (area.width() + plan.factor - 1) / plan.factor;
+    const int workHeight = (area.height() + plan.factor - 1) / plan.factor;
+    const int tileCols = (workWidth + TileCore - 1) / TileCore;
+    const int tileRows = (workHeight + TileCore - 1) / TileCore;
+    const int tiles = tileCols * tileRows;
+    const int workers = std::clamp(QThread::idealThreadCount(), 1, std::min(MaxWorkers, tiles));
+
+    std::vector<std::vector<Candidate>> found(static_cast<size_t>(tiles));
+    std::vector<std::vector<std::uint32_t>> histograms(static_cast<size_t>(workers), std::vector<std::uint32_t>(HistogramBins));
+    std::vector<std::unique_ptr<TileFilter>> filters;
+    for (int t = 0; t < workers; ++t)
+        filters.push_back(std::make_unique<TileFilter>(plan, grey.data(), area.width(), area.height()));
+    std::atomic<int> done{0};
+    parallelFor(tiles, workers, [&](int worker, int tile) {
+        if (control.cancelled())
+            return;
+        const int tx = tile % tileCols, ty = tile / tileCols;
+        filters[worker]->run(tx * TileCore, ty * TileCore, std::min(workWidth, (tx + 1) * TileCore),
+                             std::min(workHeight, (ty + 1) * TileCore), found[tile], histograms[worker]);
+        const int finished = ++done;
+        if (control.progress)
+            control.progress(finished, tiles);
+    });
+    filters.clear();
+    if (control.cancelled())
+        return {};
+
+    for (int t = 1; t < workers; ++t)
+        for (int i = 0; i < HistogramBins; ++i)
+            histograms[0][i] += histograms[t][i];
+    const double loosening = std::pow(2.0, (DetectionSettings::DefaultSensitivity -
+                                             std::clamp(settings.sensitivity, DetectionSettings::MinSensitivity,
+                                                        DetectionSettings::MaxSensitivity)) / 25.0);
+    const double samples = std::max(2.0, double(workWidth) * workHeight /
+                                             (4.0 * M_PI * double(plan.sigma[0]) * plan.sigma[0]));
+    const double noiseFloor = std::sqrt(2.0 * std::log(samples)) * loosening * noiseWidth(histograms[0]);
+
+    std::vector<Candidate> candidates;
+    for (auto &tileFound : found) {
+        for (const auto &c : tileFound)
+            if (c.value > noiseFloor)
+                candidates.push_back(c);
+        std::vector<Candidate>().swap(tileFound);
+    }
+    std::vector<Candidate> kept = keepSeparate(std::move(candidates), plan);
+    if (kept.empty())
+        return {};
+    // kept is strongest first: the typical strong object lies TypicalPercentile of the way up.
+    const size_t typicalIndex = size_t(std::floor((1.0 - TypicalPercentile) * double(kept.size() - 1)));
+    const double threshold = std::max({noiseFloor, StrengthShare * loosening * kept[typicalIndex].value,
+                                       double(LeastResponse)});
+
+    std::vector<QPoint> centres;
+    for (const auto &c : kept) {
+        if (c.value <= threshold)
+            break;
+        centres.emplace_back(area.x() + std::min(int(std::lround(c.x)), area.width() - 1),
+                             area.y() + std::min(int(std::lround(c.y)), area.height() - 1));
+    }
+    return centres;
+}
+
+} // namespace spotra

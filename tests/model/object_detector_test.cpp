@@ -1,0 +1,423 @@
+#include "core/app_error.h"
+#include "model/object_detector.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+using namespace spotra;
+
+namespace {
+
+// Scores found centres against the true ones: a one-to-one matching of as many pairs as possible
+// closer than radius (augmenting paths), as precision, recall and F1.
+struct Score {
+    double precision = 0, recall = 0, f1 = 0;
+    int matched = 0;
+};
+
+Score scoreCentres(const std::vector<QPoint> &found, const std::vector<QPoint> &truth, double radius)
+{
+    std::vector<std::vector<int>> near(found.size());
+    for (size_t i = 0; i < found.size(); ++i)
+        for (size_t j = 0; j < truth.size(); ++j)
+            if (std::hypot(double(found[i].x() - truth[j].x()), double(found[i].y() - truth[j].y())) <= radius)
+                near[i].push_back(int(j));
+    std::vector<int> partner(truth.size(), -1);
+    std::function<bool(int, std::vector<char> &)> augment = [&](int i, std::vector<char> &seen) {
+        for (int j : near[i]) {
+            if (seen[j])
+                continue;
+            seen[j] = 1;
+            if (partner[j] < 0 || augment(partner[j], seen)) {
+                partner[j] = i;
+                return true;
+            }
+        }
+        return false;
+    };
+    Score s;
+    for (size_t i = 0; i < found.size(); ++i) {
+        std::vector<char> seen(truth.size());
+        s.matched += augment(int(i), seen);
+    }
+    s.precision = found.empty() ? 0 : double(s.matched) / found.size();
+    s.recall = truth.empty() ? 0 : double(s.matched) / truth.size();
+    s.f1 = found.size() + truth.size() ? 2.0 * s.matched / double(found.size() + truth.size()) : 0;
+    return s;
+}
+
+// A soft-edged disk of the given diameter and contrast added to every channel selected by mask.
+void addDisk(QImage &img, QPointF c, double diameter, int contrast, unsigned channelMask = 7)
+{
+    const double r = diameter / 2;
+    for (int y = std::max(0, int(c.y() - r - 1)); y <= std::min(img.height() - 1, int(c.y() + r + 1)); ++y) {
+        uchar *row = img.scanLine(y);
+        for (int x = std::max(0, int(c.x() - r - 1)); x <= std::min(img.width() - 1, int(c.x() + r + 1)); ++x) {
+            const double cover = std::clamp(r - std::hypot(x - c.x(), y - c.y()) + 0.5, 0.0, 1.0);
+            for (int ch = 0; ch < 3; ++ch)
+                if (channelMask & (1u << ch))
+                    row[3 * x + ch] = uchar(std::clamp(int(std::lround(row[3 * x + ch] + contrast * cover)), 0, 255));
+        }
+    }
+}
+
+QImage plainPicture(int w, int h, int grey)
+{
+    QImage img(w, h, QImage::Format_RGB888);
+    img.fill(QColor(grey, grey, grey));
+    return img;
+}
+
+void addNoise(QImage &img, double sigma, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0, sigma);
+    for (int y = 0; y < img.height(); ++y) {
+        uchar *row = img.scanLine(y);
+        for (int x = 0; x < 3 * img.width(); x += 3) {
+            const int n = int(std::lround(noise(rng)));
+            for (int ch = 0; ch < 3; ++ch)
+                row[x + ch] = uchar(std::clamp(row[x + ch] + n, 0, 255));
+        }
+    }
+}
+
+// Centres on a jittered lattice, `spacing` apart, kept `border` from the edges.
+std::vector<QPoint> lattice(QSize size, int spacing, int border, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_int_distribution<int> jitter(-spacing / 6, spacing / 6);
+    std::vector<QPoint> points;
+    for (int y = border; y <= size.height() - border; y += spacing)
+        for (int x = border; x <= size.width() - border; x += spacing)
+            points.emplace_back(x + jitter(rng), y + jitter(rng));
+    return points;
+}
+
+struct Dataset {
+    QImage picture;
+    std::vector<QPoint> centres;
+};
+
+// The development pictures: a grey picture and its expert centres (a marker text file).
+Dataset developmentPicture(const QString &name)
+{
+    const QString folder = QStringLiteral(SPOTRA_NUCLEI_DATA);
+    Dataset d;
+    d.picture = QImage(folder + "/" + name + ".bmp").convertToFormat(QImage::Format_RGB888);
+    QFile file(folder + "/" + name + ".centres.txt");
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            if (parts.size() == 3 && parts[0] == "R")
+                d.centres.emplace_back(parts[1].toInt(), parts[2].toInt());
+        }
+    return d;
+}
+
+} // namespace
+
+class ObjectDetectorTest : public QObject {
+    Q_OBJECT
+private slots:
+    void findsKnownObjects_data();
+    void findsKnownObjects();
+    void holdsItsQualityOnTheDevelopmentPictures_data();
+    void holdsItsQualityOnTheDevelopmentPictures();
+    void refusesDiametersOutsideThePicture_data();
+    void refusesDiametersOutsideThePicture();
+    void endsQuicklyOnPicturesWithoutObjects_data();
+    void endsQuicklyOnPicturesWithoutObjects();
+    void searchesOnlyTheArea();
+    void sensitivityAddsFainterObjects();
+    void guessesThePolarity();
+    void cancellingEndsEarlyWithNothing();
+};
+
+void ObjectDetectorTest::findsKnownObjects_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<int>("objects");
+    QTest::addColumn<int>("channel");
+    QTest::addColumn<std::vector<QPoint>>("centres");
+
+    const QSize size(300, 220);
+    const auto bright = int(ObjectPolarity::BrightOnDark);
+    const auto brightness = int(PictureChannel::Brightness);
+    {
+        QImage img = plainPicture(size.width(), size.height(), 30);
+        const auto c = lattice(size, 40, 20, 1);
+        for (QPoint p : c)
+            addDisk(img, p, 14, 120);
+        QTest::newRow("separated") << img << 14 << bright << brightness << c;
+    }
+    {
+        // Pairs and rows of disks that touch: centres one diameter apart.
+        QImage img = plainPicture(size.width(), size.height(), 30);
+        std::vector<QPoint> c;
+        for (int y = 30; y < 200; y += 50)
+            for (int x = 25; x + 16 < 290; x += 16)
+                c.emplace_back(x + (y / 50) * 3, y);
+        for (QPoint p : c)
+            addDisk(img, p, 16, 110);
+        QTest::newRow("touching") << img << 16 << bright << brightness << c;
+    }
+    {
+        // An uneven ground: rising from left to right, with a bright middle as under uneven
+        // lighting; objects 60 above it.
+        QImage img(size, QImage::Format_RGB888);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const double dx = x - 150.0, dy = y - 110.0;
+                const int g = 10 + 100 * x / img.width() + int(70 * std::exp(-(dx * dx + dy * dy) / (2 * 90.0 * 90.0)));
+                std::fill_n(img.scanLine(y) + 3 * x, 3, uchar(g));
+            }
+        const auto c = lattice(size, 45, 25, 2);
+        for (QPoint p : c)
+            addDisk(img, p, 12, 60);
+        QTest::newRow("gradient ground") << img << 12 << bright << brightness << c;
+    }
+    {
+        QImage img = plainPicture(size.width(), size.height(), 60);
+        const auto c = lattice(size, 42, 22, 3);
+        for (QPoint p : c)
+            addDisk(img, p, 18, 70);
+        addNoise(img, 20, 4);
+        QTest::newRow("noise") << img << 18 << bright << brightness << c;
+    }
+    {
+        QImage img = plainPicture(size.width(), size.height(), 220);
+        const auto c = lattice(size, 35, 18, 5);
+        for (QPoint p : c)
+            addDisk(img, p, 10, -150);
+        addNoise(img, 6, 6);
+        QTest::newRow("dark on bright") << img << 10 << int(ObjectPolarity::DarkOnBright) << brightness << c;
+    }
+    {
+        // Red objects among green ones of the same size: the red channel shows only the red ones.
+        QImage img = plainPicture(size.width(), size.height(), 20);
+        const auto c = lattice(size, 50, 25, 7);
+        for (QPoint p : c) {
+            addDisk(img, p, 14, 150, 1);
+            addDisk(img, p + QPoint(25, 0), 14, 150, 2);
+        }
+        QTest::newRow("one colour channel") << img << 14 << bright << int(PictureChannel::Red) << c;
+    }
+    {
+        // Objects of half and twice the diameter count too.
+        QImage img = plainPicture(size.width(), size.height(), 40);
+        const std::vector<QPoint> c{{50, 50}, {150, 60}, {240, 150}, {60, 160}};
+        const double diameters[] = {7, 28, 14, 20};
+        for (size_t i = 0; i < c.size(); ++i)
+            addDisk(img, c[i], diameters[i], 100);
+        QTest::newRow("half to twice the diameter") << img << 14 << bright << brightness << c;
+    }
+}
+
+void ObjectDetectorTest::findsKnownObjects()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, diameter);
+    QFETCH(int, objects);
+    QFETCH(int, channel);
+    QFETCH(std::vector<QPoint>, centres);
+    DetectionSettings settings;
+    settings.diameter = diameter;
+    settings.objects = ObjectPolarity(objects);
+    settings.channel = PictureChannel(channel);
+    const auto found = detectObjects(picture, settings);
+    const Score s = scoreCentres(found, centres, diameter / 4.0);
+    QCOMPARE(found.size(), centres.size());
+    QCOMPARE(size_t(s.matched), centres.size());
+}
+
+void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<double>("precision");
+    QTest::addColumn<double>("recall");
+    QTest::addColumn<double>("f1");
+    // The quality reached now, kept from falling; the goal is precision 0.95 / recall 0.90 / F1
+    // 0.93 on the first and 0.92 / 0.85 / 0.88 on the second.
+    QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.98 << 0.84 << 0.91;
+    QTest::newRow("nuclei-256") << "nuclei-256" << 9 << 0.90 << 0.90 << 0.91;
+}
+
+void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures()
+{
+    QFETCH(QString, name);
+    QFETCH(int, diameter);
+    QFETCH(double, precision);
+    QFETCH(double, recall);
+    QFETCH(double, f1);
+    const Dataset data = developmentPicture(name);
+    QVERIFY2(!data.picture.isNull() && !data.centres.empty(), "the development pictures are missing");
+    DetectionSettings settings;
+    settings.diameter = diameter;
+    settings.objects = guessObjectPolarity(data.picture);
+    const auto found = detectObjects(data.picture, settings);
+    const Score s = scoreCentres(found, data.centres, diameter / 2.0);
+    qInfo("%s: precision %.3f recall %.3f F1 %.3f", qPrintable(name), s.precision, s.recall, s.f1);
+    QVERIFY(s.precision >= precision);
+    QVERIFY(s.recall >= recall);
+    QVERIFY(s.f1 >= f1);
+}
+
+void ObjectDetectorTest::refusesDiametersOutsideThePicture_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("below 3") << QSize(100, 100) << 2 << "The object diameter must be from 3 to 50 pixels";
+    QTest::newRow("above half the shorter side")
+        << QSize(300, 81) << 41 << "The object diameter must be from 3 to 40 pixels";
+    QTest::newRow("negative") << QSize(100, 100) << -5 << "The object diameter must be from 3 to 50 pixels";
+    QTest::newRow("1 x 1") << QSize(1, 1) << 3 << "The picture is too small to find objects of 3 pixels or more in";
+}
+
+void ObjectDetectorTest::refusesDiametersOutsideThePicture()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, diameter);
+    QFETCH(QString, message);
+    const QImage picture = plainPicture(size.width(), size.height(), 0);
+    DetectionSettings settings;
+    settings.diameter = diameter;
+    try {
+        detectObjects(picture, settings);
+        QFAIL("no failure");
+    } catch (const AppError &e) {
+        QCOMPARE(e.message(), message);
+    }
+    // The largest diameter allowed is searched for.
+    settings.diameter = maxObjectDiameter(size);
+    if (settings.diameter >= 3)
+        QVERIFY(detectObjects(picture, settings).empty());
+}
+
+void ObjectDetectorTest::endsQuicklyOnPicturesWithoutObjects_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<int>("diameter");
+    QTest::addColumn<int>("atMost");
+    QTest::newRow("constant") << plainPicture(2000, 1500, 128) << 20 << 0;
+    QImage noise = plainPicture(1000, 800, 128);
+    addNoise(noise, 60, 11);
+    QTest::newRow("pure noise") << noise << 10 << 0;
+    QTest::newRow("pure noise, smallest diameter") << noise << 3 << 0;
+    QImage bits(600, 400, QImage::Format_RGB888);
+    std::mt19937 rng(12);
+    for (int y = 0; y < bits.height(); ++y)
+        for (int x = 0; x < 3 * bits.width(); ++x)
+            bits.scanLine(y)[x] = uchar(rng() & 1 ? 255 : 0);
+    QTest::newRow("pure noise, black and white") << bits << 6 << 0;
+}
+
+void ObjectDetectorTest::endsQuicklyOnPicturesWithoutObjects()
+{
+    QFETCH(QImage, picture);
+    QFETCH(int, diameter);
+    QFETCH(int, atMost);
+    DetectionSettings settings;
+    settings.diameter = diameter;
+    QElapsedTimer clock;
+    clock.start();
+    const auto found = detectObjects(picture, settings);
+    QVERIFY2(int(found.size()) <= atMost, qPrintable(QString::number(found.size())));
+    QVERIFY(clock.elapsed() < 5000);
+}
+
+void ObjectDetectorTest::searchesOnlyTheArea()
+{
+    QImage img = plainPicture(400, 300, 20);
+    const auto c = lattice(img.size(), 40, 20, 9);
+    for (QPoint p : c)
+        addDisk(img, p, 12, 150);
+    DetectionSettings settings;
+    settings.diameter = 12;
+    const QRect area(95, 55, 170, 130);
+    const auto found = detectObjects(img, settings, area);
+    std::vector<QPoint> inside;
+    for (QPoint p : c)
+        if (area.adjusted(6, 6, -6, -6).contains(p))
+            inside.push_back(p);
+    for (QPoint p : found)
+        QVERIFY(area.contains(p));
+    QCOMPARE(scoreCentres(found, inside, 3).matched, int(inside.size()));
+}
+
+void ObjectDetectorTest::sensitivityAddsFainterObjects()
+{
+    // Strong objects and faint ones at a tenth of their contrast: the default proposes the strong
+    // ones only, the highest sensitivity the faint ones too.
+    QImage img = plainPicture(400, 200, 20);
+    std::vector<QPoint> strong, all;
+    for (int x = 30; x < 370; x += 60) {
+        strong.emplace_back(x, 50);
+        all.emplace_back(x, 50);
+        all.emplace_back(x + 20, 150);
+        addDisk(img, {double(x), 50}, 14, 200);
+        addDisk(img, {double(x + 20), 150}, 14, 8);
+    }
+    DetectionSettings settings;
+    settings.diameter = 14;
+    QCOMPARE(scoreCentres(detectObjects(img, settings), strong, 3).precision, 1.0);
+    settings.sensitivity = DetectionSettings::MaxSensitivity;
+    const auto found = detectObjects(img, settings);
+    QCOMPARE(found.size(), all.size());
+    QCOMPARE(scoreCentres(found, all, 3).matched, int(all.size()));
+    settings.sensitivity = DetectionSettings::MinSensitivity;
+    QVERIFY(detectObjects(img, settings).size() <= strong.size());
+}
+
+void ObjectDetectorTest::guessesThePolarity()
+{
+    QImage fluorescence = plainPicture(200, 200, 15);
+    QImage stained = plainPicture(200, 200, 230);
+    for (QPoint p : lattice(fluorescence.size(), 40, 20, 13)) {
+        addDisk(fluorescence, p, 16, 180);
+        addDisk(stained, p, 16, -160);
+    }
+    QCOMPARE(guessObjectPolarity(fluorescence), ObjectPolarity::BrightOnDark);
+    QCOMPARE(guessObjectPolarity(stained), ObjectPolarity::DarkOnBright);
+    // In the blue channel the stained picture has bright objects only where the stain is yellow.
+    QImage yellow = plainPicture(200, 200, 20);
+    for (QPoint p : lattice(yellow.size(), 40, 20, 14))
+        addDisk(yellow, p, 16, 200, 3);
+    QCOMPARE(guessObjectPolarity(yellow, PictureChannel::Red), ObjectPolarity::BrightOnDark);
+}
+
+void ObjectDetectorTest::cancellingEndsEarlyWithNothing()
+{
+    QImage img = plainPicture(3000, 2000, 20);
+    for (QPoint p : lattice(img.size(), 40, 20, 15))
+        addDisk(img, p, 12, 150);
+    DetectionSettings settings;
+    settings.diameter = 12;
+    std::atomic<bool> cancel{false};
+    std::atomic<int> calls{0}, total{0};
+    DetectionControl control;
+    control.cancel = &cancel;
+    control.progress = [&](int, int tiles) {
+        total = tiles;
+        ++calls;
+        cancel = true;
+    };
+    QVERIFY(detectObjects(img, settings, {}, control).empty());
+    QVERIFY(total > 4);
+    QVERIFY(calls < total);
+    // Without the flag the same picture is searched whole, every tile reported.
+    cancel = false;
+    calls = 0;
+    control.progress = [&](int, int) { ++calls; };
+    QVERIFY(detectObjects(img, settings, {}, control).size() > 3000);
+    QCOMPARE(calls.load(), total.load());
+}
+
+QTEST_GUILESS_MAIN(ObjectDetectorTest)
+#include "object_detector_test.moc"
