@@ -1,18 +1,17 @@
 #include "core/app_error.h"
+#include "model/count_comparison.h"
 #include "model/object_detector.h"
 
 #include <QtTest>
 
 #include <cmath>
-#include <functional>
 #include <random>
 
 using namespace spotra;
 
 namespace {
 
-// Scores found centres against the true ones: a one-to-one matching of as many pairs as possible
-// closer than radius (augmenting paths), as precision, recall and F1.
+// Scores found centres against the true ones with the count comparison (all as class R).
 struct Score {
     double precision = 0, recall = 0, f1 = 0;
     int matched = 0;
@@ -20,33 +19,14 @@ struct Score {
 
 Score scoreCentres(const std::vector<QPoint> &found, const std::vector<QPoint> &truth, double radius)
 {
-    std::vector<std::vector<int>> near(found.size());
-    for (size_t i = 0; i < found.size(); ++i)
-        for (size_t j = 0; j < truth.size(); ++j)
-            if (std::hypot(double(found[i].x() - truth[j].x()), double(found[i].y() - truth[j].y())) <= radius)
-                near[i].push_back(int(j));
-    std::vector<int> partner(truth.size(), -1);
-    std::function<bool(int, std::vector<char> &)> augment = [&](int i, std::vector<char> &seen) {
-        for (int j : near[i]) {
-            if (seen[j])
-                continue;
-            seen[j] = 1;
-            if (partner[j] < 0 || augment(partner[j], seen)) {
-                partner[j] = i;
-                return true;
-            }
-        }
-        return false;
+    const auto asMarkers = [](const std::vector<QPoint> &points) {
+        std::vector<MarkerCentre> markers;
+        for (QPoint p : points)
+            markers.push_back({MarkerClass::R, p.x(), p.y()});
+        return markers;
     };
-    Score s;
-    for (size_t i = 0; i < found.size(); ++i) {
-        std::vector<char> seen(truth.size());
-        s.matched += augment(int(i), seen);
-    }
-    s.precision = found.empty() ? 0 : double(s.matched) / found.size();
-    s.recall = truth.empty() ? 0 : double(s.matched) / truth.size();
-    s.f1 = found.size() + truth.size() ? 2.0 * s.matched / double(found.size() + truth.size()) : 0;
-    return s;
+    const AgreementCounts counts = compareCounts(asMarkers(truth), asMarkers(found), radius).total();
+    return {counts.precision().value_or(0), counts.recall().value_or(0), counts.f1().value_or(0), counts.matched};
 }
 
 // A soft-edged disk of the given diameter and contrast added to every channel selected by mask.
