@@ -33,8 +33,8 @@ constexpr float FinestWorkingSigma = 1.6f;
 // Maxima closer than this share of the sum of their blob radii are one object.
 constexpr double OverlapShare = 0.7;
 // At the default sensitivity an object's response must rise above the largest that noise alone
-// would likely reach somewhere in the area (the universal threshold, sqrt(2 ln n) noise widths
-// for n independent samples of the finest scale) and reach StrengthShare of the typical strong
+// would likely reach somewhere in the area (the universal threshold, sqrt(2 ln n) noise widths,
+// n the area in squares of the finest scale's sigma, counting the maxima the scales add) and reach StrengthShare of the typical strong
 // object's response.
 constexpr double StrengthShare = 0.05;
 // A maximum at the area's edge whose response curves less than this much more across the edge
@@ -44,7 +44,7 @@ constexpr double EdgeCurvatureRatio = 10.0;
 constexpr double TypicalPercentile = 0.90;
 // Responses below this (grey levels) are never objects: it ends a constant picture at once.
 constexpr float LeastResponse = 0.5f;
-// The noise histogram: |response| in steps of 1/32 grey level.
+// The noise histogram: |I * N| / 6 (see countPixelNoise) in steps of 1/32 grey level.
 constexpr int HistogramSteps = 32;
 constexpr int HistogramBins = 256 * HistogramSteps;
 
@@ -160,8 +160,8 @@ public:
     {
     }
 
-    // Finds the maxima in the core [x0, x1) x [y0, y1) of working pixels; counts |response| of
-    // the finest scale into the histogram.
+    // Finds the maxima in the core [x0, x1) x [y0, y1) of working pixels; counts the noise of its
+    // working pixels into the histogram.
     void run(int x0, int y0, int x1, int y1, std::vector<Candidate> &found, std::vector<std::uint32_t> &histogram)
     {
         const int m = m_plan.margin;
@@ -174,6 +174,7 @@ public:
         for (auto &r : m_response)
             r.resize(n);
         fillSource(x0 - m, y0 - m);
+        countPixelNoise(x0, y0, x1, y1, histogram);
 
         const float *from = m_source.data();
         for (int s = 0; s < ScaleCount; ++s) {
@@ -182,7 +183,7 @@ public:
             std::swap(m_blurred, m_source); // the next scale starts from this one
             from = m_source.data();
         }
-        collectMaxima(x0, y0, x1, y1, found, histogram);
+        collectMaxima(x0, y0, x1, y1, found);
     }
 
 private:
@@ -229,6 +230,23 @@ private:
                 sum += row[x];
         }
         return float(sum) / float((x1 - x0) * (y1 - y0));
+    }
+
+    // |I * N| / 6 for the core's working pixels, N the 3 x 3 mask (1 -2 1, -2 4 -2, 1 -2 1) that
+    // cancels any plane or ramp: where the picture is smooth, noise alone, in units of its
+    // standard deviation per pixel.
+    void countPixelNoise(int x0, int y0, int x1, int y1, std::vector<std::uint32_t> &histogram) const
+    {
+        const int m = m_plan.margin;
+        const int w = m_w;
+        for (int y = y0; y < y1; ++y) {
+            const float *c = m_source.data() + size_t(y - y0 + m) * w + m;
+            for (int x = 0; x < x1 - x0; ++x, ++c) {
+                const float v = 4.0f * c[0] - 2.0f * (c[-1] + c[1] + c[-w] + c[w]) + c[-w - 1] + c[-w + 1] +
+                                c[w - 1] + c[w + 1];
+                ++histogram[std::min(int(std::fabs(v) * (HistogramSteps / 6.0f)), HistogramBins - 1)];
+            }
+        }
     }
 
     // Separable Gaussian: rows into the spare raster, then columns into out. Reads past the
@@ -292,8 +310,7 @@ private:
         }
     }
 
-    void collectMaxima(int x0, int y0, int x1, int y1, std::vector<Candidate> &found,
-                       std::vector<std::uint32_t> &histogram)
+    void collectMaxima(int x0, int y0, int x1, int y1, std::vector<Candidate> &found)
     {
         const int m = m_plan.margin;
         const int w = m_w;
@@ -303,10 +320,6 @@ private:
             const size_t rowStart = size_t(y - y0 + m) * w + m;
             for (int s = 0; s < ScaleCount; ++s) {
                 const float *row = m_response[s].data() + rowStart;
-                if (s == 0) {
-                    for (int x = 0; x < x1 - x0; ++x)
-                        ++histogram[std::min(int(std::fabs(row[x]) * HistogramSteps), HistogramBins - 1)];
-                }
                 for (int x = 0; x < x1 - x0; ++x) {
                     const float v = row[x];
                     if (v < LeastResponse || !isMaximum(s, rowStart + x, v, x0 + x, y) || isEdgeStrip(s, rowStart + x, x0 + x, y))
@@ -384,7 +397,8 @@ void parallelFor(int count, int workers, Work &&work)
         t.join();
 }
 
-// Median of |response| from the histogram, as a robust noise width (1.4826 x MAD).
+// The noise width per working pixel: 1.4826 x the median of the histogram of |I * N| / 6, robust
+// to the edges of objects, which are few pixels of the picture however crowded it is.
 double noiseWidth(const std::vector<std::uint32_t> &histogram)
 {
     std::uint64_t total = 0;
@@ -525,8 +539,10 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
                                              std::clamp(settings.sensitivity, DetectionSettings::MinSensitivity,
                                                         DetectionSettings::MaxSensitivity)) / 25.0);
     const double samples = std::max(2.0, double(workWidth) * workHeight /
-                                             (4.0 * M_PI * double(plan.sigma[0]) * plan.sigma[0]));
-    const double noiseFloor = std::sqrt(2.0 * std::log(samples)) * loosening * noiseWidth(histograms[0]);
+                                             (double(plan.sigma[0]) * plan.sigma[0]));
+    // The finest scale's response to noise of width n per working pixel is n / (sigma sqrt(2 pi)).
+    const double responseNoise = noiseWidth(histograms[0]) / (double(plan.sigma[0]) * std::sqrt(2.0 * M_PI));
+    const double noiseFloor = std::sqrt(2.0 * std::log(samples)) * loosening * responseNoise;
 
     std::vector<Candidate> candidates;
     for (auto &tileFound : found) {
@@ -536,6 +552,7 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
         std::vector<Candidate>().swap(tileFound);
     }
     std::vector<Candidate> kept = keepSeparate(std::move(candidates), plan);
+
     if (kept.empty())
         return {};
     // kept is strongest first: the typical strong object lies TypicalPercentile of the way up.
@@ -543,10 +560,20 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
     const double threshold = std::max({noiseFloor, StrengthShare * loosening * kept[typicalIndex].value,
                                        double(LeastResponse)});
 
+    // Within a blob's radius of the area's edge the mirror shows the filters some pixels twice,
+    // which makes noise respond up to sqrt 2 times as strongly (twice in a corner).
+    const auto edgeNoiseFactor = [&](const Candidate &c) {
+        const double r = plan.radius[c.scale];
+        const bool side = c.x < r || c.x > area.width() - 1 - r;
+        const bool topOrBottom = c.y < r || c.y > area.height() - 1 - r;
+        return (side ? M_SQRT2 : 1.0) * (topOrBottom ? M_SQRT2 : 1.0);
+    };
     std::vector<QPoint> centres;
     for (const auto &c : kept) {
         if (c.value <= threshold)
             break;
+        if (c.value <= noiseFloor * edgeNoiseFactor(c))
+            continue;
         centres.emplace_back(area.x() + std::min(int(std::lround(c.x)), area.width() - 1),
                              area.y() + std::min(int(std::lround(c.y)), area.height() - 1));
     }

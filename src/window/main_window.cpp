@@ -17,6 +17,7 @@
 #include "fonts.h"
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
+#include "window/propose_dialog.h"
 #include "window/status_bar.h"
 #include "window/study_panel.h"
 #include "window/tool_strip.h"
@@ -273,6 +274,9 @@ void MainWindow::createActions()
     m_recoverAct = createAction("recoverCountAction", QStringLiteral("Recover last count"),
                                 QStringLiteral("Recover last count|Reopen the picture last counted and bring its markers back"),
                                 {}, [this] { recoverLastCount(); });
+    m_proposeMarkersAct = createAction("proposeMarkersAction", QStringLiteral("&Propose markers..."),
+                                       QStringLiteral("Propose markers|Find the objects on the picture and propose markers for them"),
+                                       {}, [this] { proposeMarkers(); });
     m_zoomInAct = createAction("zoomInAction", QStringLiteral("Zoom in"), QStringLiteral("Zoom in|Show the picture larger"),
                                QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn(); });
     m_zoomInAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
@@ -343,6 +347,8 @@ void MainWindow::createMenus()
     editMenu->addAction(m_undoAct);
     editMenu->addAction(m_redoAct);
     editMenu->addAction(m_recoverAct);
+    editMenu->addSeparator();
+    editMenu->addAction(m_proposeMarkersAct);
 
     QMenu *viewMenu = addMenu("viewMenu", QStringLiteral("&View"), QStringLiteral("Zoom"));
     viewMenu->addAction(m_zoomInAct);
@@ -771,6 +777,25 @@ void MainWindow::fitToWindow()
     setZoom(Zoom::toFit(m_ws.pictureSize(), QSize(int(viewport.width() * ratio), int(viewport.height() * ratio))));
 }
 
+void MainWindow::proposeMarkers()
+{
+    if (!m_proposeDialog) {
+        m_proposeDialog = new ProposeDialog(
+            m_ws,
+            [this] {
+                return m_view->zoom().toPicture(m_view->visibleRegion().boundingRect()).intersected(
+                    QRect(QPoint(0, 0), m_ws.pictureSize()));
+            },
+            this);
+        connect(m_proposeDialog, &ProposeDialog::proposalsChanged, m_view, &PictureView::setProposalRings);
+        connect(m_scrollArea->horizontalScrollBar(), &QScrollBar::valueChanged, m_proposeDialog, &ProposeDialog::viewMoved);
+        connect(m_scrollArea->verticalScrollBar(), &QScrollBar::valueChanged, m_proposeDialog, &ProposeDialog::viewMoved);
+    }
+    m_proposeDialog->show();
+    m_proposeDialog->raise();
+    m_proposeDialog->activateWindow();
+}
+
 void MainWindow::setZoom(const Zoom &zoom)
 {
     QWidget *viewport = m_scrollArea->viewport();
@@ -790,6 +815,8 @@ void MainWindow::setZoom(const Zoom &zoom)
     horizontal->setValue(qRound(scroll.x() / ratio));
     vertical->setValue(qRound(scroll.y() / ratio));
     m_statusBar->setText(StatusPanel::Hint, QStringLiteral("Zoom ") + zoom.percentText());
+    if (m_proposeDialog)
+        m_proposeDialog->viewMoved();
 }
 
 // The class keys: 1 to 4 choose the class as a click on its counter does; R, G, B and K give the

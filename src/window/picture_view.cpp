@@ -156,6 +156,36 @@ void PictureView::paintEvent(QPaintEvent *event)
             painter.fillRect(rect, Qt::white);
         }
     }
+    drawProposalRings(painter, event->region().boundingRect());
+}
+
+void PictureView::setProposalRings(const std::vector<QPoint> &centres, int diameter)
+{
+    m_rings = centres;
+    m_ringDiameter = diameter;
+    update();
+}
+
+void PictureView::drawProposalRings(QPainter &painter, const QRect &exposed) const
+{
+    if (m_rings.empty())
+        return;
+    // A ring spans the diameter at the zoom, at least 7 screen pixels, in two tones so it shows
+    // on any picture.
+    const int across = std::max<int>(7, int(m_zoom.toScreen(std::int64_t(m_ringDiameter))));
+    const QRect reach = exposed.adjusted(-across, -across, across, across);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(Qt::NoBrush);
+    for (const QPoint &c : m_rings) {
+        const QPoint s = m_zoom.toScreen(c);
+        if (!reach.contains(s))
+            continue;
+        const QRectF ring(s.x() - across / 2.0, s.y() - across / 2.0, across, across);
+        painter.setPen(QPen(QColor(0, 0, 0), 3));
+        painter.drawEllipse(ring);
+        painter.setPen(QPen(QColor(255, 255, 0), 1));
+        painter.drawEllipse(ring);
+    }
 }
 
 std::optional<PictureView::Target> PictureView::targetAt(QPointF p) const

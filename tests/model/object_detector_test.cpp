@@ -196,6 +196,20 @@ void ObjectDetectorTest::findsKnownObjects_data()
             addDisk(img, c[i], diameters[i], 100);
         QTest::newRow("half to twice the diameter") << img << 14 << bright << brightness << c;
     }
+    {
+        // Crowded: objects of uneven brightness over more than a third of the picture, a few
+        // pixels apart, as nuclei in a dense culture.
+        QImage img = plainPicture(size.width(), size.height(), 30);
+        std::vector<QPoint> c;
+        std::mt19937 rng(8);
+        for (int y = 20; y < size.height() - 10; y += 28)
+            for (int x = 20; x < size.width() - 10; x += 28) {
+                c.emplace_back(x, y);
+                addDisk(img, c.back(), 21, 60 + int(rng() % 120));
+            }
+        addNoise(img, 4, 9);
+        QTest::newRow("crowded") << img << 20 << bright << brightness << c;
+    }
 }
 
 void ObjectDetectorTest::findsKnownObjects()
@@ -224,7 +238,7 @@ void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures_data()
     QTest::addColumn<double>("f1");
     // The quality reached now, kept from falling; the goal is precision 0.95 / recall 0.90 / F1
     // 0.93 on the first and 0.92 / 0.85 / 0.88 on the second.
-    QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.98 << 0.84 << 0.91;
+    QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.95 << 0.86 << 0.91;
     QTest::newRow("nuclei-256") << "nuclei-256" << 9 << 0.90 << 0.90 << 0.91;
 }
 

@@ -18,6 +18,7 @@ class StudySession;
 class Zoom;
 class PictureScrollArea;
 class PictureView;
+class ProposeDialog;
 class StatusBar;
 class StudyPanel;
 class ToolStrip;
@@ -88,6 +89,7 @@ private slots:
     void zoomOut();
     void showActualSize();
     void fitToWindow();
+    void proposeMarkers();
 
     void chooseClass(MarkerClass c);
     void showPixel(QPoint pixel);
@@ -148,6 +150,8 @@ private:
     QAction *m_zoomOutAct = nullptr;
     QAction *m_actualSizeAct = nullptr;
     QAction *m_fitToWindowAct = nullptr;
+    QAction *m_proposeMarkersAct = nullptr;
+    ProposeDialog *m_proposeDialog = nullptr;
     QAction *m_openFolderAct = nullptr;
     QAction *m_nextPictureAct = nullptr;
     QAction *m_previousPictureAct = nullptr;

@@ -38,6 +38,9 @@ public:
     const Zoom &zoom() const { return m_zoom; }
     // Shows the picture at this zoom; the widget takes its new size at once.
     void setZoom(const Zoom &zoom);
+    // Hollow rings of this diameter (picture pixels) around these centres, drawn over the
+    // picture until replaced; they are no markers and go into no file.
+    void setProposalRings(const std::vector<QPoint> &centres, int diameter);
     // Where the pointer is over the view (widget coordinates), while it is; also after the view
     // moved under a pointer that stood still.
     std::optional<QPoint> pointerPosition() const;
@@ -86,6 +89,7 @@ private:
     std::optional<Target> routedTarget(QPointF p) const;
     bool stillExists(const Target &t) const;
     void press(QMouseEvent *event, std::optional<Target> target);
+    void drawProposalRings(QPainter &painter, const QRect &exposed) const;
     void updateExtent(bool recompute);
     void guarded(const std::function<void()> &rule);
     QPoint toPicture(QPointF p) const { return m_zoom.toPicture(toDevice(p)); }
@@ -106,6 +110,8 @@ private:
     QRect m_dirty;  // marker changes not yet handed to update(), merged into one rectangle
     bool m_flushQueued = false;
     Zoom m_zoom;
+    std::vector<QPoint> m_rings;
+    int m_ringDiameter = 0;
     std::optional<QPoint> m_pointerGlobal;
 };
 

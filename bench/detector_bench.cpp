@@ -1,0 +1,233 @@
+// The object detector: a 24 MP picture of nucleus-like objects 20 pixels across against
+// scikit-image's blob_log on the same picture with the same scales in the same run, the preview
+// of a 1600 x 1000 view, the extra memory, and the quality on the development pictures.
+
+#include "bench_support.h"
+
+#include "model/count_comparison.h"
+#include "model/object_detector.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <random>
+
+using namespace spotra;
+using namespace spotra::bench;
+
+namespace {
+
+constexpr int Width = 6000;
+constexpr int Height = 4000;
+constexpr int Diameter = 20;
+
+struct NucleiPicture {
+    QImage picture;
+    std::vector<QPoint> centres;
+};
+
+// Oval objects of about Diameter across, of random brightness and orientation, on a lattice with
+// jitter (some touch), on a ground that rises across the picture, with grain.
+const NucleiPicture &nucleiPicture()
+{
+    static const NucleiPicture made = [] {
+        NucleiPicture n;
+        n.picture = QImage(Width, Height, QImage::Format_RGB888);
+        for (int y = 0; y < Height; ++y) {
+            uchar *p = n.picture.scanLine(y);
+            for (int x = 0; x < Width; ++x, p += 3) {
+                const int grain = int(hash2(std::uint32_t(x), std::uint32_t(y)) & 15) - 8;
+                p[0] = p[1] = p[2] = clampByte(20 + 30 * x / Width + 20 * y / Height + grain);
+            }
+        }
+        std::mt19937 rng(21);
+        std::uniform_real_distribution<double> jitter(-5, 5), unit(0, 1);
+        for (int cy = 20; cy < Height - 10; cy += 28)
+            for (int cx = 20; cx < Width - 10; cx += 28) {
+                const double x0 = cx + jitter(rng), y0 = cy + jitter(rng);
+                const double a = Diameter / 2.0 * (1.0 + 0.25 * unit(rng)), b = Diameter / 2.0 * (0.8 + 0.2 * unit(rng));
+                const double angle = unit(rng) * M_PI, ca = std::cos(angle), sa = std::sin(angle);
+                const int bright = 60 + int(120 * unit(rng));
+                for (int y = int(y0 - a - 1); y <= int(y0 + a + 1); ++y)
+                    for (int x = int(x0 - a - 1); x <= int(x0 + a + 1); ++x) {
+                        if (x < 0 || y < 0 || x >= Width || y >= Height)
+                            continue;
+                        const double u = ((x - x0) * ca + (y - y0) * sa) / a, v = (-(x - x0) * sa + (y - y0) * ca) / b;
+                        const double inside = std::clamp((1.0 - std::sqrt(u * u + v * v)) * 4.0, 0.0, 1.0);
+                        uchar *p = n.picture.scanLine(y) + 3 * x;
+                        p[0] = p[1] = p[2] = clampByte(p[0] + int(bright * inside));
+                    }
+                n.centres.emplace_back(int(std::lround(x0)), int(std::lround(y0)));
+            }
+        return n;
+    }();
+    return made;
+}
+
+std::vector<MarkerCentre> asMarkers(const std::vector<QPoint> &points)
+{
+    std::vector<MarkerCentre> m;
+    for (QPoint p : points)
+        m.push_back({MarkerClass::R, p.x(), p.y()});
+    return m;
+}
+
+double wallSeconds(const std::function<void()> &fn)
+{
+    const auto t0 = Clock::now();
+    fn();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// scikit-image's blob_log on the grey of the picture with the detector's scales (sigma from half
+// to twice d / (2 sqrt 2), five of them), timed around the call alone; the best of `runs`.
+double blobLogSeconds(int runs, int *found)
+{
+    static double best = -1;
+    static int count = 0;
+    if (best < 0) {
+        const QImage &img = nucleiPicture().picture;
+        QByteArray grey;
+        grey.reserve(Width * Height);
+        for (int y = 0; y < Height; ++y) {
+            const uchar *p = img.constScanLine(y);
+            for (int x = 0; x < Width; ++x)
+                grey.append(char(p[3 * x]));
+        }
+        const QString path = scratchFile("nuclei.grey", grey);
+        const double s0 = Diameter / (2.0 * std::sqrt(2.0));
+        const QString script = QStringLiteral(
+            "import sys, time, numpy as np\n"
+            "from skimage.feature import blob_log\n"
+            "img = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(%1, %2).astype(np.float64) / 255\n"
+            "best = 1e9\n"
+            "for _ in range(%5):\n"
+            "    t = time.perf_counter()\n"
+            "    blobs = blob_log(img, min_sigma=%3, max_sigma=%4, num_sigma=5, threshold=0.02, exclude_border=False)\n"
+            "    best = min(best, time.perf_counter() - t)\n"
+            "print(best, len(blobs))\n")
+                                   .arg(Height)
+                                   .arg(Width)
+                                   .arg(s0 * 0.5)
+                                   .arg(s0 * 2.0)
+                                   .arg(runs);
+        QString python = QStringLiteral("/usr/bin/python3");
+        if (!QFile::exists(python))
+            python = QStandardPaths::findExecutable(QStringLiteral("python3"));
+        QProcess p;
+        p.start(python, {QStringLiteral("-c"), script, path});
+        p.waitForFinished(-1);
+        const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
+        if (p.exitCode() != 0 || out.size() != 2) {
+            std::fprintf(stderr, "blob_log reference failed: %s\n", p.readAllStandardError().constData());
+            best = 0;
+        } else {
+            best = out[0].toDouble();
+            count = out[1].toInt();
+        }
+    }
+    *found = count;
+    return best;
+}
+
+// The whole 24 MP picture against blob_log on it.
+void BM_Detect_24MP(benchmark::State &state)
+{
+    const NucleiPicture &n = nucleiPicture();
+    DetectionSettings settings;
+    settings.diameter = Diameter;
+    std::vector<QPoint> found;
+    double best = 1e9;
+    for (auto _ : state) {
+        const double s = wallSeconds([&] { found = detectObjects(n.picture, settings); });
+        best = std::min(best, s);
+        state.SetIterationTime(s);
+    }
+    int referenceFound = 0;
+    const double reference = blobLogSeconds(1, &referenceFound);
+    const AgreementCounts q = compareCounts(asMarkers(n.centres), asMarkers(found), Diameter / 2.0).total();
+    state.counters["best_s"] = best;
+    state.counters["blob_log_s"] = reference;
+    state.counters["x_blob_log"] = reference > 0 ? best / reference : 0;
+    state.counters["found"] = double(found.size());
+    state.counters["objects"] = double(n.centres.size());
+    state.counters["blob_log_found"] = referenceFound;
+    state.counters["F1"] = q.f1().value_or(0);
+}
+BENCHMARK(BM_Detect_24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The preview with "Only the visible part": a 1600 x 1000 view of the 24 MP picture.
+void BM_Detect_View1600x1000(benchmark::State &state)
+{
+    const NucleiPicture &n = nucleiPicture();
+    DetectionSettings settings;
+    settings.diameter = Diameter;
+    const QRect view(2200, 1500, 1600, 1000);
+    double best = 1e9;
+    size_t found = 0;
+    for (auto _ : state) {
+        const double s = wallSeconds([&] { found = detectObjects(n.picture, settings, view).size(); });
+        best = std::min(best, s);
+        state.SetIterationTime(s);
+    }
+    state.counters["best_ms"] = best * 1000;
+    state.counters["found"] = double(found);
+}
+BENCHMARK(BM_Detect_View1600x1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// Extra memory of one detection of the whole 24 MP picture: the rise of the peak resident memory
+// over what the picture itself holds, per picture pixel beyond 64 MiB.
+void BM_Detect_24MP_Memory(benchmark::State &state)
+{
+    const NucleiPicture &n = nucleiPicture();
+    DetectionSettings settings;
+    settings.diameter = Diameter;
+    double rise = 0;
+    for (auto _ : state) {
+        resetPeakMemory();
+        const double before = residentBytes();
+        const auto found = detectObjects(n.picture, settings);
+        benchmark::DoNotOptimize(found.data());
+        rise = peakBytes() - before;
+    }
+    state.counters["extra_MiB"] = rise / MiB;
+    state.counters["bytes_per_pixel_over_64MiB"] = std::max(0.0, rise - 64 * MiB) / (double(Width) * Height);
+}
+BENCHMARK(BM_Detect_24MP_Memory)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Quality on the development pictures, scored by the count comparison with a radius of half the
+// diameter (diameter only set, everything else default).
+void BM_Quality(benchmark::State &state, const char *name, int diameter)
+{
+    const QString folder = QStringLiteral(SPOTRA_NUCLEI_DATA);
+    const QImage picture = QImage(folder + "/" + name + ".bmp").convertToFormat(QImage::Format_RGB888);
+    std::vector<MarkerCentre> truth;
+    QFile file(folder + "/" + name + ".centres.txt");
+    if (picture.isNull() || !file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the development pictures are missing");
+        return;
+    }
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.trimmed().split(' ');
+        if (parts.size() == 3 && parts[0] == "R")
+            truth.push_back({MarkerClass::R, parts[1].toInt(), parts[2].toInt()});
+    }
+    DetectionSettings settings;
+    settings.diameter = diameter;
+    settings.objects = guessObjectPolarity(picture);
+    std::vector<QPoint> found;
+    for (auto _ : state)
+        found = detectObjects(picture, settings);
+    const AgreementCounts q = compareCounts(truth, asMarkers(found), diameter / 2.0).total();
+    state.counters["precision"] = q.precision().value_or(0);
+    state.counters["recall"] = q.recall().value_or(0);
+    state.counters["F1"] = q.f1().value_or(0);
+}
+BENCHMARK_CAPTURE(BM_Quality, nuclei_512, "nuclei-512", 24)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Quality, nuclei_256, "nuclei-256", 9)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
