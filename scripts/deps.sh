@@ -2,12 +2,14 @@
 # Installs the Debian packages Spotra needs to build, test and run, when any is missing.
 #   --with-display-tools   also what scripts/screenshot.sh drives the real window with
 #   --with-sanitizers      also clang with its sanitizer and libFuzzer runtimes (scripts/check-hardened.sh)
+#   --with-bench-references also scikit-image, the detector benchmark's reference
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libgl-dev libjpeg62-turbo-dev libbenchmark-dev fonts-liberation2
           desktop-file-utils appstream dpkg-dev file ccache)
 case "${1:-}" in
 --with-display-tools) packages+=(xvfb xauth x11-apps imagemagick xdotool) ;;
 --with-sanitizers) packages+=(clang libclang-rt-14-dev llvm-14) ;;
+--with-bench-references) packages+=(python3-skimage) ;;
 esac
 missing=()
 for p in "${packages[@]}"; do
