@@ -158,12 +158,14 @@ private slots:
         QCOMPARE(w.menu("viewMenu")->title(), "&View");
 
         const QList<QAction *> edit = w.menu("editMenu")->actions();
-        QCOMPARE(edit.size(), 6);
+        QCOMPARE(edit.size(), 8);
         QCOMPARE(edit.at(0), w.action("clearStaticMarkersAction"));
         QCOMPARE(edit.at(1), w.action("clearMarkersAction"));
         QVERIFY(edit.at(2)->isSeparator());
-        QCOMPARE(edit.mid(3), QList<QAction *>({w.action("undoAction"), w.action("redoAction"),
-                                                w.action("recoverCountAction")}));
+        QCOMPARE(edit.mid(3, 3), QList<QAction *>({w.action("undoAction"), w.action("redoAction"),
+                                                   w.action("recoverCountAction")}));
+        QVERIFY(edit.at(6)->isSeparator());
+        QCOMPARE(edit.at(7), w.action("proposeMarkersAction"));
         const QList<QAction *> view = w.menu("viewMenu")->actions();
         QCOMPARE(view.size(), 6);
         QCOMPARE(view.first(4), QList<QAction *>({w.action("zoomInAction"), w.action("zoomOutAction"),
@@ -178,6 +180,7 @@ private slots:
             {"undoAction", "Undo", "Ctrl+Z", "Undo the last change to the markers"},
             {"redoAction", "Redo", "Ctrl+Shift+Z; Ctrl+Y", "Redo the last change to the markers that was undone"},
             {"recoverCountAction", "Recover last count", "", "Reopen the picture last counted and bring its markers back"},
+            {"proposeMarkersAction", "&Propose markers...", "", "Find the objects on the picture and propose markers for them"},
             {"zoomInAction", "Zoom in", "Ctrl++; Ctrl+=", "Show the picture larger"},
             {"zoomOutAction", "Zoom out", "Ctrl+-", "Show the picture smaller"},
             {"actualSizeAction", "Actual size", "Ctrl+0", "Show the picture at 100 %, one screen pixel a picture pixel"},
