@@ -783,7 +783,7 @@ void MainWindow::proposeMarkers()
         m_proposeDialog = new ProposeDialog(
             m_ws,
             [this] {
-                return m_view->zoom().toPicture(m_view->visibleRegion().boundingRect()).intersected(
+                return m_view->zoom().toPicture(m_view->toDevice(m_view->visibleRegion().boundingRect())).intersected(
                     QRect(QPoint(0, 0), m_ws.pictureSize()));
             },
             this);

@@ -170,17 +170,18 @@ void PictureView::drawProposalRings(QPainter &painter, const QRect &exposed) con
 {
     if (m_rings.empty())
         return;
-    // A ring spans the diameter at the zoom, at least 7 screen pixels, in two tones so it shows
-    // on any picture.
-    const int across = std::max<int>(7, int(m_zoom.toScreen(std::int64_t(m_ringDiameter))));
-    const QRect reach = exposed.adjusted(-across, -across, across, across);
+    // The zoom maps to device pixels; the painter draws in logical ones. A ring spans the diameter
+    // at the zoom, at least 7 logical pixels, in two tones so it shows on any picture.
+    const qreal ratio = devicePixelRatioF();
+    const qreal across = std::max<qreal>(7.0, qreal(m_zoom.toScreen(std::int64_t(m_ringDiameter))) / ratio);
+    const QRectF reach = QRectF(exposed).adjusted(-across, -across, across, across);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     for (const QPoint &c : m_rings) {
-        const QPoint s = m_zoom.toScreen(c);
+        const QPointF s = QPointF(m_zoom.toScreen(c)) / ratio;
         if (!reach.contains(s))
             continue;
-        const QRectF ring(s.x() - across / 2.0, s.y() - across / 2.0, across, across);
+        const QRectF ring(s.x() - across / 2, s.y() - across / 2, across, across);
         painter.setPen(QPen(QColor(0, 0, 0), 3));
         painter.drawEllipse(ring);
         painter.setPen(QPen(QColor(255, 255, 0), 1));
