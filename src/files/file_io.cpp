@@ -45,6 +45,24 @@ QByteArray readWholeFile(const QString &path)
     return data;
 }
 
+QByteArray readFileHead(const QString &path, qsizetype n)
+{
+    QFile file;
+    openRegularFile(file, path);
+    QByteArray head(n, Qt::Uninitialized);
+    qsizetype done = 0;
+    while (done < n) {
+        const qint64 got = file.read(head.data() + done, n - done);
+        if (got < 0)
+            throw AppError::streamRead();
+        if (got == 0)
+            break;
+        done += qsizetype(got);
+    }
+    head.truncate(done);
+    return head;
+}
+
 void writeFileAtomically(const QString &path, const QByteArray &data)
 {
     writeFileAtomically(path, [&data](ByteSink &file) { file.write(data.constData(), data.size()); });

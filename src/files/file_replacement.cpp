@@ -89,6 +89,24 @@ public:
         return m_writeError == 0;
     }
 
+    bool writeAt(qint64 offset, const char *p, qsizetype left) override
+    {
+        // Offsets count from the first byte written; a file replaced in place starts empty too.
+        while (left > 0 && m_writeError == 0) {
+            const ssize_t n = ::pwrite(m_fd, p, size_t(left), off_t(offset));
+            if (n <= 0) {
+                if (n == 0)
+                    m_writeError = ENOSPC;
+                else if (errno != EINTR)
+                    m_writeError = errno;
+                continue;
+            }
+            p += n;
+            offset += n;
+            left -= n;
+        }
+        return m_writeError == 0;
+    }
     // Runs the producer of the data; a piece that could not be written is the failure, whatever
     // the producer made of it.
     void writeAll(const std::function<void(ByteSink &)> &produce)

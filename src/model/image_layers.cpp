@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace spotra {
 
@@ -19,6 +20,21 @@ QRgb ImageLayers::basePixel(int x, int y) const
         return White;
     const uchar *p = base.constScanLine(y) + 3 * x;
     return qRgb(p[0], p[1], p[2]);
+}
+
+std::array<int, 3> ImageLayers::ownSamples(int x, int y) const
+{
+    if (x < 0 || y < 0 || x >= base.width() || y >= base.height()) {
+        const int m = sampleMaximum();
+        return {m, m, m};
+    }
+    if (!samples.isNull())
+        return samplesAt(samples, x, y);
+    std::array<int, 3> v = samplesAt(base, x, y);
+    if (inverted)
+        for (int &c : v)
+            c = 255 - c;
+    return v;
 }
 
 QRgb ImageLayers::staticPixel(int x, int y) const
@@ -39,6 +55,9 @@ void ImageLayers::reset()
 {
     base = startPicture();
     staticLayer = QImage();
+    samples = QImage();
+    levels = identityLevels(255);
+    inverted = false;
 }
 
 void invertBasePicture(ImageLayers &layers)
@@ -61,6 +80,54 @@ void invertBasePicture(ImageLayers &layers)
     }
     for (; i < bytes; ++i)
         p[i] = uchar(~p[i]);
+    layers.inverted = !layers.inverted;
+}
+
+namespace {
+QImage shownRaster(QSize size)
+{
+    QImage shown = allocateRaster(size.width(), size.height(), QImage::Format_RGB888);
+    if (shown.isNull())
+        throw AppError::outOfMemory();
+    return shown;
+}
+} // namespace
+
+void setPictureSamples(ImageLayers &layers, QImage samples)
+{
+    if (samples.format() == QImage::Format_RGB888) {
+        layers.base = std::move(samples);
+        layers.samples = QImage();
+        layers.levels = identityLevels(255);
+    } else {
+        const Levels levels = autoLevels(histogramOf(samples));
+        QImage shown = shownRaster(samples.size());
+        showSamples(samples, levelsTable(levels, spotra::sampleMaximum(samples), false), samples.rect(), shown);
+        layers.base = std::move(shown);
+        layers.samples = std::move(samples);
+        layers.levels = levels;
+    }
+    layers.inverted = false;
+}
+
+void showLevels(ImageLayers &layers, const Levels &wanted)
+{
+    const int maximum = layers.sampleMaximum();
+    const Levels levels = clampedLevels(wanted, maximum);
+    if (levels == layers.levels)
+        return;
+    const bool plain = maximum == 255 && levels == identityLevels(255);
+    if (layers.samples.isNull()) {
+        // base holds the samples, shown as they are (inverted or not): they move to a raster of
+        // their own first.
+        QImage own = shownRaster(layers.size());
+        showSamples(layers.base, levelsTable(identityLevels(255), 255, layers.inverted), layers.base.rect(), own);
+        layers.samples = std::move(own);
+    }
+    showSamples(layers.samples, levelsTable(levels, maximum, layers.inverted), layers.samples.rect(), layers.base);
+    layers.levels = levels;
+    if (plain)
+        layers.samples = QImage(); // base shows them as they are again
 }
 
 QImage makeStaticLayer(QSize size)

@@ -240,9 +240,15 @@ void Workspace::invertPicture()
 
 void Workspace::openPicture(QImage picture, const QString &name, const std::vector<MarkerCentre> &markers)
 {
+    // What can fail (the shown raster of a 16-bit picture) comes before anything changes.
+    ImageLayers shown;
+    setPictureSamples(shown, std::move(picture));
     finishDrag();
     m_pictureFileName = name;
-    m_layers.base = std::move(picture);
+    m_layers.base = std::move(shown.base);
+    m_layers.samples = std::move(shown.samples);
+    m_layers.levels = shown.levels;
+    m_layers.inverted = false;
     m_layers.staticLayer = QImage();
     m_history.clear();
     std::vector<Marker> placed;

@@ -1,6 +1,7 @@
 #include "window/file_drop.h"
 
 #include "workspace_files/file_name.h"
+#include "workspace_files/picture_file.h"
 
 #include <QDropEvent>
 #include <QFileInfo>
@@ -22,7 +23,7 @@ DroppedFile droppedFile(const QMimeData *data)
         return {DroppedFile::Kind::Folder, path};
     if (!QFileInfo(path).isFile())
         return {};
-    if (isSupportedPictureName(path))
+    if (isSupportedPictureName(path) || hasPictureSignature(path))
         return {DroppedFile::Kind::Picture, path};
     if (upperExtension(path) == QLatin1String(".TXT"))
         return {DroppedFile::Kind::MarkerText, path};

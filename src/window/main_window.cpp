@@ -60,7 +60,8 @@ void setHint(QAction *action, const QString &hint)
 const QString SupportedPatterns = supportedPicturePatterns().join(QLatin1Char(';'));
 const QString PictureOpenFilter = QStringLiteral("All files (*.*)|*.*|All supported formats (") + SupportedPatterns
     + QStringLiteral(")|") + SupportedPatterns
-    + QStringLiteral("|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp");
+    + QStringLiteral("|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"
+                     "|PNG image (*.png)|*.png|TIFF image (*.tif;*.tiff)|*.tif;*.tiff");
 const QString PictureSaveFilter = QStringLiteral(
     "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg");
 const QString TextFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*");
@@ -476,10 +477,11 @@ void MainWindow::focusPicture()
 
 void MainWindow::showPixel(QPoint p)
 {
-    const QRgb rgb = m_ws.layers().basePixel(p.x(), p.y());
-    m_statusBar->setText(StatusPanel::Red, QStringLiteral("R: %1").arg(qRed(rgb)));
-    m_statusBar->setText(StatusPanel::Green, QStringLiteral("G: %1").arg(qGreen(rgb)));
-    m_statusBar->setText(StatusPanel::Blue, QStringLiteral("B: %1").arg(qBlue(rgb)));
+    // The picture's own samples, whatever the levels and Invert show.
+    const std::array<int, 3> own = m_ws.layers().ownSamples(p.x(), p.y());
+    m_statusBar->setText(StatusPanel::Red, QStringLiteral("R: %1").arg(own[0]));
+    m_statusBar->setText(StatusPanel::Green, QStringLiteral("G: %1").arg(own[1]));
+    m_statusBar->setText(StatusPanel::Blue, QStringLiteral("B: %1").arg(own[2]));
     m_statusBar->setText(StatusPanel::Position, QStringLiteral("%1,%2").arg(p.x()).arg(p.y()));
 }
 
@@ -505,9 +507,11 @@ void MainWindow::openImageFile(const QString &path)
     BusyCursor busy;
     if (m_study)
         m_study->keepCount();
-    openPictureFile(m_ws, path);
+    const int pages = openPictureFile(m_ws, path);
     closeStudy();
     addRecent(path);
+    if (pages > 1)
+        m_statusBar->setText(StatusPanel::Hint, QStringLiteral("page 1 of %1").arg(pages));
 }
 
 void MainWindow::showPictureName()

@@ -24,9 +24,22 @@ bool isBitmapName(const QString &name)
     return upperExtension(name) == QLatin1String(".BMP");
 }
 
+SavedFormat savedFormatOf(const QString &name)
+{
+    const QString ext = upperExtension(name);
+    if (ext == QLatin1String(".BMP"))
+        return SavedFormat::Bitmap;
+    if (ext == QLatin1String(".PNG"))
+        return SavedFormat::Png;
+    if (ext == QLatin1String(".TIF") || ext == QLatin1String(".TIFF"))
+        return SavedFormat::Tiff;
+    return SavedFormat::Jpeg;
+}
+
 QStringList supportedPicturePatterns()
 {
-    return {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp")};
+    return {QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.bmp"),
+            QStringLiteral("*.png"), QStringLiteral("*.tif"),  QStringLiteral("*.tiff")};
 }
 
 bool isSupportedPictureName(const QString &name)

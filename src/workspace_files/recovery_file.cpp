@@ -41,7 +41,7 @@ void restoreKeptCount(Workspace &ws, const KeptCount &count)
     }
     QImage picture;
     try {
-        picture = readPictureFile(count.pictureName);
+        picture = readPictureFile(count.pictureName).samples;
     } catch (const AppError &e) {
         throw AppError::keptPictureUnopened(count.pictureName, e.message());
     }

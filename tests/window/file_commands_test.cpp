@@ -22,8 +22,9 @@ namespace {
 const QString SaveImageFilter =
     "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg";
 const QString OpenImageFilter =
-    "All files (*.*)|*.*|All supported formats (*.jpg;*.jpeg;*.bmp)|*.jpg;*.jpeg;*.bmp|"
-    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp";
+    "All files (*.*)|*.*|All supported formats (*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff)|*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff|"
+    "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
+    "PNG image (*.png)|*.png|TIFF image (*.tif;*.tiff)|*.tif;*.tiff";
 // The window's file dialog of this name, as the data rows name them.
 MainWindow::FileDialog fileDialogNamed(const QString &name)
 {
@@ -167,7 +168,7 @@ private slots:
         const bool accepted = runRealDialog(state, [&](QFileDialog &dialog) {
             auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
             QVERIFY(types);
-            QCOMPARE(types->currentText(), "All supported formats (*.jpg;*.jpeg;*.bmp)");
+            QCOMPARE(types->currentText(), "All supported formats (*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff)");
             types->setFocus();
             QTest::keyClick(types, Qt::Key_Down);
             QTest::keyClick(types, Qt::Key_Down);

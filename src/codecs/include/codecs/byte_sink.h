@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <cstring>
 #include <new>
 
 namespace spotra {
@@ -28,6 +29,17 @@ public:
                 return false;
         return true;
     }
+
+    // Writes over bytes already written, from offset (counted from the first byte written) on: a
+    // format whose header points at what comes last (TIFF) fills that in at the end. false when
+    // the sink cannot go back.
+    virtual bool writeAt(qint64 offset, const char *data, qsizetype size)
+    {
+        Q_UNUSED(offset);
+        Q_UNUSED(data);
+        Q_UNUSED(size);
+        return false;
+    }
 };
 
 // Collects the bytes in memory.
@@ -44,6 +56,13 @@ public:
             ranOutOfMemory = true;
             return false;
         }
+    }
+    bool writeAt(qint64 offset, const char *data, qsizetype size) override
+    {
+        if (offset < 0 || offset + size > bytes.size())
+            return false;
+        std::memcpy(bytes.data() + offset, data, size_t(size));
+        return true;
     }
 };
 

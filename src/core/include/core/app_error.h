@@ -19,6 +19,10 @@ public:
     static AppError streamRead() { return AppError(QStringLiteral("Stream read error")); }
     static AppError streamWrite() { return AppError(QStringLiteral("Stream write error")); }
     static AppError jpegError(int code) { return AppError(QStringLiteral("JPEG error #%1").arg(code)); }
+    static AppError tiffNotValid() { return AppError(QStringLiteral("TIFF image is not valid")); }
+    // what: "5 samples per pixel", "12 bits per sample", "CMYK colour" ...
+    static AppError tiffNotSupported(const QString &what) { return AppError(QStringLiteral("TIFF with %1 is not supported").arg(what)); }
+    static AppError pngNotValid() { return AppError(QStringLiteral("PNG image is not valid")); }
     static AppError outOfMemory() { return AppError(QStringLiteral("Out of memory")); }
     static AppError fileNotFound() { return AppError(QStringLiteral("File not found")); }
     static AppError invalidFilename() { return AppError(QStringLiteral("Invalid filename")); }

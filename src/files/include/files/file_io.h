@@ -18,6 +18,10 @@ void openRegularFile(QFile &file, const QString &path);
 // "Stream read error" when reading fails.
 QByteArray readWholeFile(const QString &path);
 
+// Up to the first n bytes of a file (fewer when it is shorter), to tell its format by. Fails as
+// readWholeFile does.
+QByteArray readFileHead(const QString &path, qsizetype n);
+
 // Replaces the file at path with data through replaceFile(), as a picture save does: a device or
 // pipe at the name is refused. Fails with "Cannot create file <path>" when the target cannot be
 // created or opened and "Stream write error" when writing it fails.

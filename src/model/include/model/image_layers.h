@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/levels.h"
+
 #include <QImage>
 #include <QSize>
 
@@ -14,9 +16,15 @@ struct ImageLayers {
     static constexpr int StartWidth = 625;
     static constexpr int StartHeight = 385;
 
-    QImage base;         // Format_RGB888
+    QImage base;         // Format_RGB888: the picture as shown
     QImage staticLayer;  // Format_RGB32, or null while it holds only white
     bool gridShown = false;
+    // The picture's own samples (8-bit RGB888, 16-bit Grayscale16 or RGBX64), of which base shows
+    // the levels, inverted after them while inverted is set. Null while base holds them itself: an
+    // 8-bit picture under identity levels, so that it costs no second raster (inverted or not).
+    QImage samples;
+    Levels levels;
+    bool inverted = false;
 
     QSize size() const { return base.size(); }
 
@@ -29,6 +37,12 @@ struct ImageLayers {
     // Colour of a base-picture pixel; white (every bit set) outside the picture.
     QRgb basePixel(int x, int y) const;
 
+    // The highest value of the picture's own samples: 255 or 65535.
+    int sampleMaximum() const { return samples.isNull() ? 255 : spotra::sampleMaximum(samples); }
+    // The picture's own samples at a pixel, whatever the levels and inversion show; the highest
+    // value (white) outside the picture.
+    std::array<int, 3> ownSamples(int x, int y) const;
+
     // Colour of a static-layer pixel (white where nothing was drawn).
     QRgb staticPixel(int x, int y) const;
 };
@@ -39,8 +53,18 @@ inline bool staticPixelShows(QRgb c)
     return (c & 0xFFFFFF) != 0xFFFFFF;
 }
 
-// Every channel value c of the base picture becomes 255 - c.
+// Every channel value c of the base picture becomes 255 - c, and inverted flips.
 void invertBasePicture(ImageLayers &layers);
+
+// A new picture from its samples (see ImageLayers::samples): 8-bit ones shown as they are, wider
+// ones through Auto levels, so that a dim 16-bit picture is never shown black; not inverted.
+// "Out of memory" when the shown raster cannot be had; the layers change only on success.
+void setPictureSamples(ImageLayers &layers, QImage samples);
+
+// Shows the picture through these levels (clamped to its scale), inverted as it is. An 8-bit
+// picture first keeps its samples apart from base, and lets them go again under identity levels.
+// "Out of memory" when that raster cannot be had; the layers change only on success.
+void showLevels(ImageLayers &layers, const Levels &levels);
 
 // A static layer of this size that holds only white (Format_RGB32); "Out of memory" when it
 // cannot be had.

@@ -82,8 +82,9 @@ public:
     void setGridSpacing(std::int32_t spacing);
     // Every channel value c of the picture becomes 255 - c.
     void invertPicture();
-    // A new picture under this name, with no static markers and these markers (kept inside the
-    // picture, as far as the store has room), and a history of its own.
+    // A new picture from its samples (see setPictureSamples) under this name, with no static
+    // markers and these markers (kept inside the picture, as far as the store has room), and a
+    // history of its own.
     void openPicture(QImage picture, const QString &name, const std::vector<MarkerCentre> &markers = {});
     // The start state: the white start picture under no name, no markers, this grid spacing.
     void reset(std::int32_t spacing = InitialGridSpacing);

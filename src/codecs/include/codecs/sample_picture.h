@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QImage>
+
+namespace spotra {
+
+// A decoded picture with its own sample values, as the TIFF and PNG readers give it: samples of 8
+// bits or fewer as Format_RGB888 (grey as three equal channels, fewer bits scaled to 8); 16-bit
+// and wider ones as Format_Grayscale16 (grey) or Format_RGBX64 (colour). Alpha is already composed
+// over white.
+struct SamplePicture {
+    QImage samples;
+    int pageCount = 1; // pages in the file; the first is the one decoded
+};
+
+} // namespace spotra

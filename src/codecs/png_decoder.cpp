@@ -1,0 +1,248 @@
+#include "codecs/png_codec.h"
+#include "codecs/picture_limits.h"
+#include "core/app_error.h"
+#include "core/raster_memory.h"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <png.h>
+
+namespace spotra {
+
+// libpng reports errors by longjmp to the setjmp of the call that failed. The functions that
+// hold a setjmp keep only plain data across it; the rasters and the exceptions live in
+// decodePng around them.
+
+namespace {
+
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ByteSource *input = nullptr;
+    bool readFailed = false;
+    bool outOfMemory = false;
+    size_t pos = 0, end = 0;
+    png_byte buffer[64 * 1024];
+};
+
+void readData(png_structp png, png_bytep out, size_t length)
+{
+    auto *r = static_cast<Reader *>(png_get_io_ptr(png));
+    while (length > 0) {
+        if (r->pos == r->end) {
+            const qint64 got = r->input->read(reinterpret_cast<char *>(r->buffer), sizeof r->buffer);
+            if (got < 0)
+                r->readFailed = true;
+            if (got <= 0)
+                png_error(png, "no more data");
+            r->pos = 0;
+            r->end = size_t(got);
+        }
+        const size_t n = std::min(length, r->end - r->pos);
+        std::memcpy(out, r->buffer + r->pos, n);
+        r->pos += n;
+        out += n;
+        length -= n;
+    }
+}
+
+void onError(png_structp png, png_const_charp message)
+{
+    if (std::strstr(message, "memory"))
+        static_cast<Reader *>(png_get_error_ptr(png))->outOfMemory = true;
+    png_longjmp(png, 1);
+}
+void onWarning(png_structp, png_const_charp) {}
+
+// How the rows come out of libpng once its transformations are set.
+struct RowForm {
+    png_uint_32 width = 0, height = 0;
+    int channels = 0; // 3 or 4 at 8 bits; 1, 2 or 4 at 16
+    int depth = 8;
+    bool interlaced = false;
+    bool alpha = false; // the rows carry alpha (a filler is none)
+    size_t rowBytes = 0;
+    bool tooLarge = false;
+};
+
+// Reads the header and sets the transformations: every form to 8-bit RGB(A), 16-bit grey (with
+// alpha) or 16-bit RGBA (a filler for no alpha), 16-bit samples in the host's order.
+bool readHeader(Reader &r, RowForm &form)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_set_read_fn(r.png, &r, readData);
+    png_set_user_limits(r.png, 0x7fffffffu, 0x7fffffffu);
+    png_read_info(r.png, r.info);
+    form.width = png_get_image_width(r.png, r.info);
+    form.height = png_get_image_height(r.png, r.info);
+    if (std::int64_t(form.width) * form.height > MaxPicturePixels) {
+        form.tooLarge = true;
+        return true;
+    }
+    const int colourType = png_get_color_type(r.png, r.info);
+    const int depth = png_get_bit_depth(r.png, r.info);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(r.png);
+    if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
+        png_set_expand_gray_1_2_4_to_8(r.png);
+    if (png_get_valid(r.png, r.info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(r.png);
+    const bool grey = !(colourType & PNG_COLOR_MASK_COLOR);
+    form.alpha = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(r.png, r.info, PNG_INFO_tRNS);
+    if (depth == 16) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        png_set_swap(r.png);
+#endif
+        if (!grey && !form.alpha)
+            png_set_filler(r.png, 0xFFFF, PNG_FILLER_AFTER);
+    } else if (grey) {
+        png_set_gray_to_rgb(r.png);
+    }
+    form.interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
+    if (form.interlaced)
+        png_set_interlace_handling(r.png);
+    png_read_update_info(r.png, r.info);
+    form.channels = png_get_channels(r.png, r.info);
+    form.depth = png_get_bit_depth(r.png, r.info);
+    form.rowBytes = png_get_rowbytes(r.png, r.info);
+    return true;
+}
+
+// Reads every row into rows (all passes of an interlaced file).
+bool readImage(Reader &r, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_image(r.png, rows);
+    return true;
+}
+
+// Reads the next row of a file that is not interlaced.
+bool readRow(Reader &r, png_bytep row)
+{
+    if (setjmp(png_jmpbuf(r.png)))
+        return false;
+    png_read_row(r.png, row, nullptr);
+    return true;
+}
+
+class ReaderGuard {
+public:
+    explicit ReaderGuard(Reader &r) : m_r(r) {}
+    ~ReaderGuard() { png_destroy_read_struct(&m_r.png, m_r.info ? &m_r.info : nullptr, nullptr); }
+    ReaderGuard(const ReaderGuard &) = delete;
+    ReaderGuard &operator=(const ReaderGuard &) = delete;
+
+private:
+    Reader &m_r;
+};
+
+// Puts a row with alpha over white into a raster row: 8-bit RGBA into RGB888, 16-bit grey and
+// alpha into Grayscale16, 16-bit RGBA into RGBX64.
+void composeRow(const RowForm &form, const png_byte *in, uchar *out)
+{
+    const size_t w = form.width;
+    if (form.depth == 8) {
+        for (size_t x = 0; x < w; ++x, in += 4, out += 3) {
+            const unsigned a = in[3];
+            for (int c = 0; c < 3; ++c)
+                out[c] = uchar((in[c] * a + 255 * (255 - a) + 127) / 255);
+        }
+        return;
+    }
+    auto *o = reinterpret_cast<uint16_t *>(out);
+    const int colours = form.channels - 1;
+    const int step = colours == 1 ? 1 : 4;
+    for (size_t x = 0; x < w; ++x, in += 2 * form.channels, o += step) {
+        uint16_t s[4];
+        std::memcpy(s, in, size_t(2 * form.channels));
+        const uint64_t a = s[colours];
+        for (int c = 0; c < colours; ++c)
+            o[c] = uint16_t((s[c] * a + 65535 * (65535 - a) + 32767) / 65535);
+        if (step == 4)
+            o[3] = 0xFFFF;
+    }
+}
+
+[[noreturn]] void fail(const Reader &r)
+{
+    if (r.readFailed)
+        throw AppError::streamRead();
+    if (r.outOfMemory)
+        throw AppError::outOfMemory();
+    throw AppError::pngNotValid();
+}
+
+} // namespace
+
+SamplePicture decodePng(ByteSource &input)
+{
+    auto reader = std::make_unique<Reader>();
+    Reader &r = *reader;
+    r.input = &input;
+    r.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &r, onError, onWarning);
+    if (!r.png)
+        throw AppError::outOfMemory();
+    ReaderGuard guard(r);
+    r.info = png_create_info_struct(r.png);
+    if (!r.info)
+        throw AppError::outOfMemory();
+
+    RowForm form;
+    if (!readHeader(r, form))
+        fail(r);
+    if (form.tooLarge)
+        throw AppError::outOfMemory();
+    const bool alpha = form.alpha;
+    const QImage::Format format = form.depth == 8 ? QImage::Format_RGB888
+                                  : form.channels <= 2 ? QImage::Format_Grayscale16 : QImage::Format_RGBX64;
+    QImage out = allocateRaster(int(form.width), int(form.height), format);
+    if (out.isNull())
+        throw AppError::outOfMemory();
+    const size_t rasterRow = size_t(form.width) * (form.depth == 8 ? 3 : form.channels <= 2 ? 2 : 8);
+    const bool rowsAsExpected = alpha ? (form.depth == 8 ? form.channels == 4 : form.channels == 2 || form.channels == 4) &&
+                                            form.rowBytes == size_t(form.width) * size_t(form.channels) * size_t(form.depth / 8)
+                                      : form.rowBytes == rasterRow;
+    if (!rowsAsExpected)
+        throw AppError::pngNotValid();
+
+    // Rows without alpha go straight into the raster; rows with alpha through a row of their own,
+    // or, interlaced, through a picture of them, since every pass adds to each row.
+    std::vector<png_byte> rows;
+    std::vector<png_bytep> pointers;
+    try {
+        if (alpha)
+            rows.resize(form.rowBytes * (form.interlaced ? form.height : 1));
+        if (form.interlaced)
+            pointers.resize(form.height);
+    } catch (const std::bad_alloc &) {
+        throw AppError::outOfMemory();
+    }
+    if (form.interlaced) {
+        for (png_uint_32 y = 0; y < form.height; ++y)
+            pointers[y] = alpha ? rows.data() + size_t(y) * form.rowBytes : out.scanLine(int(y));
+        if (!readImage(r, pointers.data()))
+            fail(r);
+        if (alpha)
+            for (png_uint_32 y = 0; y < form.height; ++y)
+                composeRow(form, pointers[y], out.scanLine(int(y)));
+    } else {
+        for (png_uint_32 y = 0; y < form.height; ++y) {
+            if (!readRow(r, alpha ? rows.data() : out.scanLine(int(y))))
+                fail(r);
+            if (alpha)
+                composeRow(form, rows.data(), out.scanLine(int(y)));
+        }
+    }
+    // No png_read_end: what follows the last row cannot change the picture.
+    return {out, 1};
+}
+
+} // namespace spotra

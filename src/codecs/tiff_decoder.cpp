@@ -1,0 +1,577 @@
+#include "codecs/tiff_codec.h"
+#include "codecs/picture_limits.h"
+#include "core/app_error.h"
+#include "core/raster_memory.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include <tiffio.h>
+
+namespace spotra {
+
+namespace {
+
+// A strip larger than this is read a row at a time (libtiff then reads its data in pieces), so
+// a file of one huge strip needs no buffer of its size.
+constexpr tmsize_t MaxStripBuffer = tmsize_t(16) << 20;
+// The most libtiff may allocate at once: a tile or strip buffer, a directory's arrays.
+constexpr tmsize_t MaxLibraryAllocation = tmsize_t(512) << 20;
+
+// What libtiff reads from: the device, and whether a read of it failed. The procedures are
+// called from inside libtiff and never throw.
+struct DeviceHandle {
+    QIODevice *device;
+    bool readFailed = false;
+    bool libraryFailed = false;
+};
+
+tmsize_t readDevice(thandle_t h, void *buffer, tmsize_t size)
+{
+    auto *d = static_cast<DeviceHandle *>(h);
+    tmsize_t done = 0;
+    while (done < size) {
+        const qint64 got = d->device->read(static_cast<char *>(buffer) + done, size - done);
+        if (got < 0) {
+            d->readFailed = true;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += tmsize_t(got);
+    }
+    return done;
+}
+
+tmsize_t refuseWrite(thandle_t, void *, tmsize_t) { return -1; }
+
+toff_t seekDevice(thandle_t h, toff_t offset, int whence)
+{
+    auto *d = static_cast<DeviceHandle *>(h);
+    qint64 base = 0;
+    if (whence == SEEK_CUR)
+        base = d->device->pos();
+    else if (whence == SEEK_END)
+        base = d->device->size();
+    const qint64 to = base + qint64(offset); // offset is unsigned; a "negative" one wraps as intended
+    if (to < 0 || !d->device->seek(to))
+        return toff_t(-1);
+    return toff_t(to);
+}
+
+int closeDevice(thandle_t) { return 0; }
+toff_t deviceSize(thandle_t h) { return toff_t(static_cast<DeviceHandle *>(h)->device->size()); }
+int noMapping(thandle_t, void **, toff_t *) { return 0; }
+void noUnmapping(thandle_t, void *, toff_t) {}
+
+// libtiff's errors are noted (the decode fails when a call reports failure), its warnings
+// dropped; returning 1 keeps them from libtiff's own handlers, which write to stderr.
+int noteError(TIFF *, void *user, const char *, const char *, va_list)
+{
+    static_cast<DeviceHandle *>(user)->libraryFailed = true;
+    return 1;
+}
+int dropWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
+
+struct TiffCloser {
+    void operator()(TIFF *tif) const { TIFFClose(tif); }
+};
+using TiffPtr = std::unique_ptr<TIFF, TiffCloser>;
+struct OptionsFree {
+    void operator()(TIFFOpenOptions *o) const { TIFFOpenOptionsFree(o); }
+};
+
+[[noreturn]] void failDecoding(const DeviceHandle &handle)
+{
+    if (handle.readFailed)
+        throw AppError::streamRead();
+    throw AppError::tiffNotValid();
+}
+
+std::vector<uint8_t> buffer(tmsize_t size)
+{
+    try {
+        return std::vector<uint8_t>(size_t(std::max<tmsize_t>(size, 1)));
+    } catch (const std::bad_alloc &) {
+        throw AppError::outOfMemory();
+    }
+}
+
+// How the samples of the first page lie and what they become.
+struct Layout {
+    uint32_t width = 0, height = 0;
+    uint16_t bits = 0, samplesPerPixel = 1, sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    bool planar = false;
+    int colours = 1;     // 1 (grey, palette index) or 3
+    int alpha = -1;      // the sample that is alpha, or -1
+    bool associatedAlpha = false;
+    bool palette = false;
+    bool whiteIsZero = false;
+    bool wide = false;   // 32-bit samples, scaled onto 16 bits after reading
+    uint16_t *map[3] = {nullptr, nullptr, nullptr};
+    int mapShift = 8;    // palette entries: 16-bit, or 8-bit in old files
+};
+
+int planes(const Layout &l) { return l.planar ? l.samplesPerPixel : 1; }
+
+// The value of sample i of a row of samples of this many bits (MSB first below 8 bits; 16 and 32
+// bits in the host's order, as libtiff gives them).
+inline uint32_t sampleAt(const uint8_t *row, size_t i, int bits)
+{
+    switch (bits) {
+    case 8: return row[i];
+    case 16: { uint16_t v; std::memcpy(&v, row + 2 * i, 2); return v; }
+    case 32: { uint32_t v; std::memcpy(&v, row + 4 * i, 4); return v; }
+    default: {
+        const size_t bit = i * size_t(bits);
+        return (row[bit / 8] >> (8 - bits - bit % 8)) & ((1u << bits) - 1);
+    }
+    }
+}
+
+// Writes the rows of the page into the sample raster: each colour sample scaled to the raster's
+// depth (8 bits for fewer, 16 for 16), then alpha over white.
+class RowStore {
+public:
+    RowStore(const Layout &l, QImage &out, std::vector<float> *wide) : m_l(l), m_out(out), m_wide(wide)
+    {
+        m_max = out.format() == QImage::Format_RGB888 ? 255 : 65535;
+        m_sampleMax = l.bits >= 16 ? 65535u : (1u << l.bits) - 1;
+        m_signed = l.sampleFormat == SAMPLEFORMAT_INT;
+    }
+
+    // Row y's samples of plane (0 for chunky data), laid out as the file holds them.
+    void store(uint32_t y, int plane, const uint8_t *raw)
+    {
+        const int stride = m_l.planar ? 1 : m_l.samplesPerPixel;
+        if (m_l.planar) {
+            if (plane < m_l.colours)
+                storeColour(y, raw, stride, 0, plane);
+            else if (plane == m_l.alpha)
+                composeAlpha(y, raw, stride, 0);
+            return;
+        }
+        if (fastCopy(y, raw))
+            return;
+        for (int c = 0; c < m_l.colours; ++c)
+            storeColour(y, raw, stride, c, c);
+        if (m_l.alpha >= 0)
+            composeAlpha(y, raw, stride, m_l.alpha);
+    }
+
+private:
+    // The common forms, copied as they lie.
+    bool fastCopy(uint32_t y, const uint8_t *raw)
+    {
+        if (m_l.wide || m_signed || m_l.palette || m_l.whiteIsZero || m_l.alpha >= 0 || m_l.samplesPerPixel != m_l.colours)
+            return false;
+        uchar *out = m_out.scanLine(int(y));
+        if (m_l.bits == 8 && m_l.colours == 3) {
+            std::memcpy(out, raw, size_t(m_l.width) * 3);
+            return true;
+        }
+        if (m_l.bits == 16 && m_l.colours == 1) {
+            std::memcpy(out, raw, size_t(m_l.width) * 2);
+            return true;
+        }
+        if (m_l.bits == 8 && m_l.colours == 1) {
+            for (uint32_t x = 0; x < m_l.width; ++x, out += 3)
+                out[0] = out[1] = out[2] = raw[x];
+            return true;
+        }
+        return false;
+    }
+
+    uint32_t scaled(uint32_t v) const
+    {
+        if (m_signed)
+            v ^= 1u << (m_l.bits - 1); // the lowest value becomes 0
+        if (m_l.whiteIsZero)
+            v = m_sampleMax - v;
+        if (m_max == 65535 || m_l.bits == 8)
+            return v;
+        return (v * 255 + m_sampleMax / 2) / m_sampleMax;
+    }
+
+    void storeColour(uint32_t y, const uint8_t *raw, int stride, int sample, int channel)
+    {
+        const size_t w = m_l.width;
+        if (m_l.wide) {
+            float *out = m_wide->data() + size_t(y) * w * size_t(m_l.colours);
+            for (size_t x = 0; x < w; ++x) {
+                const uint32_t v = sampleAt(raw, x * size_t(stride) + size_t(sample), 32);
+                float f;
+                if (m_l.sampleFormat == SAMPLEFORMAT_IEEEFP)
+                    std::memcpy(&f, &v, 4);
+                else if (m_signed)
+                    f = float(int32_t(v));
+                else
+                    f = float(v);
+                if (m_l.whiteIsZero)
+                    f = -f;
+                out[x * size_t(m_l.colours) + size_t(channel)] = f;
+            }
+            return;
+        }
+        uchar *row = m_out.scanLine(int(y));
+        switch (m_out.format()) {
+        case QImage::Format_RGB888:
+            if (m_l.palette) {
+                for (size_t x = 0; x < w; ++x) {
+                    const uint32_t i = sampleAt(raw, x * size_t(stride) + size_t(sample), m_l.bits);
+                    for (int c = 0; c < 3; ++c)
+                        row[3 * x + size_t(c)] = uchar(m_l.map[c][i] >> m_l.mapShift);
+                }
+            } else if (m_l.colours == 1) {
+                for (size_t x = 0; x < w; ++x)
+                    row[3 * x] = row[3 * x + 1] = row[3 * x + 2] =
+                        uchar(scaled(sampleAt(raw, x * size_t(stride) + size_t(sample), m_l.bits)));
+            } else {
+                for (size_t x = 0; x < w; ++x)
+                    row[3 * x + size_t(channel)] = uchar(scaled(sampleAt(raw, x * size_t(stride) + size_t(sample), m_l.bits)));
+            }
+            break;
+        case QImage::Format_Grayscale16: {
+            auto *out = reinterpret_cast<uint16_t *>(row);
+            for (size_t x = 0; x < w; ++x)
+                out[x] = uint16_t(scaled(sampleAt(raw, x * size_t(stride) + size_t(sample), 16)));
+            break;
+        }
+        default: { // RGBX64
+            auto *out = reinterpret_cast<uint16_t *>(row);
+            for (size_t x = 0; x < w; ++x) {
+                out[4 * x + size_t(channel)] = uint16_t(scaled(sampleAt(raw, x * size_t(stride) + size_t(sample), 16)));
+                out[4 * x + 3] = 0xFFFF;
+            }
+            break;
+        }
+        }
+    }
+
+    // Puts what is stored of row y over white by the alpha samples beside it.
+    void composeAlpha(uint32_t y, const uint8_t *raw, int stride, int sample)
+    {
+        if (m_l.wide)
+            return; // wide samples are scaled by their range; their alpha is left out
+        const uint32_t max = m_max;
+        const int channels = m_out.format() == QImage::Format_Grayscale16 ? 1 : 3;
+        const int step = m_out.format() == QImage::Format_RGBX64 ? 4 : channels;
+        uchar *row8 = m_out.scanLine(int(y));
+        auto *row16 = reinterpret_cast<uint16_t *>(row8);
+        for (size_t x = 0; x < m_l.width; ++x) {
+            uint32_t a = sampleAt(raw, x * size_t(stride) + size_t(sample), m_l.bits);
+            if (max == 255 && m_l.bits != 8)
+                a = (a * 255 + m_sampleMax / 2) / m_sampleMax;
+            for (int c = 0; c < channels; ++c) {
+                const size_t at = x * size_t(step) + size_t(c);
+                const uint32_t v = max == 255 ? row8[at] : row16[at];
+                const uint32_t composed = m_l.associatedAlpha ? std::min(max, v + (max - std::min(a, max)))
+                                                              : (v * a + max * (max - a) + max / 2) / max;
+                if (max == 255)
+                    row8[at] = uchar(composed);
+                else
+                    row16[at] = uint16_t(composed);
+            }
+        }
+    }
+
+    const Layout &m_l;
+    QImage &m_out;
+    std::vector<float> *m_wide;
+    uint32_t m_max = 255;
+    uint32_t m_sampleMax = 255;
+    bool m_signed = false;
+};
+
+// Reads the samples of the page a band of strips or tiles at a time (or a row at a time for
+// strips too large for a buffer) and hands each row to the store, all planes of a row in order.
+bool readRows(TIFF *tif, const Layout &l, RowStore &store)
+{
+    const int planeCount = planes(l);
+    if (TIFFIsTiled(tif)) {
+        uint32_t tw = 0, th = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        const tmsize_t tileSize = TIFFTileSize(tif);
+        const tmsize_t tileRow = TIFFTileRowSize(tif);
+        if (tw == 0 || th == 0 || tileSize <= 0 || tileRow <= 0 || tileRow * tmsize_t(th) > tileSize)
+            return false;
+        const uint32_t across = (l.width + tw - 1) / tw;
+        const int samplesInRow = l.planar ? 1 : l.samplesPerPixel;
+        const size_t rowBytes = (size_t(across) * tw * size_t(samplesInRow) * l.bits + 7) / 8;
+        std::vector<uint8_t> tile = buffer(tileSize);
+        std::vector<uint8_t> band = buffer(tmsize_t(rowBytes) * th);
+        for (uint32_t top = 0; top < l.height; top += th) {
+            const uint32_t rows = std::min(th, l.height - top);
+            for (int p = 0; p < planeCount; ++p) {
+                for (uint32_t i = 0; i < across; ++i) {
+                    const uint32_t t = TIFFComputeTile(tif, i * tw, top, 0, uint16_t(p));
+                    if (TIFFReadEncodedTile(tif, t, tile.data(), tileSize) < 0)
+                        return false;
+                    // A tile's rows are whole bytes: below 8 bits a tile's width is a multiple of 16.
+                    const size_t at = (size_t(i) * tw * size_t(samplesInRow) * l.bits) / 8;
+                    for (uint32_t r = 0; r < rows; ++r)
+                        std::memcpy(band.data() + r * rowBytes + at, tile.data() + r * size_t(tileRow), size_t(tileRow));
+                }
+                for (uint32_t r = 0; r < rows; ++r)
+                    store.store(top + r, p, band.data() + r * rowBytes);
+            }
+        }
+        return true;
+    }
+    uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, l.height);
+    const tmsize_t rowSize = TIFFScanlineSize(tif);
+    const tmsize_t stripSize = TIFFStripSize(tif);
+    if (rowSize <= 0 || stripSize <= 0)
+        return false;
+    if (stripSize <= MaxStripBuffer) {
+        std::vector<uint8_t> strip = buffer(stripSize);
+        const uint32_t stripsPerPlane = (l.height + rowsPerStrip - 1) / rowsPerStrip;
+        for (uint32_t s = 0; s < stripsPerPlane; ++s) {
+            const uint32_t top = s * rowsPerStrip;
+            const uint32_t rows = std::min(rowsPerStrip, l.height - top);
+            for (int p = 0; p < planeCount; ++p) {
+                const tmsize_t got = TIFFReadEncodedStrip(tif, s + uint32_t(p) * stripsPerPlane, strip.data(), stripSize);
+                if (got < rowSize * tmsize_t(rows))
+                    return false;
+                for (uint32_t r = 0; r < rows; ++r)
+                    store.store(top + r, p, strip.data() + size_t(r) * size_t(rowSize));
+            }
+        }
+        return true;
+    }
+    // Huge strips: a row at a time, planes one after the other as libtiff reads them then.
+    std::vector<uint8_t> row = buffer(rowSize);
+    for (int p = 0; p < planeCount; ++p)
+        for (uint32_t y = 0; y < l.height; ++y) {
+            if (TIFFReadScanline(tif, row.data(), y, uint16_t(p)) < 0)
+                return false;
+            store.store(y, p, row.data());
+        }
+    return true;
+}
+
+// Scales wide samples from their lowest to their highest finite value onto 16 bits.
+void scaleWide(const std::vector<float> &wide, int colours, QImage &out)
+{
+    float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
+    for (float f : wide)
+        if (std::isfinite(f)) {
+            lo = std::min(lo, f);
+            hi = std::max(hi, f);
+        }
+    const double span = hi > lo ? double(hi) - double(lo) : 1.0;
+    const size_t w = size_t(out.width());
+    for (int y = 0; y < out.height(); ++y) {
+        auto *row = reinterpret_cast<uint16_t *>(out.scanLine(y));
+        const float *in = wide.data() + size_t(y) * w * size_t(colours);
+        for (size_t x = 0; x < w; ++x)
+            for (int c = 0; c < colours; ++c) {
+                const float f = in[x * size_t(colours) + size_t(c)];
+                const double v = std::isfinite(f) ? (double(f) - lo) / span * 65535.0 + 0.5 : (f > 0 ? 65535.0 : 0.0);
+                const auto s = uint16_t(std::clamp(v, 0.0, 65535.0));
+                if (colours == 1)
+                    row[x] = s;
+                else {
+                    row[4 * x + size_t(c)] = s;
+                    row[4 * x + 3] = 0xFFFF;
+                }
+            }
+    }
+}
+
+// The colour spaces read here sample by sample are grey, palette and RGB; libtiff renders the
+// others (8 bits and fewer) into 8-bit RGBA, a band of rows at a time.
+bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
+{
+    char message[1024] = {};
+    if (!TIFFRGBAImageOK(tif, message))
+        return false;
+    TIFFRGBAImage img;
+    if (!TIFFRGBAImageBegin(&img, tif, 0, message))
+        return false;
+    img.req_orientation = ORIENTATION_TOPLEFT;
+    const uint32_t w = img.width, h = img.height;
+    constexpr uint32_t BandRows = 64;
+    std::vector<uint32_t> band;
+    try {
+        band.resize(size_t(w) * BandRows);
+    } catch (const std::bad_alloc &) {
+        TIFFRGBAImageEnd(&img);
+        throw AppError::outOfMemory();
+    }
+    bool ok = true;
+    for (uint32_t top = 0; top < h && ok; top += BandRows) {
+        const uint32_t rows = std::min(BandRows, h - top);
+        img.row_offset = int(top);
+        img.col_offset = 0;
+        ok = TIFFRGBAImageGet(&img, band.data(), w, rows) != 0 && !handle.libraryFailed;
+        for (uint32_t r = 0; r < rows && ok; ++r) {
+            uchar *o = out.scanLine(int(top + r));
+            const uint32_t *p = band.data() + size_t(r) * w;
+            for (uint32_t x = 0; x < w; ++x, o += 3) {
+                const uint32_t a = TIFFGetA(p[x]);
+                // The rendered samples carry their alpha already (premultiplied): white shows
+                // through the rest.
+                o[0] = uchar(std::min<uint32_t>(255, TIFFGetR(p[x]) + 255 - a));
+                o[1] = uchar(std::min<uint32_t>(255, TIFFGetG(p[x]) + 255 - a));
+                o[2] = uchar(std::min<uint32_t>(255, TIFFGetB(p[x]) + 255 - a));
+            }
+        }
+    }
+    TIFFRGBAImageEnd(&img);
+    return ok;
+}
+
+QString photometricName(uint16_t photometric)
+{
+    switch (photometric) {
+    case PHOTOMETRIC_MASK: return QStringLiteral("a transparency mask");
+    case PHOTOMETRIC_SEPARATED: return QStringLiteral("CMYK colour");
+    case PHOTOMETRIC_YCBCR: return QStringLiteral("YCbCr colour");
+    case PHOTOMETRIC_CIELAB:
+    case PHOTOMETRIC_ICCLAB:
+    case PHOTOMETRIC_ITULAB: return QStringLiteral("L*a*b* colour");
+    case PHOTOMETRIC_LOGL:
+    case PHOTOMETRIC_LOGLUV: return QStringLiteral("LogLuv colour");
+    default: return QStringLiteral("colour space %1").arg(photometric);
+    }
+}
+
+} // namespace
+
+SamplePicture decodeTiff(QIODevice &device)
+{
+    DeviceHandle handle{&device};
+    std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
+    if (!options)
+        throw AppError::outOfMemory();
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), MaxLibraryAllocation);
+    TIFFOpenOptionsSetErrorHandlerExtR(options.get(), noteError, &handle);
+    TIFFOpenOptionsSetWarningHandlerExtR(options.get(), dropWarning, &handle);
+    // "m": the device is read, never mapped.
+    TiffPtr tif(TIFFClientOpenExt("picture", "rm", &handle, readDevice, refuseWrite, seekDevice, closeDevice,
+                                  deviceSize, noMapping, noUnmapping, options.get()));
+    if (!tif)
+        failDecoding(handle);
+
+    Layout l;
+    TIFF *t = tif.get();
+    if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l.height) ||
+        l.width == 0 || l.height == 0)
+        throw AppError::tiffNotValid();
+    if (std::int64_t(l.width) * l.height > MaxPicturePixels)
+        throw AppError::outOfMemory();
+    TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &l.bits);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &l.samplesPerPixel);
+    TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &l.sampleFormat);
+    uint16_t planarConfig = PLANARCONFIG_CONTIG;
+    TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planarConfig);
+    l.planar = planarConfig == PLANARCONFIG_SEPARATE && l.samplesPerPixel > 1;
+    if (!TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &l.photometric))
+        l.photometric = l.samplesPerPixel >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+    uint16_t compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &compression);
+    if (compression == COMPRESSION_JPEG && l.photometric == PHOTOMETRIC_YCBCR) {
+        // libjpeg turns the YCbCr of a JPEG-compressed file into RGB as it decodes.
+        TIFFSetField(t, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        l.photometric = PHOTOMETRIC_RGB;
+    }
+    if (compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(compression))
+        throw AppError::tiffNotSupported(QStringLiteral("compression %1").arg(compression));
+
+    const bool sampled = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE ||
+                         l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_PALETTE;
+    if (!sampled && l.photometric != PHOTOMETRIC_MASK && l.bits <= 8) {
+        QImage out = allocateRaster(int(l.width), int(l.height), QImage::Format_RGB888);
+        if (out.isNull())
+            throw AppError::outOfMemory();
+        if (!renderThroughLibrary(t, out, handle)) {
+            if (handle.readFailed)
+                throw AppError::streamRead();
+            if (handle.libraryFailed)
+                throw AppError::tiffNotValid();
+            throw AppError::tiffNotSupported(photometricName(l.photometric));
+        }
+        return {out, int(TIFFNumberOfDirectories(t))};
+    }
+    if (!sampled)
+        throw AppError::tiffNotSupported(photometricName(l.photometric));
+
+    l.colours = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
+    l.palette = l.photometric == PHOTOMETRIC_PALETTE;
+    l.whiteIsZero = l.photometric == PHOTOMETRIC_MINISWHITE;
+    if (l.samplesPerPixel > l.colours) {
+        uint16_t extraCount = 0;
+        uint16_t *extra = nullptr;
+        if (TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount > 0 &&
+            (extra[0] == EXTRASAMPLE_ASSOCALPHA || extra[0] == EXTRASAMPLE_UNASSALPHA)) {
+            l.alpha = l.colours;
+            l.associatedAlpha = extra[0] == EXTRASAMPLE_ASSOCALPHA;
+        }
+    }
+    const int mostSamples = l.colours + 1;
+    if (l.samplesPerPixel < l.colours || l.samplesPerPixel > mostSamples)
+        throw AppError::tiffNotSupported(QStringLiteral("%1 samples per pixel").arg(l.samplesPerPixel));
+    if (l.palette && l.samplesPerPixel != 1)
+        throw AppError::tiffNotSupported(QStringLiteral("a palette and %1 samples per pixel").arg(l.samplesPerPixel));
+
+    const bool floating = l.sampleFormat == SAMPLEFORMAT_IEEEFP;
+    const bool integer = l.sampleFormat == SAMPLEFORMAT_UINT || l.sampleFormat == SAMPLEFORMAT_INT;
+    const bool bitsOk = floating ? l.bits == 32
+                                 : integer && (l.bits == 1 || l.bits == 2 || l.bits == 4 || l.bits == 8 || l.bits == 16 ||
+                                               l.bits == 32);
+    if (!bitsOk || (l.palette && l.bits > 8)) {
+        if (floating)
+            throw AppError::tiffNotSupported(QStringLiteral("%1-bit floating-point samples").arg(l.bits));
+        if (!integer)
+            throw AppError::tiffNotSupported(QStringLiteral("sample format %1").arg(l.sampleFormat));
+        throw AppError::tiffNotSupported(QStringLiteral("%1 bits per sample").arg(l.bits));
+    }
+    l.wide = l.bits == 32;
+    if (l.palette) {
+        if (!TIFFGetField(t, TIFFTAG_COLORMAP, &l.map[0], &l.map[1], &l.map[2]))
+            throw AppError::tiffNotValid();
+        // Old writers put 8-bit values in the 16-bit entries.
+        const size_t entries = size_t(1) << l.bits;
+        bool eightBit = true;
+        for (int c = 0; c < 3; ++c)
+            for (size_t i = 0; i < entries; ++i)
+                eightBit = eightBit && l.map[c][i] < 256;
+        l.mapShift = eightBit ? 0 : 8;
+    }
+
+    const QImage::Format format = l.bits <= 8 ? QImage::Format_RGB888
+                                  : l.colours == 1 ? QImage::Format_Grayscale16 : QImage::Format_RGBX64;
+    QImage out = allocateRaster(int(l.width), int(l.height), format);
+    if (out.isNull())
+        throw AppError::outOfMemory();
+    std::vector<float> wide;
+    if (l.wide) {
+        try {
+            wide.resize(size_t(l.width) * l.height * size_t(l.colours));
+        } catch (const std::bad_alloc &) {
+            throw AppError::outOfMemory();
+        }
+    }
+    RowStore store(l, out, &wide);
+    if (!readRows(t, l, store) || handle.libraryFailed)
+        failDecoding(handle);
+    if (l.wide)
+        scaleWide(wide, l.colours, out);
+    return {out, int(TIFFNumberOfDirectories(t))};
+}
+
+} // namespace spotra

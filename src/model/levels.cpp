@@ -1,0 +1,217 @@
+#include "model/levels.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace spotra {
+
+namespace {
+bool isWide(const QImage &samples)
+{
+    return samples.format() == QImage::Format_Grayscale16 || samples.format() == QImage::Format_RGBX64;
+}
+} // namespace
+
+int sampleMaximum(const QImage &samples)
+{
+    return isWide(samples) ? 65535 : 255;
+}
+
+Levels identityLevels(int maximum)
+{
+    return {0, maximum, 1.0};
+}
+
+Levels clampedLevels(Levels l, int maximum)
+{
+    l.black = std::clamp(l.black, 0, maximum - 1);
+    l.white = std::clamp(l.white, l.black + 1, maximum);
+    l.gamma = std::isfinite(l.gamma) ? std::clamp(l.gamma, MinGamma, MaxGamma) : 1.0;
+    return l;
+}
+
+Histogram histogramOf(const QImage &samples)
+{
+    Histogram h;
+    h.maximum = sampleMaximum(samples);
+    const bool grey = samples.format() == QImage::Format_Grayscale16;
+    h.channels = grey ? 1 : 3;
+    const size_t bins = size_t(h.maximum + 1);
+    h.counts.assign(size_t(h.channels) * bins, 0);
+    std::uint64_t *c0 = h.counts.data();
+    std::uint64_t *c1 = grey ? c0 : c0 + bins;
+    std::uint64_t *c2 = grey ? c0 : c0 + 2 * bins;
+    const int w = samples.width();
+    for (int y = 0; y < samples.height(); ++y) {
+        const uchar *line = samples.constScanLine(y);
+        switch (samples.format()) {
+        case QImage::Format_Grayscale16: {
+            const auto *s = reinterpret_cast<const std::uint16_t *>(line);
+            for (int x = 0; x < w; ++x)
+                ++c0[s[x]];
+            break;
+        }
+        case QImage::Format_RGBX64: {
+            const auto *s = reinterpret_cast<const std::uint16_t *>(line);
+            for (int x = 0; x < w; ++x, s += 4) {
+                ++c0[s[0]];
+                ++c1[s[1]];
+                ++c2[s[2]];
+            }
+            break;
+        }
+        default:
+            for (int x = 0; x < w; ++x, line += 3) {
+                ++c0[line[0]];
+                ++c1[line[1]];
+                ++c2[line[2]];
+            }
+            break;
+        }
+    }
+    return h;
+}
+
+Levels autoLevels(const Histogram &h)
+{
+    const int bins = h.maximum + 1;
+    std::vector<std::uint64_t> all(size_t(bins), 0);
+    std::uint64_t total = 0;
+    for (int c = 0; c < h.channels; ++c)
+        for (int v = 0; v < bins; ++v) {
+            all[size_t(v)] += h.count(c, v);
+            total += h.count(c, v);
+        }
+    if (total == 0)
+        return identityLevels(h.maximum);
+    const auto clip = std::uint64_t(std::floor(double(total) * AutoClipFraction));
+    // Black: the first value at which more than the clipped share has been passed; white the same
+    // from the top.
+    int black = 0;
+    for (std::uint64_t seen = 0; black < h.maximum; ++black) {
+        seen += all[size_t(black)];
+        if (seen > clip)
+            break;
+    }
+    int white = h.maximum;
+    for (std::uint64_t seen = 0; white > 0; --white) {
+        seen += all[size_t(white)];
+        if (seen > clip)
+            break;
+    }
+    Levels l{black, white, 1.0};
+    if (l.white <= l.black) { // one value (nearly) everywhere: show it in the middle of a narrow range
+        l.black = std::max(0, std::min(black, h.maximum - 1));
+        l.white = l.black + 1;
+    }
+    return clampedLevels(l, h.maximum);
+}
+
+std::vector<uchar> levelsTable(const Levels &levels, int maximum, bool inverted)
+{
+    const Levels l = clampedLevels(levels, maximum);
+    std::vector<uchar> table(size_t(maximum + 1));
+    const double span = l.white - l.black;
+    const double power = 1.0 / l.gamma;
+    for (int v = 0; v <= maximum; ++v) {
+        int shown;
+        if (v <= l.black)
+            shown = 0;
+        else if (v >= l.white)
+            shown = 255;
+        else if (l.gamma == 1.0)
+            shown = int(std::lround((v - l.black) * 255.0 / span));
+        else
+            shown = int(std::lround(255.0 * std::pow((v - l.black) / span, power)));
+        table[size_t(v)] = uchar(inverted ? 255 - shown : shown);
+    }
+    return table;
+}
+
+void showSamples(const QImage &samples, const std::vector<uchar> &table, const QRect &area, QImage &shown)
+{
+    const int x0 = area.left(), w = area.width();
+    const uchar *t = table.data();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        uchar *out = shown.scanLine(y) + 3 * std::ptrdiff_t(x0);
+        const uchar *line = samples.constScanLine(y);
+        switch (samples.format()) {
+        case QImage::Format_Grayscale16: {
+            const auto *s = reinterpret_cast<const std::uint16_t *>(line) + x0;
+            for (int x = 0; x < w; ++x, out += 3)
+                out[0] = out[1] = out[2] = t[s[x]];
+            break;
+        }
+        case QImage::Format_RGBX64: {
+            const auto *s = reinterpret_cast<const std::uint16_t *>(line) + 4 * std::ptrdiff_t(x0);
+            for (int x = 0; x < w; ++x, out += 3, s += 4) {
+                out[0] = t[s[0]];
+                out[1] = t[s[1]];
+                out[2] = t[s[2]];
+            }
+            break;
+        }
+        default: {
+            const uchar *s = line + 3 * std::ptrdiff_t(x0);
+            for (int i = 0; i < 3 * w; ++i)
+                out[i] = t[s[i]];
+            break;
+        }
+        }
+    }
+}
+
+void showSampleColumns(const QImage &samples, const std::vector<uchar> &table, int y, const int *columns, int n,
+                       uchar *rgb)
+{
+    const uchar *line = samples.constScanLine(y);
+    const uchar *t = table.data();
+    switch (samples.format()) {
+    case QImage::Format_Grayscale16: {
+        const auto *s = reinterpret_cast<const std::uint16_t *>(line);
+        for (int i = 0; i < n; ++i, rgb += 3)
+            rgb[0] = rgb[1] = rgb[2] = t[s[columns[i]]];
+        break;
+    }
+    case QImage::Format_RGBX64: {
+        const auto *s = reinterpret_cast<const std::uint16_t *>(line);
+        for (int i = 0; i < n; ++i, rgb += 3) {
+            const std::uint16_t *p = s + 4 * std::ptrdiff_t(columns[i]);
+            rgb[0] = t[p[0]];
+            rgb[1] = t[p[1]];
+            rgb[2] = t[p[2]];
+        }
+        break;
+    }
+    default:
+        for (int i = 0; i < n; ++i, rgb += 3) {
+            const uchar *p = line + 3 * std::ptrdiff_t(columns[i]);
+            rgb[0] = t[p[0]];
+            rgb[1] = t[p[1]];
+            rgb[2] = t[p[2]];
+        }
+        break;
+    }
+}
+
+std::array<int, 3> samplesAt(const QImage &samples, int x, int y)
+{
+    const uchar *line = samples.constScanLine(y);
+    switch (samples.format()) {
+    case QImage::Format_Grayscale16: {
+        const int v = reinterpret_cast<const std::uint16_t *>(line)[x];
+        return {v, v, v};
+    }
+    case QImage::Format_RGBX64: {
+        const auto *p = reinterpret_cast<const std::uint16_t *>(line) + 4 * std::ptrdiff_t(x);
+        return {p[0], p[1], p[2]};
+    }
+    default: {
+        const uchar *p = line + 3 * std::ptrdiff_t(x);
+        return {p[0], p[1], p[2]};
+    }
+    }
+}
+
+} // namespace spotra

@@ -1,0 +1,203 @@
+#include "codecs/picture_signature.h"
+#include "codecs/png_codec.h"
+#include "codecs/tiff_codec.h"
+#include "core/app_error.h"
+#include "files/png_file.h"
+#include "files/tiff_file.h"
+#include "support/fixtures.h"
+
+#include <QBuffer>
+#include <QtTest>
+
+#include <array>
+
+using namespace spotra;
+
+namespace {
+
+// The samples an independent reader gave for a fixture (codecs/<name>.expected.pnm, written by
+// make_codec_fixtures.py): P5 or P6, maxval 255 or 65535.
+struct ExpectedSamples {
+    int width = 0, height = 0, maximum = 0;
+    bool grey = false;
+    std::vector<int> values; // grey: one a pixel; colour: three
+};
+
+ExpectedSamples readExpected(const QString &name)
+{
+    QFile f(fixturePath(QStringLiteral("codecs/") + name + QStringLiteral(".expected.pnm")));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("no expected samples for %s", qPrintable(name));
+    const QByteArray all = f.readAll();
+    const QList<QByteArray> head = all.split('\n');
+    ExpectedSamples e;
+    e.grey = head[0] == "P5";
+    const QList<QByteArray> size = head[1].split(' ');
+    e.width = size[0].toInt();
+    e.height = size[1].toInt();
+    e.maximum = head[2].toInt();
+    const qsizetype start = head[0].size() + head[1].size() + head[2].size() + 3;
+    const int n = e.width * e.height * (e.grey ? 1 : 3);
+    const auto *p = reinterpret_cast<const uchar *>(all.constData() + start);
+    for (int i = 0; i < n; ++i)
+        e.values.push_back(e.maximum > 255 ? p[2 * i] << 8 | p[2 * i + 1] : p[i]);
+    return e;
+}
+
+std::array<int, 3> sampleOf(const QImage &img, int x, int y)
+{
+    const uchar *line = img.constScanLine(y);
+    switch (img.format()) {
+    case QImage::Format_Grayscale16: {
+        const int v = reinterpret_cast<const quint16 *>(line)[x];
+        return {v, v, v};
+    }
+    case QImage::Format_RGBX64: {
+        const auto *p = reinterpret_cast<const quint16 *>(line) + 4 * x;
+        return {p[0], p[1], p[2]};
+    }
+    default:
+        return {line[3 * x], line[3 * x + 1], line[3 * x + 2]};
+    }
+}
+
+// The largest difference of any sample from the independent decoding.
+int largestDifference(const QImage &img, const ExpectedSamples &e)
+{
+    int worst = 0;
+    for (int y = 0; y < e.height; ++y)
+        for (int x = 0; x < e.width; ++x) {
+            const std::array<int, 3> got = sampleOf(img, x, y);
+            for (int c = 0; c < 3; ++c) {
+                const int want = e.values[size_t((y * e.width + x) * (e.grey ? 1 : 3) + (e.grey ? 0 : c))];
+                worst = std::max(worst, std::abs(got[size_t(c)] - want));
+            }
+        }
+    return worst;
+}
+
+QString errorOf(const std::function<void()> &f)
+{
+    try {
+        f();
+    } catch (const AppError &e) {
+        return e.message();
+    }
+    return {};
+}
+
+SamplePicture decodeFixture(const QString &name)
+{
+    const QString path = fixturePath(QStringLiteral("codecs/") + name);
+    return name.endsWith(QLatin1String(".png")) ? readPngFile(path) : readTiffFile(path);
+}
+
+} // namespace
+
+class TiffPngDecoderTest : public QObject {
+    Q_OBJECT
+private slots:
+    void agreesWithIndependentDecoding_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("format");
+        QTest::addColumn<int>("tolerance");
+        QTest::addColumn<int>("pages");
+        const int rgb8 = QImage::Format_RGB888, grey16 = QImage::Format_Grayscale16, rgb16 = QImage::Format_RGBX64;
+        QTest::newRow("TIFF 16-bit grey") << "grey16.tif" << grey16 << 0 << 1;
+        QTest::newRow("TIFF 16-bit grey, big-endian") << "grey16-big-endian.tif" << grey16 << 0 << 1;
+        QTest::newRow("TIFF 16-bit grey, Deflate tiles") << "grey16-deflate-tiled.tif" << grey16 << 0 << 1;
+        QTest::newRow("BigTIFF 16-bit grey, LZW") << "grey16-bigtiff.tif" << grey16 << 0 << 1;
+        QTest::newRow("TIFF 8-bit grey") << "grey8.tif" << rgb8 << 0 << 1;
+        QTest::newRow("TIFF 2-bit grey, white is zero") << "grey2-white-is-zero.tif" << rgb8 << 0 << 1;
+        QTest::newRow("TIFF 1-bit, Group 4") << "bilevel-group4.tif" << rgb8 << 0 << 1;
+        QTest::newRow("TIFF RGB, LZW") << "rgb8-lzw.tif" << rgb8 << 0 << 1;
+        QTest::newRow("TIFF RGB planar, PackBits") << "rgb8-planar-packbits.tif" << rgb8 << 0 << 1;
+        QTest::newRow("TIFF RGB, Deflate tiles") << "rgb8-tiled-deflate.tif" << rgb8 << 0 << 1;
+        QTest::newRow("TIFF RGBA over white") << "rgba8.tif" << rgb8 << 0 << 1;
+        QTest::newRow("TIFF palette") << "palette8.tif" << rgb8 << 0 << 1;
+        QTest::newRow("TIFF CMYK") << "cmyk8.tif" << rgb8 << 1 << 1;
+        QTest::newRow("TIFF 16-bit RGB") << "rgb16.tif" << rgb16 << 0 << 1;
+        QTest::newRow("TIFF 32-bit float grey") << "grey-float32.tif" << grey16 << 1 << 1;
+        QTest::newRow("TIFF of three pages") << "three-pages.tif" << rgb8 << 0 << 3;
+        QTest::newRow("PNG RGB") << "rgb8.png" << rgb8 << 0 << 1;
+        QTest::newRow("PNG grey") << "grey8.png" << rgb8 << 0 << 1;
+        QTest::newRow("PNG 1-bit grey") << "grey1.png" << rgb8 << 0 << 1;
+        QTest::newRow("PNG RGBA over white") << "rgba8.png" << rgb8 << 0 << 1;
+        QTest::newRow("PNG grey and alpha") << "grey-alpha8.png" << rgb8 << 0 << 1;
+        QTest::newRow("PNG palette with tRNS") << "palette-trns.png" << rgb8 << 0 << 1;
+        QTest::newRow("PNG 16-bit grey") << "grey16.png" << grey16 << 0 << 1;
+        QTest::newRow("PNG 16-bit RGB") << "rgb16.png" << rgb16 << 0 << 1;
+        QTest::newRow("PNG 16-bit RGBA over white") << "rgba16.png" << rgb16 << 1 << 1;
+        QTest::newRow("PNG interlaced") << "rgb8-interlaced.png" << rgb8 << 0 << 1;
+        QTest::newRow("PNG interlaced RGBA") << "rgba8-interlaced.png" << rgb8 << 0 << 1;
+    }
+    void agreesWithIndependentDecoding()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, format);
+        QFETCH(int, tolerance);
+        QFETCH(int, pages);
+        const SamplePicture picture = decodeFixture(name);
+        const ExpectedSamples expected = readExpected(name);
+        QCOMPARE(int(picture.samples.format()), format);
+        QCOMPARE(picture.samples.size(), QSize(expected.width, expected.height));
+        QCOMPARE(picture.pageCount, pages);
+        const int worst = largestDifference(picture.samples, expected);
+        QVERIFY2(worst <= tolerance, qPrintable(QStringLiteral("differs by %1").arg(worst)));
+    }
+
+    void refusesWhatCannotBeShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("5 samples") << "five-samples.tif" << "TIFF with 5 samples per pixel is not supported";
+        QTest::newRow("12 bits") << "grey12.tif" << "TIFF with 12 bits per sample is not supported";
+        QTest::newRow("64-bit float") << "grey-float64.tif" << "TIFF with 64-bit floating-point samples is not supported";
+        QTest::newRow("truncated TIFF") << "truncated.tif" << "TIFF image is not valid";
+        QTest::newRow("truncated PNG") << "truncated.png" << "PNG image is not valid";
+    }
+    void refusesWhatCannotBeShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QCOMPARE(errorOf([&] { decodeFixture(name); }), message);
+    }
+
+    // A header that claims more than 2^28 pixels is refused before any pixel is allocated.
+    void refusesHugeSizes()
+    {
+        QByteArray tiff = fixtureBytes(QStringLiteral("codecs/grey12.tif"));
+        // Width and height are the first two entries: LONG values at 8 + 2 + 8 and + 12 more.
+        const quint32 big = 20000;
+        std::memcpy(tiff.data() + 18, &big, 4);
+        std::memcpy(tiff.data() + 30, &big, 4);
+        QBuffer device(&tiff);
+        device.open(QIODevice::ReadOnly);
+        QCOMPARE(errorOf([&] { decodeTiff(device); }), QStringLiteral("Out of memory"));
+    }
+
+    void tellsFormatsBySignature_data()
+    {
+        QTest::addColumn<QByteArray>("head");
+        QTest::addColumn<int>("format");
+        QTest::newRow("TIFF little-endian") << QByteArray("II*\0xxxx", 8) << int(SignedFormat::Tiff);
+        QTest::newRow("TIFF big-endian") << QByteArray("MM\0*xxxx", 8) << int(SignedFormat::Tiff);
+        QTest::newRow("BigTIFF little-endian") << QByteArray("II+\0", 4) << int(SignedFormat::Tiff);
+        QTest::newRow("BigTIFF big-endian") << QByteArray("MM\0+", 4) << int(SignedFormat::Tiff);
+        QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1a\n", 8) << int(SignedFormat::Png);
+        QTest::newRow("PNG cut short") << QByteArray("\x89PNG\r\n\x1a", 7) << int(SignedFormat::None);
+        QTest::newRow("TIFF in the wrong order") << QByteArray("MM*\0", 4) << int(SignedFormat::None);
+        QTest::newRow("bitmap") << QByteArray("BM\0\0\0\0\0\0", 8) << int(SignedFormat::None);
+        QTest::newRow("nothing") << QByteArray() << int(SignedFormat::None);
+    }
+    void tellsFormatsBySignature()
+    {
+        QFETCH(QByteArray, head);
+        QFETCH(int, format);
+        QCOMPARE(int(signedFormat(head)), format);
+    }
+};
+
+QTEST_GUILESS_MAIN(TiffPngDecoderTest)
+#include "tiff_png_decoder_test.moc"
