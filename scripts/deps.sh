@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Spotra needs to build, test and run, when any is missing.
 #   --with-display-tools   also what scripts/screenshot.sh drives the real window with
+#   --with-fixture-writers also what tests/data/make_codec_fixtures.py writes its files with
 #   --with-sanitizers      also clang with its sanitizer and libFuzzer runtimes (scripts/check-hardened.sh)
 #   --with-bench-references also scikit-image, the detector benchmark's reference
 set -euo pipefail
-packages=(cmake g++ make qt6-base-dev libgl-dev libjpeg62-turbo-dev libbenchmark-dev fonts-liberation2
-          desktop-file-utils appstream dpkg-dev file ccache)
+packages=(cmake g++ make qt6-base-dev libgl-dev libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev
+          libbenchmark-dev fonts-liberation2 desktop-file-utils appstream dpkg-dev file ccache python3-pil)
 case "${1:-}" in
 --with-display-tools) packages+=(xvfb xauth x11-apps imagemagick xdotool) ;;
+--with-fixture-writers) packages+=(python3-pil libtiff-tools imagemagick) ;;
 --with-sanitizers) packages+=(clang libclang-rt-14-dev llvm-14) ;;
 --with-bench-references) packages+=(python3-skimage) ;;
 esac

@@ -304,10 +304,12 @@ bool readRows(TIFF *tif, const Layout &l, RowStore &store)
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
         const tmsize_t tileSize = TIFFTileSize(tif);
         const tmsize_t tileRow = TIFFTileRowSize(tif);
-        if (tw == 0 || th == 0 || tileSize <= 0 || tileRow <= 0 || tileRow * tmsize_t(th) > tileSize)
+        const int samplesInRow = l.planar ? 1 : l.samplesPerPixel;
+        // A tile's rows are whole bytes: below 8 bits a tile's width is a multiple of 16.
+        if (tw == 0 || th == 0 || tileSize <= 0 || tileRow <= 0 || tileRow * tmsize_t(th) > tileSize ||
+            (size_t(tw) * size_t(samplesInRow) * l.bits) % 8 != 0)
             return false;
         const uint32_t across = (l.width + tw - 1) / tw;
-        const int samplesInRow = l.planar ? 1 : l.samplesPerPixel;
         const size_t rowBytes = (size_t(across) * tw * size_t(samplesInRow) * l.bits + 7) / 8;
         std::vector<uint8_t> tile = buffer(tileSize);
         std::vector<uint8_t> band = buffer(tmsize_t(rowBytes) * th);
@@ -318,7 +320,6 @@ bool readRows(TIFF *tif, const Layout &l, RowStore &store)
                     const uint32_t t = TIFFComputeTile(tif, i * tw, top, 0, uint16_t(p));
                     if (TIFFReadEncodedTile(tif, t, tile.data(), tileSize) < 0)
                         return false;
-                    // A tile's rows are whole bytes: below 8 bits a tile's width is a multiple of 16.
                     const size_t at = (size_t(i) * tw * size_t(samplesInRow) * l.bits) / 8;
                     for (uint32_t r = 0; r < rows; ++r)
                         std::memcpy(band.data() + r * rowBytes + at, tile.data() + r * size_t(tileRow), size_t(tileRow));

@@ -134,7 +134,29 @@ void composeRow(const Workspace &ws, const ColumnMap &columns, const PixelWriter
         xrgbToBgr(reinterpret_cast<const uchar *>(statics + columns.at(begin)), line + 3 * begin, end - begin);
         return;
     }
-    if (columns.direct()) {
+    if (options.picture && !layers.preview.empty()) {
+        // Levels being chosen: the pixels drawn are shown from the samples here and now.
+        thread_local std::vector<int> xs;
+        thread_local std::vector<uchar> shown;
+        xs.clear();
+        for (int i = begin; i < end; ++i)
+            xs.push_back(columns.at(i));
+        shown.resize(xs.size() * 3);
+        int from = 0;
+        while (from < int(xs.size())) {
+            if (xs[size_t(from)] < 0) {
+                writer.put(line, begin + from, options.outside);
+                ++from;
+                continue;
+            }
+            int to = from;
+            while (to < int(xs.size()) && xs[size_t(to)] >= 0)
+                ++to;
+            showSampleColumns(layers.previewSource(), layers.preview, y, xs.data() + from, to - from, shown.data());
+            writer.copyRgb(line, begin + from, begin + to, shown.data());
+            from = to;
+        }
+    } else if (columns.direct()) {
         if (options.picture)
             writer.copyRgb(line, begin, end, layers.base.constScanLine(y) + 3 * std::ptrdiff_t(columns.at(begin)));
         else

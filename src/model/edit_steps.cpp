@@ -272,6 +272,31 @@ std::unique_ptr<EditStep> appendMarkers(MarkerStore &store, std::vector<Marker> 
     return std::make_unique<AppendStep>(store, std::move(markers), text);
 }
 
+namespace {
+class LevelsStep : public EditStep {
+public:
+    LevelsStep(ImageLayers &layers, const Levels &to) : m_layers(layers), m_from(layers.levels), m_to(to) {}
+    QString text() const override { return QStringLiteral("levels"); }
+    void redo() override { showLevels(m_layers, m_to); }
+    void undo() override { showLevels(m_layers, m_from); }
+    bool changesNothing() const override { return m_from == m_to; }
+
+private:
+    ImageLayers &m_layers;
+    Levels m_from, m_to;
+};
+} // namespace
+
+std::unique_ptr<EditStep> changeLevels(ImageLayers &layers, const Levels &to)
+{
+    return std::make_unique<LevelsStep>(layers, clampedLevels(to, layers.sampleMaximum()));
+}
+
+bool changesLevels(const EditStep &step)
+{
+    return dynamic_cast<const LevelsStep *>(&step) != nullptr;
+}
+
 std::unique_ptr<EditStep> changeStaticLayer(ImageLayers &layers, const QImage &mask)
 {
     return std::make_unique<StaticLayerStep>(layers, mask);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/edit_history.h"
+#include "model/levels.h"
 #include "model/marker_store.h"
 
 #include <QImage>
@@ -32,8 +33,13 @@ std::unique_ptr<EditStep> appendMarkers(MarkerStore &store, std::vector<Marker> 
 // The non-white pixels of a mask drawn onto the static layer, or (mask null) the layer cleared.
 std::unique_ptr<EditStep> changeStaticLayer(ImageLayers &layers, const QImage &mask);
 
+// The picture shown through other levels (see showLevels).
+std::unique_ptr<EditStep> changeLevels(ImageLayers &layers, const Levels &to);
+
 // Whether a step changes the static layer rather than the markers.
 bool changesStaticLayer(const EditStep &step);
+// Whether a step changes the levels the picture is shown through.
+bool changesLevels(const EditStep &step);
 
 } // namespace edit_steps
 

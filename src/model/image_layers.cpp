@@ -58,6 +58,7 @@ void ImageLayers::reset()
     samples = QImage();
     levels = identityLevels(255);
     inverted = false;
+    preview.clear();
 }
 
 void invertBasePicture(ImageLayers &layers)
@@ -95,7 +96,13 @@ QImage shownRaster(QSize size)
 
 void setPictureSamples(ImageLayers &layers, QImage samples)
 {
-    if (samples.format() == QImage::Format_RGB888) {
+    const bool wide = samples.format() == QImage::Format_Grayscale16 || samples.format() == QImage::Format_RGBX64;
+    if (!wide && !samples.isNull() && samples.format() != QImage::Format_RGB888) {
+        samples = samples.convertToFormat(QImage::Format_RGB888);
+        if (samples.isNull())
+            throw AppError::outOfMemory();
+    }
+    if (!wide) {
         layers.base = std::move(samples);
         layers.samples = QImage();
         layers.levels = identityLevels(255);
@@ -108,6 +115,24 @@ void setPictureSamples(ImageLayers &layers, QImage samples)
         layers.levels = levels;
     }
     layers.inverted = false;
+}
+
+std::vector<uchar> previewTable(const ImageLayers &layers, const Levels &levels)
+{
+    const int maximum = layers.sampleMaximum();
+    std::vector<uchar> table = levelsTable(levels, maximum, layers.inverted);
+    if (layers.samples.isNull() && layers.inverted)
+        std::reverse(table.begin(), table.end()); // base holds 255 - v for the sample v
+    return table;
+}
+
+Histogram ownHistogram(const ImageLayers &layers)
+{
+    Histogram h = histogramOf(layers.previewSource());
+    if (layers.samples.isNull() && layers.inverted)
+        for (int c = 0; c < h.channels; ++c)
+            std::reverse(h.counts.begin() + c * 256, h.counts.begin() + (c + 1) * 256);
+    return h;
 }
 
 void showLevels(ImageLayers &layers, const Levels &wanted)

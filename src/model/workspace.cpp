@@ -40,10 +40,13 @@ Workspace::~Workspace()
 void Workspace::record(std::unique_ptr<EditStep> step)
 {
     const EditStep *done = step.get();
-    const bool layer = edit_steps::changesStaticLayer(*done);
+    const bool layer = edit_steps::changesStaticLayer(*done) || edit_steps::changesLevels(*done);
+    const bool levels = edit_steps::changesLevels(*done);
     m_history.push(std::move(step));
     if (layer)
         emit layersChanged(QRect());
+    if (levels)
+        emit levelsChanged();
     emit edited();
 }
 
@@ -51,8 +54,10 @@ void Workspace::stepDone(const EditStep *step)
 {
     if (!step)
         return;
-    if (edit_steps::changesStaticLayer(*step))
+    if (edit_steps::changesStaticLayer(*step) || edit_steps::changesLevels(*step))
         emit layersChanged(QRect());
+    if (edit_steps::changesLevels(*step))
+        emit levelsChanged();
     emit edited();
 }
 
@@ -165,6 +170,30 @@ void Workspace::clearStaticLayer()
     record(edit_steps::changeStaticLayer(m_layers, QImage()));
 }
 
+void Workspace::setLevels(const Levels &levels)
+{
+    finishDrag();
+    const bool previewing = !m_layers.preview.empty();
+    m_layers.preview.clear();
+    record(edit_steps::changeLevels(m_layers, levels));
+    if (previewing)
+        emit layersChanged(QRect()); // the step may have changed nothing, the preview did
+}
+
+void Workspace::previewLevels(const Levels &levels)
+{
+    m_layers.preview = previewTable(m_layers, levels);
+    emit layersChanged(QRect());
+}
+
+void Workspace::endLevelsPreview()
+{
+    if (m_layers.preview.empty())
+        return;
+    m_layers.preview.clear();
+    emit layersChanged(QRect());
+}
+
 void Workspace::undo()
 {
     finishDrag();
@@ -235,6 +264,9 @@ void Workspace::setGridSpacing(std::int32_t spacing)
 void Workspace::invertPicture()
 {
     invertBasePicture(m_layers);
+    if (!m_layers.preview.empty()) // the preview follows: it shows the inverse too
+        for (uchar &v : m_layers.preview)
+            v = uchar(255 - v);
     emit layersChanged(QRect());
 }
 
@@ -249,6 +281,7 @@ void Workspace::openPicture(QImage picture, const QString &name, const std::vect
     m_layers.samples = std::move(shown.samples);
     m_layers.levels = shown.levels;
     m_layers.inverted = false;
+    m_layers.preview.clear();
     m_layers.staticLayer = QImage();
     m_history.clear();
     std::vector<Marker> placed;

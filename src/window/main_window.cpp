@@ -14,6 +14,7 @@
 #include "window/busy_cursor.h"
 #include "window/error_box.h"
 #include "window/file_drop.h"
+#include "window/levels_dialog.h"
 #include "fonts.h"
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
@@ -309,6 +310,9 @@ void MainWindow::createActions()
     m_studyPanelAct->setText(QStringLiteral("&Study panel"));
     setHint(m_studyPanelAct, QStringLiteral("Study panel|Show or hide the table of the study's pictures and their counts"));
     enableStudyActions();
+    m_levelsAct = createAction("levelsAction", QStringLiteral("Levels..."),
+                               QStringLiteral("Levels|Set the black point, the white point and the gamma the picture is shown with"),
+                               QKeySequence(Qt::CTRL | Qt::Key_L), [this] { openLevelsDialog(); });
 }
 
 void MainWindow::createMenus()
@@ -358,6 +362,7 @@ void MainWindow::createMenus()
     viewMenu->addAction(m_fitToWindowAct);
     viewMenu->addSeparator();
     viewMenu->addAction(m_studyPanelAct);
+    viewMenu->addAction(m_levelsAct);
 
     QMenu *helpMenu = addMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     helpMenu->addAction(m_aboutAct);
@@ -586,6 +591,17 @@ void MainWindow::clearStaticMarkers()
 void MainWindow::clearDynamicMarkers()
 {
     m_ws.clearMarkers();
+}
+
+void MainWindow::openLevelsDialog()
+{
+    if (!m_levelsDialog)
+        m_levelsDialog = new LevelsDialog(m_ws, this);
+    if (!m_levelsDialog->isVisible())
+        m_levelsDialog->reload();
+    m_levelsDialog->show();
+    m_levelsDialog->raise();
+    m_levelsDialog->activateWindow();
 }
 
 void MainWindow::about()

@@ -270,7 +270,7 @@ private slots:
         QCOMPARE(field(QStringLiteral("Architecture")), run(QStringLiteral("dpkg"), {QStringLiteral("--print-architecture")}).out.trimmed());
         // The libraries the program links (from dpkg-shlibdeps) and the display plug-ins it loads.
         const QString depends = field(QStringLiteral("Depends"));
-        for (const char *package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libjpeg62-turbo", "qt6-qpa-plugins"})
+        for (const char *package : {"libc6", "libstdc++6", "libqt6core6", "libqt6gui6", "libqt6widgets6", "libjpeg62-turbo", "libtiff6", "libpng16-16", "qt6-qpa-plugins"})
             QVERIFY2(depends.contains(QRegularExpression(QStringLiteral("(^|, )%1( \\(|,|$)").arg(QRegularExpression::escape(QLatin1String(package))))),
                      qPrintable(QStringLiteral("%1 missing from Depends: %2").arg(QLatin1String(package), depends)));
         QVERIFY2(!field(QStringLiteral("Description")).isEmpty(), "no description");

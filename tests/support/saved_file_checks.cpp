@@ -1,5 +1,7 @@
 #include "support/saved_file_checks.h"
 
+#include <QProcess>
+
 #include "core/app_error.h"
 
 #include <QBuffer>
@@ -117,6 +119,19 @@ QImage readWithQt(const QByteArray &bytes, const char *format)
     reader.setDecideFormatFromContent(false);
     QImage image = reader.read();
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB888);
+}
+
+QImage readWithPillow(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import sys, io\nfrom PIL import Image\nb = io.BytesIO()\n"
+                                                       "Image.open(sys.argv[1]).convert('RGB').save(b, 'PPM')\n"
+                                                       "sys.stdout.buffer.write(b.getvalue())"),
+                  path});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return readWithQt(python.readAllStandardOutput(), "ppm");
 }
 
 QString firstDifference(const QImage &actualImage, const QImage &expectedImage)

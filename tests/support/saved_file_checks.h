@@ -19,6 +19,9 @@ QString bmp24LayoutProblem(const QByteArray &bytes, int width, int height);
 // The file's pixels as read by Qt's own decoder, in Format_RGB888 (null when unreadable).
 QImage readWithQt(const QByteArray &bytes, const char *format);
 
+// The picture file at path as Pillow (python3-pil) reads it, in Format_RGB888 (null when it cannot).
+QImage readWithPillow(const QString &path);
+
 // First pixel where two images differ, as text, or "" when they are equal (both as RGB888).
 QString firstDifference(const QImage &actual, const QImage &expected);
 

@@ -167,11 +167,12 @@ private slots:
         QVERIFY(edit.at(6)->isSeparator());
         QCOMPARE(edit.at(7), w.action("proposeMarkersAction"));
         const QList<QAction *> view = w.menu("viewMenu")->actions();
-        QCOMPARE(view.size(), 6);
+        QCOMPARE(view.size(), 7);
         QCOMPARE(view.first(4), QList<QAction *>({w.action("zoomInAction"), w.action("zoomOutAction"),
                                                   w.action("actualSizeAction"), w.action("fitToWindowAction")}));
         QVERIFY(view.at(4)->isSeparator());
         QCOMPARE(view.at(5), w.action("studyPanelAction"));
+        QCOMPARE(view.at(6), w.action("levelsAction"));
 
         struct Item {
             const char *action, *caption, *shortcuts, *hint;
@@ -185,6 +186,7 @@ private slots:
             {"zoomOutAction", "Zoom out", "Ctrl+-", "Show the picture smaller"},
             {"actualSizeAction", "Actual size", "Ctrl+0", "Show the picture at 100 %, one screen pixel a picture pixel"},
             {"fitToWindowAction", "Fit to window", "Ctrl+9", "Show the whole picture in the window"},
+            {"levelsAction", "Levels...", "Ctrl+L", "Set the black point, the white point and the gamma the picture is shown with"},
         };
         for (const Item &i : items) {
             QAction *action = w.action(i.action);

@@ -14,6 +14,8 @@
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QUrl>
+#include "support/fixtures.h"
+
 #include <QtTest>
 #include <memory>
 
@@ -115,6 +117,8 @@ private slots:
         QVERIFY(picture.save(path("small.JPEG"), "JPEG", 95));
         QVERIFY(picture.save(path("small.png"), "PNG"));
         QVERIFY(picture.save(path("small"), "BMP"));
+        QVERIFY(QFile::copy(fixturePath(QStringLiteral("codecs/rgb8-lzw.tif")), path("small.TIF")));
+        QVERIFY(picture.save(path("png-content"), "PNG"));
         putFileBytes(path("text.bmp"), "this is no picture\n");
         putFileBytes(path("count.txt"), "R 10 20\r\nK 30 15\r\n");
         putFileBytes(path("broken.txt"), "R 1 2\r\nBlue\r\n");
@@ -131,8 +135,10 @@ private slots:
         QTest::newRow("JPEG, upper-case extension") << QStringList{path("small.JPEG")} << picture;
         QTest::newRow("bitmap holding no picture (its opening fails)") << QStringList{path("text.bmp")} << picture;
         QTest::newRow("marker text") << QStringList{path("count.txt")} << markers;
-        QTest::newRow("PNG") << QStringList{path("small.png")} << none;
-        QTest::newRow("no extension") << QStringList{path("small")} << none;
+        QTest::newRow("PNG") << QStringList{path("small.png")} << picture;
+        QTest::newRow("TIFF, upper-case extension") << QStringList{path("small.TIF")} << picture;
+        QTest::newRow("PNG by its content, no extension") << QStringList{path("png-content")} << picture;
+        QTest::newRow("bitmap without extension") << QStringList{path("small")} << none;
         QTest::newRow("folder (a study)") << QStringList{path("folder.jpg")} << int(DroppedFile::Kind::Folder);
         QTest::newRow("missing") << QStringList{path("gone.jpg")} << none;
         QTest::newRow("two files") << QStringList{path("small.bmp"), path("count.txt")} << none;
@@ -227,7 +233,7 @@ private slots:
         QTest::addColumn<QString>("what");
         QTest::addColumn<QString>("target");
         for (const char *target : {"picture", "counter field"}) {
-            for (const char *what : {"PNG", "two files", "web address", "move only", "text"})
+            for (const char *what : {"unknown file", "two files", "web address", "move only", "text"})
                 QTest::addRow("%s on %s", what, target) << QString::fromLatin1(what) << QString::fromLatin1(target);
         }
         // The About box is a dialog of its own, modal while shown: nothing opens behind it.
@@ -244,8 +250,8 @@ private slots:
         Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         if (what == "picture")
             data = fileManagerDrag({path("small.bmp")});
-        else if (what == "PNG")
-            data = fileManagerDrag({path("small.png")});
+        else if (what == "unknown file") // a bitmap without extension: no name or signature says picture
+            data = fileManagerDrag({path("small")});
         else if (what == "two files")
             data = fileManagerDrag({path("small.bmp"), path("small.JPEG")});
         else if (what == "web address")

@@ -270,6 +270,44 @@ private slots:
         QCOMPARE(panels(), (QStringList{"R: 1", "G: 2", "B: 3", "7,3"}));
     }
 
+    // The read-out gives the picture's own samples: a 16-bit grey picture's value in each panel,
+    // whatever its levels show, at any zoom; an inverted picture's values from before Invert.
+    void readOutsShowOwnSamples()
+    {
+        WindowFixture w;
+        QImage grey(40, 30, QImage::Format_Grayscale16);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                reinterpret_cast<quint16 *>(grey.scanLine(y))[x] = quint16(x * 100 + y);
+        reinterpret_cast<quint16 *>(grey.scanLine(3))[7] = 4095;
+        w.ws->openPicture(grey, QString());
+        StatusBar *bar = w.statusBar();
+        auto panels = [bar] { return QStringList{bar->text(StatusPanel::Red), bar->text(StatusPanel::Green), bar->text(StatusPanel::Blue), bar->text(StatusPanel::Position)}; };
+        auto moveTo = [&w](QPoint p) {
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), w.view()->mapToGlobal(QPointF(p)), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(w.view(), &move);
+        };
+        moveTo(QPoint(7, 3));
+        QCOMPARE(panels(), (QStringList{"R: 4095", "G: 4095", "B: 4095", "7,3"}));
+        moveTo(QPoint(9, 2));
+        QCOMPARE(panels(), (QStringList{"R: 902", "G: 902", "B: 902", "9,2"}));
+        // Zoomed in twice (four steps a doubling), screen pixel (31, 13) shows picture pixel (7, 3).
+        for (int i = 0; i < 8; ++i)
+            w.action("zoomInAction")->trigger();
+        moveTo(QPoint(31, 13));
+        QCOMPARE(panels(), (QStringList{"R: 4095", "G: 4095", "B: 4095", "7,3"}));
+
+        QImage rgb(20, 10, QImage::Format_RGB888);
+        rgb.fill(Qt::white);
+        rgb.setPixelColor(5, 4, QColor(1, 2, 3));
+        w.ws->openPicture(rgb, QString());
+        w.ws->invertPicture();
+        w.action("actualSizeAction")->trigger();
+        moveTo(QPoint(5, 4));
+        QCOMPARE(panels(), (QStringList{"R: 1", "G: 2", "B: 3", "5,4"}));
+    }
+
     // A right press holds nothing: its release goes to what lies under the pointer then, and
     // only what is shown there counts (a scroll bar or the status bar hides the picture).
     void rightReleaseGoesToWhatLiesUnderPointer_data()

@@ -45,24 +45,28 @@ private slots:
     void formatFollowsTheName_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<bool>("bitmap");
-        QTest::newRow(".bmp") << "a.bmp" << true;
-        QTest::newRow(".BMP") << "a.BMP" << true;
-        QTest::newRow(".Bmp") << "a.Bmp" << true;
-        QTest::newRow("bitmap after another dot") << "a.jpg.bmp" << true;
-        QTest::newRow(".jpg") << "a.jpg" << false;
-        QTest::newRow(".jpeg") << "a.jpeg" << false;
-        QTest::newRow(".png") << "a.png" << false;
-        QTest::newRow(".txt") << "a.txt" << false;
-        QTest::newRow("trailing dot") << "a." << false;
-        QTest::newRow("no extension") << "a" << false;
-        QTest::newRow(".bmp only in the folder name") << "d.bmp/a" << false;
-        QTest::newRow(".bmp before the extension") << "a.bmp.jpg" << false;
+        QTest::addColumn<QString>("format");
+        QTest::newRow(".bmp") << "a.bmp" << "bmp";
+        QTest::newRow(".BMP") << "a.BMP" << "bmp";
+        QTest::newRow(".Bmp") << "a.Bmp" << "bmp";
+        QTest::newRow("bitmap after another dot") << "a.jpg.bmp" << "bmp";
+        QTest::newRow(".jpg") << "a.jpg" << "jpeg";
+        QTest::newRow(".jpeg") << "a.jpeg" << "jpeg";
+        QTest::newRow(".png") << "a.png" << "png";
+        QTest::newRow(".PNG") << "a.PNG" << "png";
+        QTest::newRow(".tif") << "a.tif" << "tiff";
+        QTest::newRow(".TIFF") << "a.TIFF" << "tiff";
+        QTest::newRow(".Tiff after another dot") << "a.png.Tiff" << "tiff";
+        QTest::newRow(".txt") << "a.txt" << "jpeg";
+        QTest::newRow("trailing dot") << "a." << "jpeg";
+        QTest::newRow("no extension") << "a" << "jpeg";
+        QTest::newRow(".bmp only in the folder name") << "d.bmp/a" << "jpeg";
+        QTest::newRow(".bmp before the extension") << "a.bmp.jpg" << "jpeg";
     }
     void formatFollowsTheName()
     {
         QFETCH(QString, name);
-        QFETCH(bool, bitmap);
+        QFETCH(QString, format);
         QTemporaryDir dir;
         QDir(dir.path()).mkdir(QStringLiteral("d.bmp"));
         Workspace ws;
@@ -73,9 +77,15 @@ private slots:
 
         const QByteArray bytes = fileBytes(path);
         const QImage expected = withFigures(ws.layers().base, ws.store());
-        if (bitmap) {
+        if (format == QLatin1String("bmp")) {
             VERIFY_NO_PROBLEM(bmp24LayoutProblem(bytes, 61, 33));
             COMPARE_PICTURES(readWithQt(bytes, "bmp"), expected);
+        } else if (format == QLatin1String("png")) {
+            QVERIFY(bytes.startsWith("\x89PNG\r\n\x1a\n"));
+            COMPARE_PICTURES(readWithPillow(path), expected); // lossless
+        } else if (format == QLatin1String("tiff")) {
+            QVERIFY(bytes.startsWith(QByteArray("II*\0", 4)));
+            COMPARE_PICTURES(readWithPillow(path), expected);
         } else {
             QVERIFY(bytes.startsWith("\xFF\xD8\xFF"));
             const QImage decoded = readWithQt(bytes, "jpeg");
@@ -84,6 +94,31 @@ private slots:
             const QRgb c = decoded.pixel(30, 15);
             QVERIFY2(qBlue(c) > 200 && qRed(c) < 60 && qGreen(c) < 60, qPrintable(QString::number(c, 16)));
         }
+    }
+
+    // PNG and TIFF saves of pictures of many bands (and of one row, one column) read back by
+    // Pillow exactly as composed, whatever the picture's width.
+    void pngAndTiffHoldTheWholeComposite_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        for (const char *name : {"a.png", "a.tif"})
+            for (QSize size : {QSize(1, 1), QSize(1, 700), QSize(700, 1), QSize(1500, 900)})
+                QTest::addRow("%s %dx%d", name, size.width(), size.height()) << QString::fromLatin1(name) << size;
+    }
+    void pngAndTiffHoldTheWholeComposite()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QTemporaryDir dir;
+        Workspace ws;
+        openPhoto(ws, size.width(), size.height());
+        ws.setGridSpacing(7);
+        ws.setGridShown(true);
+        ws.addMarker(MarkerClass::R, size.width() / 2, size.height() / 2);
+        const QString path = dir.filePath(name);
+        saveAnnotatedPicture(ws, path);
+        COMPARE_PICTURES(readWithPillow(path), compose(ws, Zoom(), QRect(QPoint(0, 0), size), QImage::Format_RGB888));
     }
 
     // The save composes and encodes the picture band by band; its file must hold exactly the bytes

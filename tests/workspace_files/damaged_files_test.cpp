@@ -75,9 +75,79 @@ qsizetype jpegHeaderLength(const QByteArray &b)
     return std::min(at, b.size());
 }
 
+// The bytes of a TIFF file up to the end of its first directory (the whole file when the
+// directory lies past its end); the values a directory points to lie in the small fixtures'
+// first bytes or right after it.
+qsizetype tiffHeaderLength(const QByteArray &b)
+{
+    if (b.size() < 8)
+        return b.size();
+    const bool little = b[0] == 'I';
+    const auto get = [&](qsizetype at, int bytes) {
+        qint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = little ? v | qint64(uchar(b[at + i])) << (8 * i) : v << 8 | uchar(b[at + i]);
+        return v;
+    };
+    const bool big = get(2, 2) == 43;
+    const qint64 ifd = big ? (b.size() >= 16 ? get(8, 8) : b.size()) : get(4, 4);
+    if (ifd + (big ? 8 : 2) > b.size())
+        return b.size();
+    const qint64 entries = get(ifd, big ? 8 : 2);
+    return std::min<qint64>(b.size(), ifd + (big ? 8 + 20 * entries + 8 : 2 + 12 * entries + 4));
+}
+
+// The bytes of a PNG file before its first image data chunk.
+qsizetype pngHeaderLength(const QByteArray &b)
+{
+    qsizetype at = 8;
+    while (at + 8 <= b.size() && b.mid(at + 4, 4) != "IDAT")
+        at += 12 + (qsizetype(uchar(b[at])) << 24 | qsizetype(uchar(b[at + 1])) << 16 | qsizetype(uchar(b[at + 2])) << 8 |
+                    uchar(b[at + 3]));
+    return std::min(at, b.size());
+}
+
+// The number of pixels a TIFF's first directory declares; 0 when it cannot be read.
+qint64 tiffDeclaredPixels(const QByteArray &b)
+{
+    if (b.size() < 8 || (b[0] != 'I' && b[0] != 'M'))
+        return 0;
+    const bool little = b[0] == 'I';
+    const auto get = [&](qsizetype at, int bytes) {
+        qint64 v = 0;
+        for (int i = 0; i < bytes; ++i)
+            v = little ? v | qint64(uchar(b[at + i])) << (8 * i) : v << 8 | uchar(b[at + i]);
+        return v;
+    };
+    const bool big = get(2, 2) == 43;
+    if (big && b.size() < 16)
+        return 0;
+    const qint64 ifd = big ? get(8, 8) : get(4, 4);
+    const int countBytes = big ? 8 : 2, entryBytes = big ? 20 : 12, valueAt = big ? 12 : 8;
+    if (ifd < 0 || ifd + countBytes > b.size())
+        return 0;
+    const qint64 entries = get(ifd, countBytes);
+    qint64 width = 0, height = 0;
+    for (qint64 i = 0; i < entries && ifd + countBytes + (i + 1) * entryBytes <= b.size(); ++i) {
+        const qsizetype e = qsizetype(ifd + countBytes + i * entryBytes);
+        const qint64 tag = get(e, 2), type = get(e + 2, 2);
+        const qint64 value = type == 3 ? get(e + valueAt, 2) : get(e + valueAt, 4);
+        if (tag == 256)
+            width = value;
+        if (tag == 257)
+            height = value;
+    }
+    return width * height;
+}
+
 // The number of pixels the header declares, as far as it can be read; 0 when it cannot.
 qint64 declaredPixels(const QByteArray &b, bool bitmap)
 {
+    if (b.startsWith("\x89PNG"))
+        return b.size() < 24 ? 0 : (qint64(uchar(b[16])) << 24 | uchar(b[17]) << 16 | uchar(b[18]) << 8 | uchar(b[19])) *
+                                       (qint64(uchar(b[20])) << 24 | uchar(b[21]) << 16 | uchar(b[22]) << 8 | uchar(b[23]));
+    if (b.startsWith("II") || b.startsWith("MM"))
+        return tiffDeclaredPixels(b);
     const auto le = [&](qsizetype at, int bytes) {
         qint64 v = 0;
         for (int i = bytes - 1; i >= 0; --i)
@@ -294,8 +364,11 @@ private slots:
     void picturesAndMasks_data()
     {
         QTest::addColumn<QString>("fixture");
-        const QStringList names = smallFixtures({QStringLiteral("*.bmp"), QStringLiteral("*.jpg")});
+        QStringList names = smallFixtures({QStringLiteral("*.bmp"), QStringLiteral("*.jpg")});
         QVERIFY(names.size() >= 30);
+        for (const QString &name : QDir(fixturePath(QStringLiteral("codecs"))).entryList({QStringLiteral("*.tif"), QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+            if (QFileInfo(fixturePath(QStringLiteral("codecs/") + name)).size() <= SmallFixture)
+                names << QStringLiteral("codecs/") + name;
         for (const QString &name : names)
             QTest::newRow(qPrintable(name)) << name;
     }
@@ -304,8 +377,11 @@ private slots:
         QFETCH(QString, fixture);
         const QByteArray bytes = fixtureBytes(fixture);
         const bool bitmap = fixture.endsWith(QLatin1String(".bmp"));
-        const QString extension = bitmap ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
-        const qsizetype header = bitmap ? bitmapHeaderLength(bytes) : jpegHeaderLength(bytes);
+        const QString extension = fixture.mid(fixture.lastIndexOf(QLatin1Char('.')));
+        const qsizetype header = bitmap ? bitmapHeaderLength(bytes)
+                                 : extension == QLatin1String(".tif") ? tiffHeaderLength(bytes)
+                                 : extension == QLatin1String(".png") ? pngHeaderLength(bytes)
+                                                                      : jpegHeaderLength(bytes);
         VERIFY_NO_PROBLEM(sweep(Command::OpenPicture, bytes, extension, header));
         if (bitmap)
             VERIFY_NO_PROBLEM(sweep(Command::OpenMask, bytes, extension, header));

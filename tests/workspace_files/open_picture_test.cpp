@@ -174,7 +174,9 @@ private slots:
         QTest::newRow(".bmp.jpg") << "photo.jpg" << "p.bmp.jpg" << QString();
         QTest::newRow("JPEG named .bmp") << "photo.jpg" << "p.bmp" << notValid;
         QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegErrorText(JERR_NO_SOI);
-        QTest::newRow("PNG named .png") << "picture.png" << "p.png" << jpegErrorText(JERR_NO_SOI);
+        // A PNG opens by its signature whatever its name (see opensByContent); without one, a .png
+        // name follows the rule of every name but .bmp.
+        QTest::newRow("bitmap named .png") << "rgb24.bmp" << "p.png" << jpegErrorText(JERR_NO_SOI);
     }
     void extensionChoosesTheReader()
     {
@@ -208,7 +210,13 @@ private slots:
         for (const BrokenFixture &f : brokenBitmapFixtures())
             QTest::newRow(f.label) << f.name << f.message;
         QTest::newRow("absurd JPEG") << "absurd-size.jpg" << QStringLiteral("Out of memory");
-        QTest::newRow("PNG") << "picture.png" << jpegErrorText(JERR_NO_SOI);
+        // A name's extension alone does not make a PNG: without the signature, the name's rule
+        // (JPEG for every name but ".BMP") reads it.
+        QTest::newRow("no PNG under a .png name") << "codecs/not-png.png" << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("truncated TIFF") << "codecs/truncated.tif" << QStringLiteral("TIFF image is not valid");
+        QTest::newRow("TIFF of 5 samples") << "codecs/five-samples.tif"
+                                           << QStringLiteral("TIFF with 5 samples per pixel is not supported");
+        QTest::newRow("truncated PNG") << "codecs/truncated.png" << QStringLiteral("PNG image is not valid");
         QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION);
         QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg");
     }
@@ -224,6 +232,55 @@ private slots:
         QVERIFY(Snapshot(ws) == before);
         QVERIFY(seen.counterWrites.isEmpty());
         QCOMPARE(seen.allChanged, 0);
+    }
+
+    // TIFF and PNG files open by their content, whatever their names; 16-bit samples are kept
+    // beside what is shown, which goes through Auto levels; 8-bit ones are shown as they are.
+    void opensByContent_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("pages");
+        QTest::addColumn<bool>("wide");
+        QTest::newRow("TIFF named .jpg") << "codecs/rgb8-lzw.tif" << "a.jpg" << 1 << false;
+        QTest::newRow("TIFF named .bmp") << "codecs/three-pages.tif" << "a.bmp" << 3 << false;
+        QTest::newRow("BigTIFF without extension") << "codecs/grey16-bigtiff.tif" << "a" << 1 << true;
+        QTest::newRow("PNG named .jpeg") << "picture.png" << "a.jpeg" << 1 << false;
+        QTest::newRow("16-bit PNG named .tif") << "codecs/grey16.png" << "a.tif" << 1 << true;
+    }
+    void opensByContent()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, name);
+        QFETCH(int, pages);
+        QFETCH(bool, wide);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(QFile::copy(fixturePath(fixture), path));
+        Workspace ws;
+        QCOMPARE(openPictureFile(ws, path), pages);
+        QCOMPARE(ws.pictureFileName(), path);
+        const ImageLayers &layers = ws.layers();
+        QCOMPARE(layers.base.format(), QImage::Format_RGB888);
+        QCOMPARE(layers.samples.isNull(), !wide);
+        QCOMPARE(layers.sampleMaximum(), wide ? 65535 : 255);
+        if (!wide) {
+            QVERIFY(layers.levels == identityLevels(255));
+            return;
+        }
+        // The dim 12-bit samples fill the shown range: Auto clips 0.35 % at each end.
+        QCOMPARE(layers.samples.size(), layers.base.size());
+        QVERIFY(layers.levels == autoLevels(histogramOf(layers.samples)));
+        QVERIFY(layers.levels.white <= 4095);
+        int lowest = 255, highest = 0;
+        for (int y = 0; y < layers.base.height(); ++y)
+            for (int x = 0; x < layers.base.width(); ++x) {
+                lowest = std::min(lowest, qRed(layers.basePixel(x, y)));
+                highest = std::max(highest, qRed(layers.basePixel(x, y)));
+            }
+        QCOMPARE(lowest, 0);
+        QCOMPARE(highest, 255);
+        QCOMPARE(layers.ownSamples(12, 6)[0], 4095);
     }
 
     void zeroByteFile_data()

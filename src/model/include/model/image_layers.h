@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace spotra {
 
@@ -25,6 +26,10 @@ struct ImageLayers {
     QImage samples;
     Levels levels;
     bool inverted = false;
+    // While not empty, what is drawn shows previewSource() through this table (see previewTable)
+    // instead of base: levels being chosen, computed for the pixels drawn only.
+    std::vector<uchar> preview;
+    const QImage &previewSource() const { return samples.isNull() ? base : samples; }
 
     QSize size() const { return base.size(); }
 
@@ -60,6 +65,13 @@ void invertBasePicture(ImageLayers &layers);
 // ones through Auto levels, so that a dim 16-bit picture is never shown black; not inverted.
 // "Out of memory" when the shown raster cannot be had; the layers change only on success.
 void setPictureSamples(ImageLayers &layers, QImage samples);
+
+// The table through which previewSource() shows the picture under these levels, inverted as it is
+// (for an 8-bit picture whose base holds the samples, the inversion already there is undone first).
+std::vector<uchar> previewTable(const ImageLayers &layers, const Levels &levels);
+
+// How many samples of each value the picture's own samples have (see histogramOf).
+Histogram ownHistogram(const ImageLayers &layers);
 
 // Shows the picture through these levels (clamped to its scale), inverted as it is. An 8-bit
 // picture first keeps its samples apart from base, and lets them go again under identity levels.

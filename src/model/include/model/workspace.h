@@ -64,6 +64,9 @@ public:
     // Draws the non-white pixels of a decoded mask onto the static layer from (0, 0).
     void layMask(const QImage &mask);
     void clearStaticLayer();
+    // Shows the picture through these levels (clamped to its scale; see Levels), one step; ends
+    // a preview.
+    void setLevels(const Levels &levels);
     void undo();
     void redo();
 
@@ -80,8 +83,12 @@ public:
     void setGridShown(bool shown);
     // Spacings of 0 or less change nothing.
     void setGridSpacing(std::int32_t spacing);
-    // Every channel value c of the picture becomes 255 - c.
+    // What is shown becomes its inverse (255 - c in every channel), after the levels.
     void invertPicture();
+    // While levels are being chosen: what is drawn shows the picture through these levels, computed
+    // only for the pixels drawn (see ImageLayers::preview); the shown raster stays as it is.
+    void previewLevels(const Levels &levels);
+    void endLevelsPreview();
     // A new picture from its samples (see setPictureSamples) under this name, with no static
     // markers and these markers (kept inside the picture, as far as the store has room), and a
     // history of its own.
@@ -100,6 +107,8 @@ signals:
     void layersChanged(const QRect &area);
     // The picture was replaced (its size may have changed), the markers with it.
     void pictureChanged();
+    // The levels the picture is shown through changed (an edit, an undo, a redo).
+    void levelsChanged();
     void currentClassChanged(MarkerClass c);
     // The markers or the static markers changed through an edit, an undo or a redo.
     void edited();

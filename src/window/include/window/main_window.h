@@ -12,6 +12,7 @@ class QKeyEvent;
 namespace spotra {
 
 class AboutDialog;
+class LevelsDialog;
 class EditHistory;
 class RecoveryKeeper;
 class StudySession;
@@ -90,6 +91,7 @@ private slots:
     void showActualSize();
     void fitToWindow();
     void proposeMarkers();
+    void openLevelsDialog();
 
     void chooseClass(MarkerClass c);
     void showPixel(QPoint pixel);
@@ -132,6 +134,7 @@ private:
     StatusBar *m_statusBar = nullptr;
     AboutDialog *m_aboutDialog = nullptr;
     StudyPanel *m_studyPanel = nullptr;
+    LevelsDialog *m_levelsDialog = nullptr;
 
     QAction *m_openImageAct = nullptr;
     QAction *m_openMaskAct = nullptr;
@@ -163,6 +166,7 @@ private:
     QString m_lastFolder;
     // A close that could not keep the study's count is refused once; the next one closes.
     bool m_closeRefused = false;
+    QAction *m_levelsAct = nullptr;
 
     FileDialogState m_openImageDialog;
     FileDialogState m_saveImageDialog;

@@ -1,0 +1,263 @@
+#include "window/levels_dialog.h"
+
+#include "model/workspace.h"
+
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QSlider>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace spotra {
+
+namespace {
+// The gamma slider runs over log10(gamma) in hundredths: 0.10 .. 10.00, 1.00 in the middle.
+constexpr int GammaSteps = 100;
+int gammaToSlider(double gamma) { return int(std::lround(std::log10(gamma) * GammaSteps)); }
+double sliderToGamma(int position) { return std::pow(10.0, double(position) / GammaSteps); }
+} // namespace
+
+// The counts of the samples' values as curves, one a channel in its colour (grey for grey
+// pictures), on a square-root scale so that small counts show beside a large peak; the black and
+// white points as lines.
+class HistogramView : public QWidget {
+public:
+    explicit HistogramView(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("levelsHistogram"));
+        setMinimumSize(256, 120);
+    }
+    void setCounts(const Histogram *counts) { m_counts = counts; update(); }
+    void setPoints(int black, int white) { m_black = black; m_white = white; update(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::white);
+        if (!m_counts || m_counts->counts.empty())
+            return;
+        const int w = width(), h = height();
+        const int bins = m_counts->maximum + 1;
+        static const QColor colours[3] = {QColor(200, 0, 0), QColor(0, 150, 0), QColor(0, 0, 220)};
+        // Each screen column shows the largest count of the values under it.
+        std::vector<double> column(static_cast<size_t>(w));
+        double top = 1;
+        std::vector<std::vector<double>> curves;
+        for (int c = 0; c < m_counts->channels; ++c) {
+            std::fill(column.begin(), column.end(), 0.0);
+            for (int v = 0; v < bins; ++v) {
+                const int x = int(qint64(v) * w / bins);
+                column[size_t(x)] = std::max(column[size_t(x)], std::sqrt(double(m_counts->count(c, v))));
+            }
+            top = std::max(top, *std::max_element(column.begin(), column.end()));
+            curves.push_back(column);
+        }
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int c = 0; c < m_counts->channels; ++c) {
+            QPainterPath path(QPointF(0, h));
+            for (int x = 0; x < w; ++x)
+                path.lineTo(x + 0.5, h - curves[size_t(c)][size_t(x)] / top * (h - 2));
+            path.lineTo(w, h);
+            const QColor colour = m_counts->channels == 1 ? QColor(60, 60, 60) : colours[c];
+            p.setPen(colour);
+            QColor fill = colour;
+            fill.setAlpha(m_counts->channels == 1 ? 160 : 70);
+            p.setBrush(fill);
+            p.drawPath(path);
+        }
+        p.setRenderHint(QPainter::Antialiasing, false);
+        p.setPen(QPen(Qt::black, 1, Qt::DashLine));
+        for (int point : {m_black, m_white}) {
+            const int x = int(qint64(point) * (w - 1) / std::max(1, m_counts->maximum));
+            p.drawLine(x, 0, x, h);
+        }
+    }
+
+private:
+    const Histogram *m_counts = nullptr;
+    int m_black = 0, m_white = 255;
+};
+
+LevelsDialog::LevelsDialog(Workspace &ws, QWidget *parent) : QDialog(parent), m_ws(ws)
+{
+    setObjectName(QStringLiteral("levelsDialog"));
+    setWindowTitle(QStringLiteral("Levels"));
+    setModal(false);
+
+    m_histogram = new HistogramView(this);
+    auto makeSlider = [this](const char *name) {
+        auto *s = new QSlider(Qt::Horizontal, this);
+        s->setObjectName(QLatin1String(name));
+        connect(s, &QSlider::valueChanged, this, [this] {
+            if (m_settingControls)
+                return;
+            // A slider moved: its number follows, and the picture.
+            m_settingControls = true;
+            m_blackBox->setValue(m_blackSlider->value());
+            m_whiteBox->setValue(m_whiteSlider->value());
+            m_gammaBox->setValue(sliderToGamma(m_gammaSlider->value()));
+            m_settingControls = false;
+            controlsChanged();
+        });
+        return s;
+    };
+    m_blackSlider = makeSlider("blackPointSlider");
+    m_whiteSlider = makeSlider("whitePointSlider");
+    m_gammaSlider = makeSlider("gammaSlider");
+    m_gammaSlider->setRange(-GammaSteps, GammaSteps);
+    m_blackBox = new QSpinBox(this);
+    m_blackBox->setObjectName(QStringLiteral("blackPointBox"));
+    m_whiteBox = new QSpinBox(this);
+    m_whiteBox->setObjectName(QStringLiteral("whitePointBox"));
+    m_gammaBox = new QDoubleSpinBox(this);
+    m_gammaBox->setObjectName(QStringLiteral("gammaBox"));
+    m_gammaBox->setRange(MinGamma, MaxGamma);
+    m_gammaBox->setDecimals(2);
+    m_gammaBox->setSingleStep(0.05);
+    for (QAbstractSpinBox *box : {static_cast<QAbstractSpinBox *>(m_blackBox), static_cast<QAbstractSpinBox *>(m_whiteBox),
+                                  static_cast<QAbstractSpinBox *>(m_gammaBox)})
+        box->setKeyboardTracking(false);
+    auto boxChanged = [this] {
+        if (m_settingControls)
+            return;
+        // A number typed: its slider follows, and the picture.
+        m_settingControls = true;
+        m_blackSlider->setValue(m_blackBox->value());
+        m_whiteSlider->setValue(m_whiteBox->value());
+        m_gammaSlider->setValue(gammaToSlider(m_gammaBox->value()));
+        m_settingControls = false;
+        controlsChanged();
+    };
+    connect(m_blackBox, &QSpinBox::valueChanged, this, boxChanged);
+    connect(m_whiteBox, &QSpinBox::valueChanged, this, boxChanged);
+    connect(m_gammaBox, &QDoubleSpinBox::valueChanged, this, boxChanged);
+
+    auto *grid = new QGridLayout;
+    const std::pair<const char *, std::pair<QSlider *, QAbstractSpinBox *>> rows[] = {
+        {"Black point", {m_blackSlider, m_blackBox}},
+        {"White point", {m_whiteSlider, m_whiteBox}},
+        {"Gamma", {m_gammaSlider, m_gammaBox}},
+    };
+    int row = 0;
+    for (const auto &[label, controls] : rows) {
+        auto *caption = new QLabel(QString::fromLatin1(label), this);
+        caption->setBuddy(controls.second);
+        grid->addWidget(caption, row, 0);
+        grid->addWidget(controls.first, row, 1);
+        grid->addWidget(controls.second, row, 2);
+        ++row;
+    }
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(QStringLiteral("levelsButtons"));
+    QPushButton *autoButton = buttons->addButton(QStringLiteral("Auto"), QDialogButtonBox::ResetRole);
+    autoButton->setObjectName(QStringLiteral("levelsAutoButton"));
+    QPushButton *resetButton = buttons->addButton(QStringLiteral("Reset"), QDialogButtonBox::ResetRole);
+    resetButton->setObjectName(QStringLiteral("levelsResetButton"));
+    buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("levelsOkButton"));
+    buttons->button(QDialogButtonBox::Apply)->setObjectName(QStringLiteral("levelsApplyButton"));
+    buttons->button(QDialogButtonBox::Cancel)->setObjectName(QStringLiteral("levelsCancelButton"));
+    connect(autoButton, &QPushButton::clicked, this, &LevelsDialog::chooseAuto);
+    connect(resetButton, &QPushButton::clicked, this, &LevelsDialog::chooseIdentity);
+    connect(buttons, &QDialogButtonBox::accepted, this, &LevelsDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &LevelsDialog::reject);
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &LevelsDialog::apply);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_histogram, 1);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+
+    // Another picture, or an undo of the levels: the dialog shows what now is.
+    connect(&m_ws, &Workspace::pictureChanged, this, [this] {
+        if (isVisible())
+            reload();
+    });
+    connect(&m_ws, &Workspace::levelsChanged, this, [this] {
+        if (isVisible())
+            setControls(m_ws.layers().levels);
+    });
+}
+
+void LevelsDialog::reload()
+{
+    m_counts = ownHistogram(m_ws.layers());
+    m_histogram->setCounts(&m_counts);
+    const int maximum = m_counts.maximum;
+    m_settingControls = true;
+    for (QSlider *s : {m_blackSlider, m_whiteSlider})
+        s->setRange(0, maximum);
+    m_blackBox->setRange(0, maximum);
+    m_whiteBox->setRange(0, maximum);
+    m_blackSlider->setPageStep(std::max(1, maximum / 16));
+    m_whiteSlider->setPageStep(std::max(1, maximum / 16));
+    m_settingControls = false;
+    setControls(m_ws.layers().levels);
+}
+
+Levels LevelsDialog::chosenLevels() const
+{
+    return clampedLevels({m_blackBox->value(), m_whiteBox->value(), m_gammaBox->value()}, m_counts.maximum);
+}
+
+void LevelsDialog::setControls(const Levels &levels)
+{
+    m_settingControls = true;
+    m_blackSlider->setValue(levels.black);
+    m_whiteSlider->setValue(levels.white);
+    m_gammaSlider->setValue(gammaToSlider(levels.gamma));
+    m_blackBox->setValue(levels.black);
+    m_whiteBox->setValue(levels.white);
+    m_gammaBox->setValue(levels.gamma);
+    m_settingControls = false;
+    m_histogram->setPoints(levels.black, levels.white);
+}
+
+void LevelsDialog::controlsChanged()
+{
+    // The white point stays above the black point whichever of them moved.
+    Levels chosen = chosenLevels();
+    setControls(chosen);
+    m_ws.previewLevels(chosen);
+}
+
+void LevelsDialog::chooseAuto()
+{
+    setControls(autoLevels(m_counts));
+    m_ws.previewLevels(chosenLevels());
+}
+
+void LevelsDialog::chooseIdentity()
+{
+    setControls(identityLevels(m_counts.maximum));
+    m_ws.previewLevels(chosenLevels());
+}
+
+void LevelsDialog::apply()
+{
+    m_ws.setLevels(chosenLevels());
+}
+
+void LevelsDialog::accept()
+{
+    apply();
+    QDialog::accept();
+}
+
+void LevelsDialog::reject()
+{
+    m_ws.endLevelsPreview();
+    setControls(m_ws.layers().levels);
+    QDialog::reject();
+}
+
+} // namespace spotra
