@@ -320,7 +320,7 @@ std::optional<QString> StudySession::openPicture(int index)
 {
     keepCount();
     const QString path = m_study.picturePath(index);
-    QImage picture = readPictureFile(path);
+    QImage picture = readPictureFile(path).samples;
     std::vector<MarkerCentre> markers;
     std::optional<QString> unreadable;
     try {
