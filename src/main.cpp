@@ -12,11 +12,23 @@ using namespace spotra;
 
 int main(int argc, char *argv[])
 {
+    // The command line is read before any application object: what opens no window (help, version,
+    // a comparison, a mistake) runs on a plain core application, with no display and no window
+    // system plugin.
+    QStringList arguments;
+    for (int k = 0; k < argc; ++k)
+        arguments << QString::fromLocal8Bit(argv[k]);
+    const CommandLine line = readCommandLine(arguments);
+    if (!line.opensWindow()) {
+        QCoreApplication app(argc, argv);
+        QCoreApplication::setApplicationVersion(QStringLiteral(SPOTRA_VERSION));
+        return answerWithoutWindow(line);
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationVersion(QStringLiteral(SPOTRA_VERSION));
     // Names the installed launcher, so that Wayland desktops show its name and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral(SPOTRA_APP_ID));
-    const QString picture = pictureArgument(app);
 
     QApplication::setWindowIcon(programIcon());
     Workspace workspace;
@@ -25,7 +37,7 @@ int main(int argc, char *argv[])
     window.restoreWindowPlacement();
     window.show();
     // Opened once the window is up, so that an error box stands over it.
-    if (!picture.isEmpty())
-        QTimer::singleShot(0, &window, [&window, picture] { openPictureArgument(window, picture); });
+    if (!line.picture.isEmpty())
+        QTimer::singleShot(0, &window, [&window, picture = line.picture] { openPictureArgument(window, picture); });
     return app.exec();
 }

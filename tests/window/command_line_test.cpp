@@ -32,6 +32,9 @@ private slots:
         QVERIFY(picture.save(path(QString::fromUtf8("été 1.jpg")), "JPEG", 95));
         putFileBytes(path("text.bmp"), "this is no picture\n");
         putFileBytes(path("count.txt"), "R 10 20\r\n");
+        putFileBytes(path("reference.txt"), "; first count\r\n; Color   X   Y\r\nR 10 10\r\nR 30 10\r\nG 50 50\r\n");
+        putFileBytes(path("second.txt"), "; second count\r\n; Color   X   Y\r\nR 12 10\r\nR 45 10\r\nK 0 0\r\n");
+        putFileBytes(path("malformed.txt"), "R 1 2\r\nG one 2\r\n");
         QVERIFY(QDir(m_dir.path()).mkdir("folder.jpg"));
         // Relative names are taken against the current folder.
         m_startFolder = QDir::currentPath();
@@ -138,7 +141,8 @@ private slots:
         QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
     }
 
-    // The program itself, started as from a terminal: these answers end it before any window.
+    // The program itself, started as from a terminal on a machine without a display: these answers
+    // end it before any window, and need no window system.
     void answersInTerminal_data()
     {
         QTest::addColumn<QStringList>("arguments");
@@ -147,11 +151,57 @@ private slots:
         QTest::addColumn<QString>("err");
         QTest::newRow("--version") << QStringList{"--version"} << 0 << "Spotra " SPOTRA_VERSION "\n" << "";
         QTest::newRow("-v") << QStringList{"-v"} << 0 << "Spotra " SPOTRA_VERSION "\n" << "";
+        QTest::newRow("--version, a window system named") << QStringList{"-platform", "xcb", "--version"} << 0
+                                                           << "Spotra " SPOTRA_VERSION "\n" << "";
         QTest::newRow("--help") << QStringList{"--help"} << 0 << "Usage: %1 [options] [picture]" << "";
         QTest::newRow("-h, with a picture") << QStringList{"-h", "small.jpg"} << 0 << "Usage: %1 [options] [picture]" << "";
         QTest::newRow("unknown option") << QStringList{"--bogus"} << 1 << "" << "Unknown option 'bogus'.";
         QTest::newRow("two pictures") << QStringList{"small.jpg", "small.bmp"} << 1 << ""
                                       << "Spotra: one picture at most, 2 given. Try --help.";
+
+        const QString header = "class,window,reference,matched,missed,extra,precision,recall,f1,radius\r\n";
+        QTest::newRow("compare, radius half the first marker size")
+            << QStringList{"--compare", "reference.txt", "second.txt"} << 0
+            << header + "R,2,2,1,1,1,0.500,0.500,0.500,10\r\n"
+                        "G,0,1,0,1,0,,0.000,,10\r\n"
+                        "B,0,0,0,0,0,,,,10\r\n"
+                        "K,1,0,0,0,1,0.000,,,10\r\n"
+                        "all,3,3,1,2,2,0.333,0.333,0.333,10\r\n"
+            << "";
+        QTest::newRow("compare with a radius")
+            << QStringList{"--compare", "--radius", "15", "reference.txt", "second.txt"} << 0
+            << header + "R,2,2,2,0,0,1.000,1.000,1.000,15\r\n"
+                        "G,0,1,0,1,0,,0.000,,15\r\n"
+                        "B,0,0,0,0,0,,,,15\r\n"
+                        "K,1,0,0,0,1,0.000,,,15\r\n"
+                        "all,3,3,2,1,1,0.667,0.667,0.667,15\r\n"
+            << "";
+        QTest::newRow("compare a count with itself, a half-pixel radius")
+            << QStringList{"--compare", "reference.txt", "reference.txt", "--radius=0.5"} << 0
+            << header + "R,2,2,2,0,0,1.000,1.000,1.000,0.5\r\n"
+                        "G,1,1,1,0,0,1.000,1.000,1.000,0.5\r\n"
+                        "B,0,0,0,0,0,,,,0.5\r\n"
+                        "K,0,0,0,0,0,,,,0.5\r\n"
+                        "all,3,3,3,0,0,1.000,1.000,1.000,0.5\r\n"
+            << "";
+        QTest::newRow("compare, reference missing")
+            << QStringList{"--compare", "missing.txt", "second.txt"} << 1 << ""
+            << "Spotra: The count in missing.txt cannot be read: File not found";
+        QTest::newRow("compare, count malformed")
+            << QStringList{"--compare", "reference.txt", "malformed.txt"} << 1 << ""
+            << "Spotra: The count in malformed.txt cannot be read: Invalid numeric input";
+        QTest::newRow("compare, a folder") << QStringList{"--compare", "reference.txt", "folder.jpg"} << 1 << ""
+                                           << "Spotra: The count in folder.jpg cannot be read: ";
+        QTest::newRow("compare, one file") << QStringList{"--compare", "reference.txt"} << 1 << ""
+                                           << "Spotra: --compare takes two marker text files, REFERENCE and COUNT; 1 given. Try --help.";
+        QTest::newRow("compare, negative radius")
+            << QStringList{"--compare", "reference.txt", "second.txt", "--radius", "-1"} << 1 << ""
+            << "Spotra: --radius takes a number of pixels from 0 to 1000, not '-1'. Try --help.";
+        QTest::newRow("compare, radius no number")
+            << QStringList{"--compare", "reference.txt", "second.txt", "--radius", "ten"} << 1 << ""
+            << "--radius takes a number of pixels from 0 to 1000, not 'ten'.";
+        QTest::newRow("radius without compare") << QStringList{"--radius", "3", "small.jpg"} << 1 << ""
+                                                << "Spotra: --radius belongs to --compare. Try --help.";
     }
     void answersInTerminal()
     {
@@ -161,7 +211,8 @@ private slots:
         QFETCH(QString, err);
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
         program.setProcessEnvironment(env);
         program.start(SPOTRA_PROGRAM, arguments);
         const bool ended = program.waitForFinished(30000);

@@ -30,6 +30,10 @@ public:
     static AppError tooManyOpenFiles() { return AppError(QStringLiteral("Too many open files")); }
     static AppError invalidNumericInput() { return AppError(QStringLiteral("Invalid numeric input")); }
     static AppError ioError(int code) { return AppError(QStringLiteral("I/O error %1").arg(code)); }
+    static AppError countUnreadable(const QString &path, const QString &reason)
+    {
+        return AppError(QStringLiteral("The count in %1 cannot be read: %2").arg(path, reason));
+    }
     static AppError noKeptCount() { return AppError(QStringLiteral("There is no count to recover")); }
     static AppError keptCountUnreadable(const QString &path, const QString &reason)
     {

@@ -1,17 +1,41 @@
 #pragma once
 
 #include <QString>
-
-class QCoreApplication;
+#include <QStringList>
 
 namespace spotra {
 
 class MainWindow;
 
-// The command line: "Spotra [options] [picture]". --help and --version answer in the terminal and
-// end the program, as does a wrong option or more than one picture (with a message and exit code 1).
-// Returns the picture argument as given, or an empty string when there is none.
-QString pictureArgument(const QCoreApplication &app);
+// What the command line asks for: "Spotra [options] [picture]" opens the window (with the picture);
+// --help, --version and "--compare REFERENCE COUNT [--radius R]" answer in the terminal and end,
+// as does a mistake (with a message and exit code 1). Those answers need no display.
+struct CommandLine {
+    enum class Use { Window, Help, Version, Compare, Mistake };
+    Use use = Use::Window;
+    // Window: the picture argument as given, or empty.
+    QString picture;
+    // Compare: the two marker text files and the radius.
+    QString reference;
+    QString count;
+    double radius = 0;
+    // Mistake: what is wrong.
+    QString mistake;
+
+    bool opensWindow() const { return use == Use::Window; }
+};
+
+// The radius of a comparison on the command line when none is given: half the size a marker has
+// when the program starts, as the marker text file keeps no size.
+double defaultCommandLineRadius();
+
+// Reads the program's arguments (the program's name first). Qt's own options for the window system
+// (-platform, -style, ...) are passed over; the window's application object takes them.
+CommandLine readCommandLine(const QStringList &arguments);
+
+// Gives the answer of a command line that opens no window on standard output or standard error;
+// returns the exit code. Needs an application object, of any kind.
+int answerWithoutWindow(const CommandLine &line);
 
 // The local file a picture argument names: a name made absolute against the current folder, or the
 // path of a file:// URL (the form a launcher may pass). A URL of another scheme or of another host

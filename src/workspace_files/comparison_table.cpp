@@ -1,0 +1,77 @@
+#include "workspace_files/comparison_table.h"
+
+#include "files/text_file.h"
+#include "workspace_files/marker_text.h"
+
+#include <optional>
+
+namespace spotra {
+
+namespace {
+
+QByteArray ratio(std::optional<double> value)
+{
+    return value ? QByteArray::number(*value, 'f', 3) : QByteArray();
+}
+
+// A field as RFC 4180 writes it: quoted, its quotes doubled, where it holds a comma, a quote or a
+// line break.
+QByteArray field(const QByteArray &text)
+{
+    if (!text.contains(',') && !text.contains('"') && !text.contains('\r') && !text.contains('\n'))
+        return text;
+    QByteArray quoted = text;
+    quoted.replace("\"", "\"\"");
+    return '"' + quoted + '"';
+}
+
+QByteArray row(const QByteArray &name, const AgreementCounts &counts, double radius)
+{
+    const QByteArray fields[] = {name,
+                                 QByteArray::number(counts.window),
+                                 QByteArray::number(counts.reference),
+                                 QByteArray::number(counts.matched),
+                                 QByteArray::number(counts.missed()),
+                                 QByteArray::number(counts.extra()),
+                                 ratio(counts.precision()),
+                                 ratio(counts.recall()),
+                                 ratio(counts.f1()),
+                                 QByteArray::number(radius, 'g', 15)};
+    QByteArray line;
+    for (const QByteArray &f : fields) {
+        if (&f != &fields[0])
+            line += ',';
+        line += field(f);
+    }
+    return line + "\r\n";
+}
+
+} // namespace
+
+QByteArray comparisonTable(const std::array<AgreementCounts, MarkerClassCount> &classes, double radius)
+{
+    QByteArray text = "class,window,reference,matched,missed,extra,precision,recall,f1,radius\r\n";
+    AgreementCounts total;
+    for (MarkerClass c : AllMarkerClasses) {
+        const AgreementCounts &counts = classes[size_t(classIndex(c))];
+        text += row(QByteArray(1, classLetter(c)), counts, radius);
+        total += counts;
+    }
+    text += row("all", total, radius);
+    return text;
+}
+
+void exportComparisonTable(const QString &path, const std::array<AgreementCounts, MarkerClassCount> &classes,
+                           double radius)
+{
+    replaceTextFile(path, comparisonTable(classes, radius));
+}
+
+std::vector<MarkerCentre> readMarkerCentres(const QString &path)
+{
+    std::vector<MarkerCentre> centres;
+    readMarkerTextFile(path, [&](const MarkerCentre &m) { centres.push_back(m); });
+    return centres;
+}
+
+} // namespace spotra
