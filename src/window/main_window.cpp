@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "workspace_files/annotated_save.h"
+#include "workspace_files/comparison_table.h"
 #include "workspace_files/file_name.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/mask_bitmap.h"
@@ -12,6 +13,7 @@
 #include "model/zoom.h"
 #include "window/about_dialog.h"
 #include "window/busy_cursor.h"
+#include "window/comparison_panel.h"
 #include "window/error_box.h"
 #include "window/file_drop.h"
 #include "window/levels_dialog.h"
@@ -66,6 +68,7 @@ const QString PictureOpenFilter = QStringLiteral("All files (*.*)|*.*|All suppor
 const QString PictureSaveFilter = QStringLiteral(
     "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg");
 const QString TextFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*");
+const QString ComparisonFilter = QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*");
 const QString MaskSaveFilter = QStringLiteral("Windows Bitmap (*.bmp)|*.bmp");
 const QString MaskOpenFilter = QStringLiteral("All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp");
 const QString SummaryFilter = QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*");
@@ -198,6 +201,17 @@ void MainWindow::createWidgets()
     m_studyPanel->hide();
     connect(m_studyPanel, &StudyPanel::pictureChosen, this,
             [this](int index) { runGuarded([this, index] { openStudyPicture(index); }); });
+    // The comparison with another count, in a dock at the right, hidden until it is asked for.
+    m_comparisonPanel = new ComparisonPanel(m_ws, this);
+    addDockWidget(Qt::RightDockWidgetArea, m_comparisonPanel);
+    m_comparisonPanel->hide();
+    connect(m_comparisonPanel, &ComparisonPanel::comparisonChanged, this, [this](const QRect &area) {
+        if (area.isNull())
+            m_view->setComparison(m_comparisonPanel->comparison());
+        else
+            m_view->comparisonChanged(area);
+    });
+    connect(m_comparisonPanel, &ComparisonPanel::exportRequested, this, [this] { runGuarded([this] { exportComparison(); }); });
 
     connect(m_view, &PictureView::pointerMoved, this, &MainWindow::showPixel);
     connect(m_view, &PictureView::focusWanted, this, &MainWindow::focusPicture);
@@ -253,6 +267,10 @@ void MainWindow::createActions()
     m_exportMarkersAct = createAction("exportMarkersAction", QStringLiteral("&Export markers to text"),
                                       QStringLiteral("Export markers|Export markers to a text file"),
                                       QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportMarkers(); });
+    m_compareAct = createAction("compareAction", QStringLiteral("&Compare with marker text..."),
+                                QStringLiteral("Compare|Compare the markers with a count in a marker text file: matched, "
+                                               "missed and extra, class by class"),
+                                {}, [this] { compareWithMarkerText(); });
     m_exitAct = createAction("exitAction", QStringLiteral("E&xit"), QStringLiteral("Exit|Exit application"), {},
                              [this] { close(); });
     m_clearStaticMarkersAct = createAction("clearStaticMarkersAction", QStringLiteral("Clear static markers"),
@@ -313,6 +331,12 @@ void MainWindow::createActions()
     m_levelsAct = createAction("levelsAction", QStringLiteral("Levels..."),
                                QStringLiteral("Levels|Set the black point, the white point and the gamma the picture is shown with"),
                                QKeySequence(Qt::CTRL | Qt::Key_L), [this] { openLevelsDialog(); });
+    m_comparisonPanelAct = createAction("comparisonPanelAction", QStringLiteral("Comparison &panel"),
+                                        QStringLiteral("Comparison panel|Show or hide the comparison with another count"),
+                                        {}, [this] { m_comparisonPanel->setVisible(m_comparisonPanelAct->isChecked()); });
+    m_comparisonPanelAct->setCheckable(true);
+    connect(m_comparisonPanel, &QDockWidget::visibilityChanged, m_comparisonPanelAct,
+            [this] { m_comparisonPanelAct->setChecked(!m_comparisonPanel->isHidden()); });
 }
 
 void MainWindow::createMenus()
@@ -343,6 +367,8 @@ void MainWindow::createMenus()
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     fillRecentMenu();
     fileMenu->addSeparator();
+    fileMenu->addAction(m_compareAct);
+    fileMenu->addSeparator();
     fileMenu->addAction(m_exitAct);
 
     QMenu *editMenu = addMenu("editMenu", QStringLiteral("&Edit"), QStringLiteral("Edit"));
@@ -363,6 +389,7 @@ void MainWindow::createMenus()
     viewMenu->addSeparator();
     viewMenu->addAction(m_studyPanelAct);
     viewMenu->addAction(m_levelsAct);
+    viewMenu->addAction(m_comparisonPanelAct);
 
     QMenu *helpMenu = addMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     helpMenu->addAction(m_aboutAct);
@@ -379,6 +406,10 @@ void MainWindow::createDialogs()
                              QStringLiteral("txt"), false, false, {}};
     m_exportSummaryDialog = {Kind::Save, QStringLiteral("Export study summary"), SummaryFilter, 1, QStringLiteral("csv"),
                              true, false, {}};
+    m_compareDialog = {Kind::Open, QStringLiteral("Compare with marker text"), TextFilter, 1, QStringLiteral("txt"),
+                       false, false, {}};
+    m_exportComparisonDialog = {Kind::Save, QStringLiteral("Export comparison"), ComparisonFilter, 1,
+                                QStringLiteral("csv"), false, false, {}};
 }
 
 FileDialogState &MainWindow::fileDialog(FileDialog which)
@@ -392,6 +423,10 @@ FileDialogState &MainWindow::fileDialog(FileDialog which)
         return m_importMarkersDialog;
     case FileDialog::ExportStudySummary:
         return m_exportSummaryDialog;
+    case FileDialog::CompareMarkers:
+        return m_compareDialog;
+    case FileDialog::ExportComparison:
+        return m_exportComparisonDialog;
     case FileDialog::ExportMarkers:
         break;
     }
@@ -581,6 +616,27 @@ void MainWindow::exportMarkers()
         return;
     BusyCursor busy;
     exportMarkerText(m_ws, m_exportMarkersDialog.fileName);
+}
+
+// The comparison of the markers with a reference count: the reference is read all or nothing, and
+// the markers are paired within half the marker size until the panel's radius says otherwise.
+void MainWindow::compareWithMarkerText()
+{
+    if (!m_prompts.runFileDialog(this, m_compareDialog))
+        return;
+    BusyCursor busy;
+    std::vector<MarkerCentre> reference = readMarkerCentres(m_compareDialog.fileName);
+    m_comparisonPanel->compareWith(std::move(reference), m_compareDialog.fileName, m_ws.store().markerSize() / 2.0);
+    m_comparisonPanel->show();
+}
+
+void MainWindow::exportComparison()
+{
+    if (!m_comparisonPanel->comparison() || !m_prompts.runFileDialog(this, m_exportComparisonDialog))
+        return;
+    BusyCursor busy;
+    exportComparisonTable(m_exportComparisonDialog.fileName, m_comparisonPanel->classCounts(),
+                          m_comparisonPanel->comparison()->radius());
 }
 
 void MainWindow::clearStaticMarkers()

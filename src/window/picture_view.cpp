@@ -1,12 +1,14 @@
 #include "window/picture_view.h"
 
 #include "model/composer.h"
+#include "model/count_comparison.h"
 #include "model/workspace.h"
 #include "window/error_box.h"
 
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -157,6 +159,8 @@ void PictureView::paintEvent(QPaintEvent *event)
         }
     }
     drawProposalRings(painter, event->region().boundingRect());
+    if (m_comparison)
+        paintComparison(painter, event->rect());
 }
 
 void PictureView::setProposalRings(const std::vector<QPoint> &centres, int diameter)
@@ -187,6 +191,60 @@ void PictureView::drawProposalRings(QPainter &painter, const QRect &exposed) con
         painter.setPen(QPen(QColor(255, 255, 0), 1));
         painter.drawEllipse(ring);
     }
+}
+
+void PictureView::setComparison(const CountComparison *comparison)
+{
+    m_comparison = comparison;
+    update();
+}
+
+QRect PictureView::comparisonRing(QPoint centre) const
+{
+    const std::int32_t size = m_ws.store().markerSize();
+    // The marker's own square at this zoom, and a little beyond, so that a ring round a marker
+    // stays visible beside its outline.
+    const QRect square = m_zoom.markerSquare(centre.x() - size / 2, centre.y() - size / 2, size);
+    return square.adjusted(-3, -3, 3, 3);
+}
+
+void PictureView::comparisonChanged(const QRect &area)
+{
+    if (area.isNull()) {
+        update();
+        return;
+    }
+    const QRect corners = comparisonRing(area.topLeft()).united(comparisonRing(area.bottomRight()));
+    update(toLogical(corners.adjusted(-2, -2, 2, 2)));
+}
+
+void PictureView::paintComparison(QPainter &painter, const QRect &exposed) const
+{
+    // The rings are placed in device pixels, as the zoom counts them.
+    painter.save();
+    const auto restore = qScopeGuard([&painter] { painter.restore(); });
+    const qreal ratio = devicePixelRatioF();
+    painter.scale(1 / ratio, 1 / ratio);
+    const QRect reach = toDevice(exposed).adjusted(-3, -3, 3, 3);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setBrush(Qt::NoBrush);
+    m_comparison->forEachPair([&](MarkerClass c, QPoint reference, QPoint window, int) {
+        const QPoint from = comparisonRing(reference).center();
+        const QPoint to = comparisonRing(window).center();
+        if (!reach.intersects(QRect(from, to).normalized().adjusted(0, 0, 1, 1)))
+            return;
+        painter.setPen(QPen(QColor(classColor(c)), 1));
+        painter.drawLine(from, to);
+    });
+    const auto ring = [&](QPoint centre, QRgb colour) {
+        const QRect r = comparisonRing(centre);
+        if (!reach.intersects(r))
+            return;
+        painter.setPen(QPen(QColor(colour), 2));
+        painter.drawEllipse(QRectF(r).adjusted(1, 1, -1, -1));
+    };
+    m_comparison->forEachMissed([&](MarkerClass c, QPoint centre, int) { ring(centre, classColor(c)); });
+    m_comparison->forEachExtra([&](MarkerClass, QPoint centre, int) { ring(centre, ExtraRingColor); });
 }
 
 std::optional<PictureView::Target> PictureView::targetAt(QPointF p) const

@@ -173,6 +173,7 @@ private slots:
         QVERIFY(view.at(4)->isSeparator());
         QCOMPARE(view.at(5), w.action("studyPanelAction"));
         QCOMPARE(view.at(6), w.action("levelsAction"));
+        QCOMPARE(view.at(7), w.action("comparisonPanelAction"));
 
         struct Item {
             const char *action, *caption, *shortcuts, *hint;

@@ -13,6 +13,7 @@ namespace spotra {
 
 class AboutDialog;
 class LevelsDialog;
+class ComparisonPanel;
 class EditHistory;
 class RecoveryKeeper;
 class StudySession;
@@ -32,7 +33,8 @@ class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
     // The file dialogs the window keeps; each remembers the name and the filter entry last chosen.
-    enum class FileDialog { OpenImage, SaveImage, ImportMarkers, ExportMarkers, ExportStudySummary };
+    enum class FileDialog { OpenImage, SaveImage, ImportMarkers, ExportMarkers, ExportStudySummary, CompareMarkers,
+                            ExportComparison };
     // How many pictures and folders File > Open recent lists.
     static constexpr int RecentLimit = 10;
 
@@ -77,6 +79,8 @@ private slots:
     void saveImage();
     void saveMask();
     void exportMarkers();
+    void compareWithMarkerText();
+    void exportComparison();
     void clearStaticMarkers();
     void clearDynamicMarkers();
     void about();
@@ -135,6 +139,7 @@ private:
     AboutDialog *m_aboutDialog = nullptr;
     StudyPanel *m_studyPanel = nullptr;
     LevelsDialog *m_levelsDialog = nullptr;
+    ComparisonPanel *m_comparisonPanel = nullptr;
 
     QAction *m_openImageAct = nullptr;
     QAction *m_openMaskAct = nullptr;
@@ -167,12 +172,16 @@ private:
     // A close that could not keep the study's count is refused once; the next one closes.
     bool m_closeRefused = false;
     QAction *m_levelsAct = nullptr;
+    QAction *m_compareAct = nullptr;
+    QAction *m_comparisonPanelAct = nullptr;
 
     FileDialogState m_openImageDialog;
     FileDialogState m_saveImageDialog;
     FileDialogState m_importMarkersDialog;
     FileDialogState m_exportMarkersDialog;
     FileDialogState m_exportSummaryDialog;
+    FileDialogState m_compareDialog;
+    FileDialogState m_exportComparisonDialog;
 };
 
 } // namespace spotra

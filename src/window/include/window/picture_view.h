@@ -3,12 +3,16 @@
 #include "model/zoom.h"
 
 #include <QRect>
+#include <QRgb>
 #include <QWidget>
 #include <functional>
 #include <optional>
 
+class QPainter;
+
 namespace spotra {
 
+class CountComparison;
 class Workspace;
 
 // Shows the picture layers and the markers and carries out the marking rules:
@@ -55,6 +59,18 @@ public:
     QRect toDevice(const QRect &logical) const;
     QRect toLogical(const QRect &device) const;
 
+    // The comparison drawn over the picture, at every zoom: each unpaired reference marker as a
+    // hollow ring in its class colour, each unpaired marker outlined by a ring of ExtraRingColor,
+    // and every pair joined by a thin line in its class colour. None of it is composed, so no saved
+    // file holds it. Null: none.
+    void setComparison(const CountComparison *comparison);
+    // The comparison changed around this picture area (null: anywhere).
+    void comparisonChanged(const QRect &area);
+    // Magenta: apart from the four class colours, and from black and white.
+    static constexpr QRgb ExtraRingColor = 0xFFFF00FF;
+    // Where a comparison mark of a marker centred on this picture point goes on screen.
+    QRect comparisonRing(QPoint centre) const;
+
 signals:
     // The pointer is over this pixel of the picture (image coordinates, possibly outside it).
     void pointerMoved(QPoint pixel);
@@ -94,6 +110,8 @@ private:
     void guarded(const std::function<void()> &rule);
     QPoint toPicture(QPointF p) const { return m_zoom.toPicture(toDevice(p)); }
 
+    void paintComparison(QPainter &painter, const QRect &exposed) const;
+
     // The marking rules; p is in image coordinates.
     void pressPicture();
     void releasePicture(Qt::MouseButton button, QPoint p);
@@ -102,6 +120,7 @@ private:
     void releaseMarker(int index, Qt::MouseButton button);
 
     Workspace &m_ws;
+    const CountComparison *m_comparison = nullptr;
     std::optional<Target> m_captured;
     std::optional<Target> m_lastPressed; // a double click's second press goes where the first went
     bool m_picturePressed = false;       // a press on the picture waits for its release

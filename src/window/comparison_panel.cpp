@@ -1,0 +1,172 @@
+#include "window/comparison_panel.h"
+
+#include "model/workspace.h"
+
+#include <QCloseEvent>
+#include <QDoubleSpinBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace spotra {
+
+namespace {
+
+const QStringList Columns = {QStringLiteral("Window"), QStringLiteral("Reference"), QStringLiteral("Matched"),
+                             QStringLiteral("Missed"),  QStringLiteral("Extra"),     QStringLiteral("Precision"),
+                             QStringLiteral("Recall"),  QStringLiteral("F1")};
+constexpr int TotalRow = MarkerClassCount;
+
+QString ratioText(std::optional<double> value)
+{
+    return value ? QString::number(*value, 'f', 3) : QString();
+}
+
+} // namespace
+
+ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
+    : QDockWidget(QStringLiteral("Comparison"), parent), m_ws(ws)
+{
+    setObjectName(QStringLiteral("comparisonPanel"));
+    setAllowedAreas(Qt::AllDockWidgetAreas);
+    auto *content = new QWidget(this);
+    auto *layout = new QVBoxLayout(content);
+
+    m_reference = new QLabel(content);
+    m_reference->setObjectName(QStringLiteral("comparisonReference"));
+    m_reference->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_reference);
+
+    m_table = new QTableWidget(TotalRow + 1, int(Columns.size()), content);
+    m_table->setObjectName(QStringLiteral("comparisonTable"));
+    m_table->setHorizontalHeaderLabels(Columns);
+    QStringList rows;
+    for (MarkerClass c : AllMarkerClasses)
+        rows << QString(QLatin1Char(classLetter(c)));
+    rows << QStringLiteral("All");
+    m_table->setVerticalHeaderLabels(rows);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    for (int r = 0; r <= TotalRow; ++r)
+        for (int col = 0; col < int(Columns.size()); ++col) {
+            auto *item = new QTableWidgetItem;
+            item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            m_table->setItem(r, col, item);
+        }
+    layout->addWidget(m_table, 1);
+
+    auto *controls = new QHBoxLayout;
+    auto *radiusLabel = new QLabel(QStringLiteral("&Radius (pixels):"), content);
+    m_radiusBox = new QDoubleSpinBox(content);
+    m_radiusBox->setObjectName(QStringLiteral("comparisonRadiusBox"));
+    m_radiusBox->setRange(0, MaxComparisonRadius);
+    m_radiusBox->setDecimals(1);
+    m_radiusBox->setSingleStep(0.5);
+    m_radiusBox->setToolTip(QStringLiteral("Markers of one class are paired when their centres lie at most this far apart"));
+    radiusLabel->setBuddy(m_radiusBox);
+    controls->addWidget(radiusLabel);
+    controls->addWidget(m_radiusBox);
+    controls->addStretch(1);
+    m_exportButton = new QPushButton(QStringLiteral("Export comparison..."), content);
+    m_exportButton->setObjectName(QStringLiteral("exportComparisonButton"));
+    m_exportButton->setToolTip(QStringLiteral("Write the table to a CSV file"));
+    controls->addWidget(m_exportButton);
+    layout->addLayout(controls);
+    setWidget(content);
+
+    connect(m_radiusBox, &QDoubleSpinBox::valueChanged, this, &ComparisonPanel::setRadius);
+    connect(m_exportButton, &QPushButton::clicked, this, &ComparisonPanel::exportRequested);
+    connect(&m_ws, &Workspace::markersChanged, this, &ComparisonPanel::followMarkers);
+    connect(&m_ws, &Workspace::allMarkersChanged, this, &ComparisonPanel::followMarkers);
+    connect(&m_ws, &Workspace::pictureChanged, this, &ComparisonPanel::followMarkers);
+    showCounts();
+}
+
+ComparisonPanel::~ComparisonPanel() = default;
+
+void ComparisonPanel::compareWith(std::vector<MarkerCentre> reference, const QString &name, double radius)
+{
+    m_comparison = std::make_unique<CountComparison>(std::move(reference), radius);
+    m_reference->setText(QStringLiteral("Reference: %1").arg(name));
+    {
+        const QSignalBlocker quiet(m_radiusBox);
+        m_radiusBox->setValue(m_comparison->radius());
+    }
+    followMarkers();
+    showCounts();
+    emit comparisonChanged(QRect());
+}
+
+void ComparisonPanel::endComparison()
+{
+    if (!m_comparison)
+        return;
+    m_comparison.reset();
+    m_reference->clear();
+    showCounts();
+    emit comparisonChanged(QRect());
+}
+
+std::array<AgreementCounts, MarkerClassCount> ComparisonPanel::classCounts() const
+{
+    std::array<AgreementCounts, MarkerClassCount> classes{};
+    if (m_comparison)
+        for (MarkerClass c : AllMarkerClasses)
+            classes[size_t(classIndex(c))] = m_comparison->counts(c);
+    return classes;
+}
+
+void ComparisonPanel::closeEvent(QCloseEvent *event)
+{
+    QDockWidget::closeEvent(event);
+    endComparison();
+}
+
+void ComparisonPanel::followMarkers()
+{
+    if (!m_comparison)
+        return;
+    const MarkerStore &store = m_ws.store();
+    std::vector<MarkerCentre> centres;
+    centres.reserve(store.markers().size());
+    for (const Marker &m : store.markers())
+        centres.push_back(store.centreOf(m));
+    const QRect changed = m_comparison->setWindowMarkers(centres);
+    if (changed.isEmpty())
+        return;
+    showCounts();
+    emit comparisonChanged(changed);
+}
+
+void ComparisonPanel::setRadius(double radius)
+{
+    if (!m_comparison)
+        return;
+    m_comparison->setRadius(radius);
+    showCounts();
+    emit comparisonChanged(QRect());
+}
+
+void ComparisonPanel::showCounts()
+{
+    m_radiusBox->setEnabled(m_comparison != nullptr);
+    m_exportButton->setEnabled(m_comparison != nullptr);
+    const std::array<AgreementCounts, MarkerClassCount> classes = classCounts();
+    AgreementCounts total;
+    for (const AgreementCounts &c : classes)
+        total += c;
+    for (int r = 0; r <= TotalRow; ++r) {
+        const AgreementCounts &counts = r == TotalRow ? total : classes[size_t(r)];
+        const QStringList cells = {QString::number(counts.window),         QString::number(counts.reference),
+                                   QString::number(counts.matched),        QString::number(counts.missed()),
+                                   QString::number(counts.extra()),        ratioText(counts.precision()),
+                                   ratioText(counts.recall()),             ratioText(counts.f1())};
+        for (int col = 0; col < int(cells.size()); ++col)
+            m_table->item(r, col)->setText(m_comparison ? cells[col] : QString());
+    }
+}
+
+} // namespace spotra

@@ -1,0 +1,261 @@
+#include "model/workspace.h"
+#include "support/saved_file_checks.h"
+#include "support/window_fixture.h"
+#include "window/comparison_panel.h"
+#include "window/picture_scroll_area.h"
+#include "window/picture_view.h"
+
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QProcess>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace spotra;
+
+namespace {
+
+// The reference count the tests compare with: two red markers and a green one.
+const QByteArray ReferenceText = "; first count\r\n; Color   X   Y\r\nR 50 50\r\nR 100 50\r\nG 200 100\r\n";
+
+// A shown window on a white 400 x 300 picture, a reference count in a file, and the helpers the
+// tests share.
+struct Fixture {
+    QTemporaryDir dir;
+    WindowFixture w;
+
+    Fixture()
+    {
+        QImage white(400, 300, QImage::Format_RGB888);
+        white.fill(Qt::white);
+        w.ws->openPicture(white, QString());
+        putFileBytes(path("reference.txt"), ReferenceText);
+        w.scrollArea()->setFocus();
+    }
+    QString path(const QString &name) const { return dir.filePath(name); }
+    MainWindow *window() const { return w.window.get(); }
+    PictureView *view() const { return w.view(); }
+    ComparisonPanel *panel() const { return w.child<ComparisonPanel>("comparisonPanel"); }
+    QTableWidget *table() const { return w.child<QTableWidget>("comparisonTable"); }
+
+    // A click on this picture pixel through the window, as a real mouse's (at actual size).
+    void click(Qt::MouseButton button, QPoint picture)
+    {
+        const QPoint at = view()->mapTo(window(), picture);
+        QTest::mouseMove(window()->windowHandle(), at);
+        QTest::mousePress(window()->windowHandle(), button, {}, at);
+        QTest::mouseRelease(window()->windowHandle(), button, {}, at);
+    }
+    void compareWith(const QString &name)
+    {
+        w.prompts.answer(path(name));
+        w.action("compareAction")->trigger();
+    }
+    // The row of the table: window, reference, matched, missed, extra, precision, recall, F1.
+    QStringList row(int r) const
+    {
+        QStringList cells;
+        for (int col = 0; col < table()->columnCount(); ++col)
+            cells << table()->item(r, col)->text();
+        return cells;
+    }
+    // What the view shows at the left of the ring a comparison draws round this picture point.
+    QRgb ringPixel(QPoint centre) const
+    {
+        QCoreApplication::processEvents();
+        const QRect ring = view()->comparisonRing(centre);
+        return view()->grab().toImage().pixel(ring.left() + 1, ring.center().y()) | 0xFF000000;
+    }
+};
+
+constexpr QRgb Red = 0xFFFF0000;
+constexpr QRgb White = 0xFFFFFFFF;
+
+// The rows of a CSV file as Python's csv module reads them, the cells of a row joined by '|'.
+QStringList readCsv(const QString &path)
+{
+    QProcess python;
+    python.start("python3", {"-c", "import csv, sys\n"
+                                   "with open(sys.argv[1], newline='') as f:\n"
+                                   "    for row in csv.reader(f, strict=True):\n"
+                                   "        print('|'.join(row))\n",
+                             path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0)
+        return {"python3 failed"};
+    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+// File > "Compare with marker text...", the panel "Comparison" and the rings on the picture,
+// through the real window.
+class ComparisonTest : public QObject {
+    Q_OBJECT
+private slots:
+    void menuItemsHaveTheirPlaces()
+    {
+        Fixture f;
+        const QList<QAction *> file = f.w.menu("fileMenu")->actions();
+        const qsizetype compare = file.indexOf(f.w.action("compareAction"));
+        // A group of its own below the file commands, above Exit.
+        QVERIFY(file[compare - 1]->isSeparator());
+        QVERIFY(file[compare + 1]->isSeparator());
+        QCOMPARE(file[compare + 2], f.w.action("exitAction"));
+        QVERIFY(file.indexOf(f.w.action("exportMarkersAction")) < compare);
+        QCOMPARE(f.w.action("compareAction")->text(), QString("&Compare with marker text..."));
+        for (QAction *other : file)
+            if (other != f.w.action("compareAction") && !other->isSeparator())
+                QVERIFY2(!other->text().contains("&C", Qt::CaseInsensitive), qPrintable(other->text()));
+        QVERIFY(!f.w.action("compareAction")->statusTip().isEmpty());
+        QVERIFY(f.w.menu("viewMenu")->actions().contains(f.w.action("comparisonPanelAction")));
+        QCOMPARE(f.w.action("comparisonPanelAction")->text(), QString("Comparison &panel"));
+        QVERIFY(!f.w.action("comparisonPanelAction")->statusTip().isEmpty());
+        QVERIFY(f.panel()->isHidden());
+        QCOMPARE(f.panel()->windowTitle(), QString("Comparison"));
+    }
+
+    void comparisonShowsTableAndRings()
+    {
+        Fixture f;
+        f.click(Qt::LeftButton, {52, 50});   // pairs with R 50 50
+        f.click(Qt::LeftButton, {300, 250}); // extra
+        QCOMPARE(f.ringPixel({100, 50}), White);
+        f.compareWith("reference.txt");
+        QCOMPARE(f.w.prompts.dialogs.last().title, QString("Compare with marker text"));
+        QVERIFY(f.w.prompts.errors.isEmpty());
+        QVERIFY(!f.panel()->isHidden());
+        QVERIFY(f.w.action("comparisonPanelAction")->isChecked());
+        QCOMPARE(f.w.child<QDoubleSpinBox>("comparisonRadiusBox")->value(), 10.0); // half the marker size
+        QCOMPARE(f.row(0), (QStringList{"2", "2", "1", "1", "1", "0.500", "0.500", "0.500"}));
+        QCOMPARE(f.row(1), (QStringList{"0", "1", "0", "1", "0", "", "0.000", ""}));
+        QCOMPARE(f.row(2), (QStringList{"0", "0", "0", "0", "0", "", "", ""}));
+        QCOMPARE(f.row(4), (QStringList{"2", "3", "1", "2", "1", "0.500", "0.333", "0.400"}));
+        // The missed ones as rings in their class colour, the extra one in a colour of its own.
+        QCOMPARE(f.ringPixel({100, 50}), Red);
+        QCOMPARE(f.ringPixel({200, 100}), classColor(MarkerClass::G) | 0xFF000000);
+        QCOMPARE(f.ringPixel({300, 250}), PictureView::ExtraRingColor);
+        QCOMPARE(f.ringPixel({50, 50}), White);
+        QCOMPARE(QGuiApplication::overrideCursor(), nullptr);
+    }
+
+    void followsEveryEdit()
+    {
+        Fixture f;
+        f.compareWith("reference.txt");
+        QCOMPARE(f.row(4), (QStringList{"0", "3", "0", "3", "0", "", "0.000", ""}));
+        f.click(Qt::LeftButton, {101, 52});
+        QCOMPARE(f.row(0), (QStringList{"1", "2", "1", "1", "0", "1.000", "0.500", "0.667"}));
+        QCOMPARE(f.ringPixel({100, 50}), White);
+        f.w.action("undoAction")->trigger();
+        QCOMPARE(f.row(0)[2], QString("0"));
+        QCOMPARE(f.ringPixel({100, 50}), Red);
+        f.w.action("redoAction")->trigger();
+        QCOMPARE(f.row(0)[2], QString("1"));
+        // Another class for the marker under the pointer: it no longer pairs with a red one.
+        QTest::mouseMove(f.window()->windowHandle(), f.view()->mapTo(f.window(), QPoint(101, 52)));
+        QTest::keyClick(f.w.scrollArea(), Qt::Key_G);
+        QCOMPARE(f.row(0), (QStringList{"0", "2", "0", "2", "0", "", "0.000", ""}));
+        QCOMPARE(f.row(1), (QStringList{"1", "1", "0", "1", "1", "0.000", "0.000", ""}));
+        // Dragged onto the green reference marker.
+        const QPoint from = f.view()->mapTo(f.window(), QPoint(101, 52));
+        const QPoint to = f.view()->mapTo(f.window(), QPoint(199, 101));
+        QTest::mousePress(f.window()->windowHandle(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(f.window()->windowHandle(), (from + to) / 2);
+        QTest::mouseMove(f.window()->windowHandle(), to);
+        QTest::mouseRelease(f.window()->windowHandle(), Qt::LeftButton, {}, to);
+        QCOMPARE(f.row(1), (QStringList{"1", "1", "1", "0", "0", "1.000", "1.000", "1.000"}));
+        QCOMPARE(f.ringPixel({200, 100}), White);
+        // Removed with a right click.
+        f.click(Qt::RightButton, {199, 101});
+        QCOMPARE(f.row(4), (QStringList{"0", "3", "0", "3", "0", "", "0.000", ""}));
+    }
+
+    void radiusMatchesAgainAtOnce()
+    {
+        Fixture f;
+        f.click(Qt::LeftButton, {53, 54}); // 5 from R 50 50
+        f.compareWith("reference.txt");
+        QCOMPARE(f.row(0)[2], QString("1"));
+        auto *radius = f.w.child<QDoubleSpinBox>("comparisonRadiusBox");
+        radius->setValue(4.5);
+        QCOMPARE(f.row(0)[2], QString("0"));
+        QCOMPARE(f.ringPixel({53, 54}), PictureView::ExtraRingColor);
+        radius->setValue(5);
+        QCOMPARE(f.row(0)[2], QString("1"));
+    }
+
+    void exportWritesTheTable()
+    {
+        Fixture f;
+        f.click(Qt::LeftButton, {52, 50});
+        f.compareWith("reference.txt");
+        f.w.prompts.answer(f.path("agreement"));
+        QTest::mouseClick(f.w.child<QPushButton>("exportComparisonButton"), Qt::LeftButton);
+        QCOMPARE(f.w.prompts.dialogs.last().title, QString("Export comparison"));
+        QVERIFY(f.w.prompts.errors.isEmpty());
+        QCOMPARE(readCsv(f.path("agreement.csv")),
+                 (QStringList{"class|window|reference|matched|missed|extra|precision|recall|f1|radius",
+                              "R|1|2|1|1|0|1.000|0.500|0.667|10", "G|0|1|0|1|0||0.000||10", "B|0|0|0|0|0||||10",
+                              "K|0|0|0|0|0||||10", "all|1|3|1|2|0|1.000|0.333|0.500|10"}));
+        // A failure of the export shows in the error box, without the wait cursor over it.
+        f.w.prompts.answer(f.path("no folder/agreement.csv"));
+        QTest::mouseClick(f.w.child<QPushButton>("exportComparisonButton"), Qt::LeftButton);
+        QCOMPARE(f.w.prompts.errors.size(), 1);
+        QCOMPARE(f.w.prompts.errorsUnderBusyCursor, 0);
+    }
+
+    void panelHidesAndClosingEndsTheComparison()
+    {
+        Fixture f;
+        f.compareWith("reference.txt");
+        QAction *panelItem = f.w.action("comparisonPanelAction");
+        panelItem->trigger();
+        QVERIFY(f.panel()->isHidden());
+        QVERIFY(!panelItem->isChecked());
+        QCOMPARE(f.ringPixel({100, 50}), Red); // hidden, not ended
+        panelItem->trigger();
+        QVERIFY(!f.panel()->isHidden());
+        QVERIFY(f.panel()->close());
+        QVERIFY(!panelItem->isChecked());
+        QCOMPARE(f.panel()->comparison(), nullptr);
+        QCOMPARE(f.ringPixel({100, 50}), White);
+        QCOMPARE(f.row(4)[1], QString(""));
+    }
+
+    void unreadableReferenceChangesNothing()
+    {
+        Fixture f;
+        f.compareWith("missing.txt");
+        QCOMPARE(f.w.prompts.errors.size(), 1);
+        QVERIFY(f.w.prompts.errors[0].second.startsWith("File not found"));
+        QCOMPARE(f.w.prompts.errorsUnderBusyCursor, 0);
+        QVERIFY(f.panel()->isHidden());
+        QCOMPARE(f.panel()->comparison(), nullptr);
+        putFileBytes(f.path("malformed.txt"), "R 1 2\r\nG x 3\r\n");
+        f.compareWith("malformed.txt");
+        QVERIFY(f.w.prompts.errors[1].second.startsWith("Invalid numeric input"));
+        QCOMPARE(f.panel()->comparison(), nullptr);
+        // Cancelled: nothing.
+        f.w.prompts.cancel();
+        f.w.action("compareAction")->trigger();
+        QCOMPARE(f.panel()->comparison(), nullptr);
+    }
+
+    void savedPicturesHoldNoRings()
+    {
+        Fixture f;
+        f.click(Qt::LeftButton, {52, 50});
+        f.w.prompts.answer(f.path("before.bmp"));
+        f.w.action("saveImageAction")->trigger();
+        f.compareWith("reference.txt");
+        f.w.prompts.answer(f.path("after.bmp"));
+        f.w.action("saveImageAction")->trigger();
+        QVERIFY(f.w.prompts.errors.isEmpty());
+        QCOMPARE(fileBytes(f.path("after.bmp")), fileBytes(f.path("before.bmp")));
+    }
+};
+
+QTEST_MAIN(ComparisonTest)
+#include "comparison_test.moc"
