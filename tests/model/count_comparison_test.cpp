@@ -253,6 +253,25 @@ private slots:
         QVERIFY(comparison.setWindowMarkers(window).isEmpty());
     }
 
+    // Touching objects (the marker size apart, the radius half of it), each found up to 7 pixels
+    // off in both directions, so that many a marker lies nearer to a neighbour's reference than to
+    // its own: all are paired, and only an optimal pairing says so.
+    void touchingObjectsAllFoundAreAllMatched()
+    {
+        std::mt19937 random(11);
+        std::uniform_int_distribution<int> off(-7, 7);
+        Centres reference, window;
+        for (int k = 0; k < 3000; ++k) {
+            const int x = 20 * (k % 60), y = 20 * (k / 60);
+            reference.push_back({G, x, y});
+            window.push_back({G, x + off(random), y + off(random)});
+        }
+        const CountComparisonResult result = compareCounts(reference, window, 10);
+        QCOMPARE(result.total().matched, 3000);
+        QVERIFY(result.missed.empty());
+        QVERIFY(result.extra.empty());
+    }
+
     void radiusChangeMatchesAgain()
     {
         const Centres reference{{R, 0, 0}, {R, 100, 0}};
