@@ -167,7 +167,7 @@ private slots:
         QVERIFY(edit.at(6)->isSeparator());
         QCOMPARE(edit.at(7), w.action("proposeMarkersAction"));
         const QList<QAction *> view = w.menu("viewMenu")->actions();
-        QCOMPARE(view.size(), 7);
+        QCOMPARE(view.size(), 8);
         QCOMPARE(view.first(4), QList<QAction *>({w.action("zoomInAction"), w.action("zoomOutAction"),
                                                   w.action("actualSizeAction"), w.action("fitToWindowAction")}));
         QVERIFY(view.at(4)->isSeparator());
