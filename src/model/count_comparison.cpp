@@ -164,7 +164,7 @@ public:
             collectGroup(seed, group);
             for (int id : group) {
                 const Node *g = node(id);
-                area |= QRect(g->x, g->y, 1, 1);
+                area |= QRect(QPoint(g->x, g->y), QPoint(g->x, g->y)); // no arithmetic: a centre may lie at INT_MAX
             }
             matchGroup(group);
         }

@@ -73,7 +73,7 @@ struct Fixture {
     // Waits until no pass is under way and returns the count the dialog shows.
     QString settle(ProposeDialog *d) const
     {
-        if (!QTest::qWaitFor([d] { return !d->isSearching(); }, 20000))
+        if (!QTest::qWaitFor([d] { return !d->isSearching(); }, 120000)) // generous: sanitizers and a busy machine
             return QStringLiteral("still searching");
         return in<QLabel>(d, "proposalCountLabel")->text();
     }
