@@ -56,7 +56,7 @@ Marker MarkerStore::markerCentredOn(MarkerClass c, QPoint centre, QSize picture)
 
 int MarkerStore::markerAt(QPoint p) const
 {
-    return lastMarkerMeeting(QRect(p, QSize(1, 1)), [](int, const Marker &) { return true; });
+    return lastMarkerMeeting(QRect(p, p), [](int, const Marker &) { return true; });
 }
 
 std::optional<MarkerStore::Meets> MarkerStore::meeting(const QRect &area) const
