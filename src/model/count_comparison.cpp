@@ -561,7 +561,7 @@ QRect CountComparison::setWindowMarkers(const std::vector<MarkerCentre> &window)
         for (const auto &[key, n] : change[size_t(c)]) {
             const QPoint p(std::int32_t(std::uint32_t(key >> 32)), std::int32_t(std::uint32_t(key)));
             if (n != 0)
-                area |= QRect(p, QSize(1, 1));
+                area |= QRect(p, p);
             for (int k = n; k < 0; ++k)
                 matching.remove(WindowSide, p, seeds);
             for (int k = 0; k < n; ++k)
