@@ -335,8 +335,10 @@ void MainWindow::createActions()
                                         QStringLiteral("Comparison panel|Show or hide the comparison with another count"),
                                         {}, [this] { m_comparisonPanel->setVisible(m_comparisonPanelAct->isChecked()); });
     m_comparisonPanelAct->setCheckable(true);
+    // The panel is hidden once more while the window is being destroyed, when this is no longer
+    // a main window: the check mark follows it through the two objects alone.
     connect(m_comparisonPanel, &QDockWidget::visibilityChanged, m_comparisonPanelAct,
-            [this] { m_comparisonPanelAct->setChecked(!m_comparisonPanel->isHidden()); });
+            [action = m_comparisonPanelAct, panel = m_comparisonPanel] { action->setChecked(!panel->isHidden()); });
 }
 
 void MainWindow::createMenus()

@@ -61,6 +61,9 @@ QVariant StudyTableModel::headerData(int section, Qt::Orientation orientation, i
     case Total:
         return QStringLiteral("Total");
     default:
+        // The header asks for sections the table does not have while it lays itself out.
+        if (section < R || section >= Total)
+            return {};
         return QString(QChar::fromLatin1(classLetter(AllMarkerClasses[size_t(section - R)])));
     }
 }

@@ -4,7 +4,7 @@
 #include "support/fixtures.h"
 #include "support/saved_file_checks.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstdlib>
 #include <tuple>

@@ -4,7 +4,7 @@
 #include "support/saved_file_checks.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace spotra;
 

@@ -3,7 +3,7 @@
 #include "support/checks.h"
 #include "support/fixtures.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <jerror.h>

@@ -4,7 +4,7 @@
 #include "support/checks.h"
 #include "support/saved_file_checks.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <array>
 #include <cstdio>

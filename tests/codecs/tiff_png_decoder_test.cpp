@@ -7,7 +7,7 @@
 #include "support/fixtures.h"
 
 #include <QBuffer>
-#include <QtTest>
+#include <QTest>
 
 #include <array>
 

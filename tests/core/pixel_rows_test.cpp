@@ -1,6 +1,6 @@
 #include "core/pixel_rows.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <vector>
 

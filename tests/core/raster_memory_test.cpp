@@ -1,6 +1,6 @@
 #include "core/raster_memory.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <thread>
 

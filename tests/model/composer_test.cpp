@@ -4,7 +4,7 @@
 #include "model/workspace.h"
 #include "model/zoom.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <limits>
 

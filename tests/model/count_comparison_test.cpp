@@ -1,6 +1,6 @@
 #include "model/count_comparison.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <climits>
 #include <cmath>

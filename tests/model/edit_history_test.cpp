@@ -6,7 +6,8 @@
 
 #include <QRandomGenerator>
 #include <QSignalSpy>
-#include <QtTest>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace spotra;
 

@@ -2,7 +2,7 @@
 #include "support/checks.h"
 #include "support/grid_reference.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace spotra;
 

@@ -1,7 +1,7 @@
 #include "model/marker_figure.h"
 
 #include <QImage>
-#include <QtTest>
+#include <QTest>
 
 using namespace spotra;
 

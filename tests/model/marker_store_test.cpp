@@ -1,7 +1,7 @@
 #include "model/marker_store.h"
 #include "support/recording_observer.h"
 
-#include <QtTest>
+#include <QTest>
 
 using namespace spotra;
 

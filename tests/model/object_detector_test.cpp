@@ -2,7 +2,7 @@
 #include "model/count_comparison.h"
 #include "model/object_detector.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 #include <random>

@@ -4,7 +4,7 @@
 #include "model/zoom.h"
 
 #include <QRandomGenerator>
-#include <QtTest>
+#include <QTest>
 
 #include <cmath>
 

@@ -16,7 +16,7 @@
 #include <QUrl>
 #include "support/fixtures.h"
 
-#include <QtTest>
+#include <QTest>
 #include <memory>
 
 using namespace spotra;

@@ -5,7 +5,7 @@
 #include "window/status_bar.h"
 
 #include <QAction>
-#include <QtTest>
+#include <QTest>
 
 using namespace spotra;
 

@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
-#include <QtTest>
+#include <QTest>
 
 using namespace spotra;
 

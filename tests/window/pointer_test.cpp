@@ -13,7 +13,7 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollBar>
-#include <QtTest>
+#include <QTest>
 
 #include <cstdlib>
 #include <new>

@@ -9,9 +9,10 @@
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 using namespace spotra;
 

@@ -10,7 +10,7 @@
 #include "support/workspace_pictures.h"
 
 #include <QTemporaryDir>
-#include <QtTest>
+#include <QTest>
 
 #include <sys/stat.h>
 

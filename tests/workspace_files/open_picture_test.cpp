@@ -9,7 +9,7 @@
 #include "support/saved_file_checks.h"
 #include "support/workspace_pictures.h"
 
-#include <QtTest>
+#include <QTest>
 
 #include <cstdio>
 #include <sys/stat.h>
