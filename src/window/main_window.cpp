@@ -17,6 +17,7 @@
 #include "fonts.h"
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
+#include "window/spin_edit.h"
 #include "window/status_bar.h"
 #include "window/tool_strip.h"
 
@@ -196,8 +197,9 @@ void MainWindow::createWidgets()
         return [this, command](auto... value) { runGuarded([&] { (this->*command)(value...); }); };
     };
     connect(m_toolStrip, &ToolStrip::classClicked, this, guarded(&MainWindow::chooseClass));
-    // The strip's other controls each end by handing the focus to the picture's scroll view, so
-    // that the wheel scrolls the picture again.
+    // The check box and Invert end by handing the focus to the picture's scroll view, so that the
+    // wheel scrolls the picture again. A number box takes effect at each change but keeps the focus
+    // while the user types in it; the focus goes to the picture when the user is done with it.
     auto thenFocusPicture = [this](auto change) {
         return [this, change](auto... value) {
             runGuarded([&] { change(value...); });
@@ -206,8 +208,10 @@ void MainWindow::createWidgets()
     };
     connect(m_toolStrip, &ToolStrip::gridShownChanged, this, thenFocusPicture([this](bool shown) { m_ws.setGridShown(shown); }));
     connect(m_toolStrip, &ToolStrip::gridSpacingChanged, this,
-            thenFocusPicture([this](int spacing) { m_ws.setGridSpacing(spacing); }));
-    connect(m_toolStrip, &ToolStrip::markerSizeChanged, this, thenFocusPicture([this](int size) { m_ws.resizeMarkers(size); }));
+            [this](int spacing) { runGuarded([&] { m_ws.setGridSpacing(spacing); }); });
+    connect(m_toolStrip, &ToolStrip::markerSizeChanged, this,
+            [this](int size) { runGuarded([&] { m_ws.resizeMarkers(size); }); });
+    connect(m_toolStrip, &ToolStrip::boxEditingEnded, this, [this] { m_scrollArea->setFocus(); });
     connect(m_toolStrip, &ToolStrip::invertClicked, this, thenFocusPicture([this] { m_ws.invertPicture(); }));
 }
 
@@ -405,6 +409,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (taken)
             return true;
     }
+    if (event->type() == QEvent::MouseButtonPress)
+        leaveNumberBoxOnClickElsewhere(qobject_cast<QWidget *>(watched));
     if (event->type() == QEvent::Wheel) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
@@ -446,6 +452,20 @@ void MainWindow::restoreWindowPlacement()
     const QByteArray geometry = settings()->value(GeometryKey).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+}
+
+// A click outside the number box being typed into ends the typing: a control that takes the focus
+// on a click takes it (so the other box can be typed into next), any other click sends the focus
+// to the picture. Either way the box, losing the focus, brings its value into its range.
+void MainWindow::leaveNumberBoxOnClickElsewhere(QWidget *clicked)
+{
+    QWidget *focused = focusWidget();
+    auto *box = focused ? qobject_cast<SpinEdit *>(focused->parentWidget()) : nullptr;
+    if (!box || !clicked || clicked->window() != this || box->isAncestorOf(clicked))
+        return;
+    if (clicked->isEnabled() && (clicked->focusPolicy() & Qt::ClickFocus))
+        return;
+    m_scrollArea->setFocus(Qt::MouseFocusReason);
 }
 
 void MainWindow::focusPicture()
