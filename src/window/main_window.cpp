@@ -123,9 +123,9 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
     connect(&history, &EditHistory::canUndoChanged, m_undoAct, &QAction::setEnabled);
     connect(&history, &EditHistory::canRedoChanged, m_redoAct, &QAction::setEnabled);
     connect(&history, &EditHistory::undoTextChanged, m_undoAct,
-            [this](const QString &step) { m_undoAct->setText(historyActionText(QStringLiteral("Undo"), step)); });
+            [this](const QString &step) { m_undoAct->setText(historyActionText(QStringLiteral("&Undo"), step)); });
     connect(&history, &EditHistory::redoTextChanged, m_redoAct,
-            [this](const QString &step) { m_redoAct->setText(historyActionText(QStringLiteral("Redo"), step)); });
+            [this](const QString &step) { m_redoAct->setText(historyActionText(QStringLiteral("&Redo"), step)); });
     connect(&m_ws, &Workspace::pictureChanged, this, &MainWindow::showPictureName);
     connect(&m_ws, &Workspace::countChanged, m_toolStrip, &ToolStrip::setCount);
     connect(&m_ws, &Workspace::currentClassChanged, m_toolStrip, &ToolStrip::setCurrentClass);
@@ -190,6 +190,9 @@ void MainWindow::createWidgets()
     m_toolStrip->setTabOrderAfter(m_scrollArea);
 
     connect(m_view, &PictureView::pointerMoved, this, &MainWindow::showPixel);
+    // A scroll moves the picture under a pointer that stands still.
+    for (QScrollBar *bar : {m_scrollArea->horizontalScrollBar(), m_scrollArea->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, m_view, &PictureView::showPixelUnderPointer);
     connect(m_view, &PictureView::focusWanted, this, &MainWindow::focusPicture);
     connect(m_view, &PictureView::failed, this, &MainWindow::showError);
 
@@ -232,7 +235,7 @@ void MainWindow::createActions()
     m_openImageAct = createAction("openImageAction", QStringLiteral("&Open image"),
                                   QStringLiteral("Open image|Open image file"), QKeySequence(Qt::CTRL | Qt::Key_O),
                                   [this] { openImage(); });
-    m_openMaskAct = createAction("openMaskAction", QStringLiteral("Open mask bitmap"),
+    m_openMaskAct = createAction("openMaskAction", QStringLiteral("Open &mask bitmap"),
                                  QStringLiteral("Open mask|Open mask bitmap"), {}, [this] { openMask(); });
     m_importMarkersAct = createAction("importMarkersAction", QStringLiteral("&Import markers from text"),
                                       QStringLiteral("Import markers|Import markers from a text file"),
@@ -240,7 +243,7 @@ void MainWindow::createActions()
     m_saveImageAct = createAction("saveImageAction", QStringLiteral("&Save image"),
                                   QStringLiteral("Save image|Save image to a file"), QKeySequence(Qt::CTRL | Qt::Key_S),
                                   [this] { saveImage(); });
-    m_saveMaskAct = createAction("saveMaskAction", QStringLiteral("Save markers as a bitmap"),
+    m_saveMaskAct = createAction("saveMaskAction", QStringLiteral("Save markers as a &bitmap"),
                                  QStringLiteral("Save mask|Save an image with new markers on an empty (white) background"),
                                  {}, [this] { saveMask(); });
     m_exportMarkersAct = createAction("exportMarkersAction", QStringLiteral("&Export markers to text"),
@@ -248,36 +251,36 @@ void MainWindow::createActions()
                                       QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportMarkers(); });
     m_exitAct = createAction("exitAction", QStringLiteral("E&xit"), QStringLiteral("Exit|Exit application"), {},
                              [this] { close(); });
-    m_clearStaticMarkersAct = createAction("clearStaticMarkersAction", QStringLiteral("Clear static markers"),
+    m_clearStaticMarkersAct = createAction("clearStaticMarkersAction", QStringLiteral("Clear s&tatic markers"),
                                            QStringLiteral("Clear static markers|Clear all static markers"), {},
                                            [this] { clearStaticMarkers(); });
-    m_clearMarkersAct = createAction("clearMarkersAction", QStringLiteral("Clear dynamic markers"),
+    m_clearMarkersAct = createAction("clearMarkersAction", QStringLiteral("Clear &dynamic markers"),
                                      QStringLiteral("Clear dynamic markers|Clear all dynamic markers"), {},
                                      [this] { clearDynamicMarkers(); });
     m_aboutAct = createAction("aboutAction", QStringLiteral("&About..."),
                               QStringLiteral("About|Displays program information, version number, and copyright"), {},
                               [this] { about(); });
 
-    m_undoAct = createAction("undoAction", QStringLiteral("Undo"), QStringLiteral("Undo|Undo the last change to the markers"),
+    m_undoAct = createAction("undoAction", QStringLiteral("&Undo"), QStringLiteral("Undo|Undo the last change to the markers"),
                              QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_ws.undo(); });
-    m_redoAct = createAction("redoAction", QStringLiteral("Redo"),
+    m_redoAct = createAction("redoAction", QStringLiteral("&Redo"),
                              QStringLiteral("Redo|Redo the last change to the markers that was undone"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { m_ws.redo(); });
     m_redoAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     m_undoAct->setEnabled(false);
     m_redoAct->setEnabled(false);
-    m_recoverAct = createAction("recoverCountAction", QStringLiteral("Recover last count"),
+    m_recoverAct = createAction("recoverCountAction", QStringLiteral("Re&cover last count"),
                                 QStringLiteral("Recover last count|Reopen the picture last counted and bring its markers back"),
                                 {}, [this] { recoverLastCount(); });
-    m_zoomInAct = createAction("zoomInAction", QStringLiteral("Zoom in"), QStringLiteral("Zoom in|Show the picture larger"),
+    m_zoomInAct = createAction("zoomInAction", QStringLiteral("Zoom &in"), QStringLiteral("Zoom in|Show the picture larger"),
                                QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn(); });
     m_zoomInAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    m_zoomOutAct = createAction("zoomOutAction", QStringLiteral("Zoom out"), QStringLiteral("Zoom out|Show the picture smaller"),
+    m_zoomOutAct = createAction("zoomOutAction", QStringLiteral("Zoom &out"), QStringLiteral("Zoom out|Show the picture smaller"),
                                 QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoomOut(); });
-    m_actualSizeAct = createAction("actualSizeAction", QStringLiteral("Actual size"),
+    m_actualSizeAct = createAction("actualSizeAction", QStringLiteral("&Actual size"),
                                    QStringLiteral("Actual size|Show the picture at 100 %, one screen pixel a picture pixel"),
                                    QKeySequence(Qt::CTRL | Qt::Key_0), [this] { showActualSize(); });
-    m_fitToWindowAct = createAction("fitToWindowAction", QStringLiteral("Fit to window"),
+    m_fitToWindowAct = createAction("fitToWindowAction", QStringLiteral("&Fit to window"),
                                     QStringLiteral("Fit to window|Show the whole picture in the window"),
                                     QKeySequence(Qt::CTRL | Qt::Key_9), [this] { fitToWindow(); });
 
@@ -389,7 +392,7 @@ void MainWindow::runGuarded(const std::function<void()> &command)
 
 void MainWindow::showError(const QString &message)
 {
-    m_prompts.errorBox(this, m_title, errorBoxText(message));
+    m_prompts.errorBox(this, m_title, message);
 }
 
 bool MainWindow::event(QEvent *event)
@@ -784,6 +787,7 @@ void MainWindow::setZoom(const Zoom &zoom)
     m_view->setZoom(zoom);
     horizontal->setValue(scroll.x());
     vertical->setValue(scroll.y());
+    m_view->showPixelUnderPointer();
     m_statusBar->setText(StatusPanel::Hint, QStringLiteral("Zoom ") + zoom.percentText());
 }
 

@@ -64,6 +64,17 @@ bool PictureView::showsPicture(QPoint p) const
     return QRect(QPoint(0, 0), m_zoom.toScreen(m_ws.pictureSize())).contains(p);
 }
 
+void PictureView::showPixelUnderPointer()
+{
+    const std::optional<QPoint> at = pointerPosition();
+    if (!at)
+        return;
+    // Only where a move would read out: over the picture or a marker, not the empty area beside.
+    const std::optional<Target> target = routedTarget(*at);
+    if (target && target->kind != Target::Kind::Nothing)
+        guarded([this, p = toPicture(*at)] { emit pointerMoved(p); });
+}
+
 void PictureView::leaveEvent(QEvent *event)
 {
     m_pointerGlobal.reset();

@@ -95,7 +95,7 @@ protected:
         if (m_owner && event->type() == QEvent::KeyPress) {
             auto *key = static_cast<QKeyEvent *>(event);
             const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
-            if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+            if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && m_owner->m_typed) {
                 m_owner->endEditing(key);
                 if (hasFocus())
                     return QLineEdit::event(event);
@@ -150,6 +150,13 @@ protected:
         event->accept();
     }
 
+    void focusInEvent(QFocusEvent *event) override
+    {
+        if (m_owner)
+            m_owner->m_typed = false;
+        QLineEdit::focusInEvent(event);
+    }
+
     void focusOutEvent(QFocusEvent *event) override
     {
         QLineEdit::focusOutEvent(event);
@@ -201,6 +208,7 @@ SpinEdit::SpinEdit(QWidget *parent)
     setSizePolicy(m_edit->sizePolicy());
 
     connect(m_edit, &QLineEdit::textChanged, this, &SpinEdit::changed);
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     // pressed, not clicked: the step comes with the press and again with each auto-repeat.
     connect(m_up, &QToolButton::pressed, this, [this] { stepBy(1); });
     connect(m_down, &QToolButton::pressed, this, [this] { stepBy(-1); });
@@ -288,6 +296,7 @@ void SpinEdit::stepBy(int delta)
 void SpinEdit::endEditing(QKeyEvent *key)
 {
     // The owner usually sends the focus elsewhere, and the loss of the focus limits the value.
+    m_typed = false;
     emit editingEnded();
     // Enter with the focus still here limits the value in place; Tab goes on to move the focus.
     if (!key && m_edit->hasFocus())

@@ -1,5 +1,6 @@
 #include "workspace_files/annotated_save.h"
 
+#include "core/app_error.h"
 #include "files/bitmap_file.h"
 #include "files/jpeg_file.h"
 #include "model/composer.h"
@@ -13,10 +14,12 @@ void saveAnnotatedPicture(const Workspace &ws, const QString &path)
 {
     // The picture as shown goes to the encoder band by band: no full-size copy of it is ever made.
     const BandComposer composeBand = [&ws](const QRect &area, QImage &band) { composeInto(ws, Zoom(), area, band); };
-    if (isBitmapName(path))
-        writeBmpFile(path, ws.pictureSize(), composeBand);
-    else
-        writeJpegFile(path, ws.pictureSize(), composeBand);
+    namingFailuresAfter(path, [&] {
+        if (isBitmapName(path))
+            writeBmpFile(path, ws.pictureSize(), composeBand);
+        else
+            writeJpegFile(path, ws.pictureSize(), composeBand);
+    });
 }
 
 } // namespace spotra

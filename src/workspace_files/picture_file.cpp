@@ -10,10 +10,12 @@ namespace spotra {
 
 QImage readPictureFile(const QString &path)
 {
-    QImage picture = isBitmapName(path) ? readBmpFile(path) : readJpegFile(path);
-    if (picture.isNull()) // a zero-byte bitmap holds no picture
-        throw AppError::bitmapNotValid();
-    return picture;
+    return namingFailuresAfter(path, [&] {
+        QImage picture = isBitmapName(path) ? readBmpFile(path) : readJpegFile(path);
+        if (picture.isNull()) // a zero-byte bitmap holds no picture
+            throw AppError::bitmapNotValid();
+        return picture;
+    });
 }
 
 void openPictureFile(Workspace &ws, const QString &path)

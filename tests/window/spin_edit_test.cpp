@@ -222,6 +222,16 @@ private slots:
         QCOMPARE(edit()->hasFocus(), !handlerMovesFocus);
     }
 
+    // Tab with nothing typed is plain keyboard navigation: it moves on and ends nothing.
+    void tabWithoutTypingMovesOn()
+    {
+        QSignalSpy ended(m_spin, &SpinEdit::editingEnded);
+        focusBoxAndSelectAll();
+        QTest::keyClick(edit(), Qt::Key_Tab);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(m_other->hasFocus());
+    }
+
     void typingDoesNotEndTheEditing()
     {
         QSignalSpy ended(m_spin, &SpinEdit::editingEnded);

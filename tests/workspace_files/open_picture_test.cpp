@@ -173,8 +173,8 @@ private slots:
         QTest::newRow("dot only in folder") << "photo.jpg" << "a.bmp/picture" << QString();
         QTest::newRow(".bmp.jpg") << "photo.jpg" << "p.bmp.jpg" << QString();
         QTest::newRow("JPEG named .bmp") << "photo.jpg" << "p.bmp" << notValid;
-        QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegErrorText(JERR_NO_SOI);
-        QTest::newRow("PNG named .png") << "picture.png" << "p.png" << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d");
+        QTest::newRow("PNG named .png") << "picture.png" << "p.png" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x89 0x50");
     }
     void extensionChoosesTheReader()
     {
@@ -208,8 +208,8 @@ private slots:
         for (const BrokenFixture &f : brokenBitmapFixtures())
             QTest::newRow(f.label) << f.name << f.message;
         QTest::newRow("absurd JPEG") << "absurd-size.jpg" << QStringLiteral("Out of memory");
-        QTest::newRow("PNG") << "picture.png" << jpegErrorText(JERR_NO_SOI);
-        QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION);
+        QTest::newRow("PNG") << "picture.png" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x89 0x50");
+        QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION, "Too many progressive scans for a picture of this size");
         QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg");
     }
     void failureChangesNothing()
@@ -231,7 +231,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::newRow("bitmap") << "empty.bmp" << QStringLiteral("Bitmap image is not valid");
-        QTest::newRow("JPEG") << "empty.jpg" << jpegErrorText(JERR_INPUT_EMPTY);
+        QTest::newRow("JPEG") << "empty.jpg" << jpegErrorText(JERR_INPUT_EMPTY, "Empty input file");
     }
     void zeroByteFile()
     {

@@ -44,6 +44,9 @@ public:
     int markerUnderPointer() const;
     // Whether this widget position shows the picture.
     bool showsPicture(QPoint p) const;
+    // Reports the picture pixel now under a pointer that stood still while the view moved under
+    // it (a zoom step, a scroll), as a move of the pointer there would.
+    void showPixelUnderPointer();
 
 signals:
     // The pointer is over this pixel of the picture (image coordinates, possibly outside it).

@@ -52,10 +52,11 @@ signals:
     // Every change of the text: typing, pasting, the arrows, setValue/setText and the correction
     // on focus loss. Handlers may move the focus away from the box.
     void changed();
-    // The user is done with the box for now: a step by an arrow or the Up/Down key, Enter, or Tab.
-    // Typing alone never ends the editing. A handler that moves the focus away brings a value
-    // outside the range into it; where none does, Enter brings it into the range in place and Tab
-    // moves on along the tab order.
+    // The user is done with the box for now: a step by an arrow or the Up/Down key, Enter, or Tab
+    // after typing (Tab without typing just moves on along the tab order, so that the keyboard can
+    // reach every control). Typing alone never ends the editing. A handler that moves the focus away
+    // brings a value outside the range into it; where none does, Enter brings it into the range in
+    // place and Tab moves on along the tab order.
     void editingEnded();
 
 protected:
@@ -77,6 +78,7 @@ private:
     int m_minimum = 0;
     int m_maximum = 99;
     bool m_correcting = false;
+    bool m_typed = false; // the user changed the text since the box got the focus
 };
 
 // Reads text as a whole number: an optional '+' or '-', then one or more ASCII digits, nothing else,
