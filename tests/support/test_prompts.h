@@ -60,11 +60,11 @@ public:
         dialogs.append({title, QString(), folder, 0});
         if (answers.empty())
             return false;
-        const std::optional<QString> a = answers.front();
+        const std::optional<Answer> a = answers.front();
         answers.pop_front();
         if (!a)
             return false;
-        folder = *a;
+        folder = a->name;
         return true;
     }
     void errorBox(QWidget *, const QString &caption, const QString &text) override
