@@ -6,6 +6,8 @@ cd "$(dirname "$0")/.."
 # ccache, where the machine has it, keeps rebuilds after a branch switch short.
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+# Paths are hashed relative to the checkout, so another clone of the same sources hits too.
+export CCACHE_BASEDIR=$PWD
 cmake -S . -B build "${launcher[@]}" >/dev/null
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

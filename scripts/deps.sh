@@ -4,7 +4,7 @@
 #   --with-sanitizers      also clang with its sanitizer and libFuzzer runtimes (scripts/check-hardened.sh)
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev libgl-dev libjpeg62-turbo-dev libbenchmark-dev fonts-liberation2
-          desktop-file-utils appstream dpkg-dev file)
+          desktop-file-utils appstream dpkg-dev file ccache)
 case "${1:-}" in
 --with-display-tools) packages+=(xvfb xauth x11-apps imagemagick xdotool) ;;
 --with-sanitizers) packages+=(clang libclang-rt-14-dev llvm-14) ;;

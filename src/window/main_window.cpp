@@ -19,6 +19,7 @@
 #include "window/picture_view.h"
 #include "window/spin_edit.h"
 #include "window/status_bar.h"
+#include "window/study_panel.h"
 #include "window/tool_strip.h"
 
 #include <QAction>
@@ -189,6 +190,13 @@ void MainWindow::createWidgets()
     setCentralWidget(client);
     m_toolStrip->setTabOrderAfter(m_scrollArea);
 
+    // The study's panel, hidden until a study opens.
+    m_studyPanel = new StudyPanel(this);
+    addDockWidget(Qt::RightDockWidgetArea, m_studyPanel);
+    m_studyPanel->hide();
+    connect(m_studyPanel, &StudyPanel::pictureChosen, this,
+            [this](int index) { runGuarded([this, index] { openStudyPicture(index); }); });
+
     connect(m_view, &PictureView::pointerMoved, this, &MainWindow::showPixel);
     // A scroll moves the picture under a pointer that stands still.
     for (QScrollBar *bar : {m_scrollArea->horizontalScrollBar(), m_scrollArea->verticalScrollBar()})
@@ -298,6 +306,10 @@ void MainWindow::createActions()
                                       QStringLiteral("Export study summary|Export the counts of every picture of the study "
                                                      "as a table (CSV)"),
                                       {}, [this] { exportStudySummary(); });
+    m_studyPanelAct = m_studyPanel->toggleViewAction();
+    m_studyPanelAct->setObjectName(QStringLiteral("studyPanelAction"));
+    m_studyPanelAct->setText(QStringLiteral("&Study panel"));
+    setHint(m_studyPanelAct, QStringLiteral("Study panel|Show or hide the table of the study's pictures and their counts"));
     enableStudyActions();
 }
 
@@ -344,6 +356,8 @@ void MainWindow::createMenus()
     viewMenu->addAction(m_zoomOutAct);
     viewMenu->addAction(m_actualSizeAct);
     viewMenu->addAction(m_fitToWindowAct);
+    viewMenu->addSeparator();
+    viewMenu->addAction(m_studyPanelAct);
 
     QMenu *helpMenu = addMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
     helpMenu->addAction(m_aboutAct);
@@ -623,7 +637,10 @@ void MainWindow::openStudyFolder(const QString &folder)
         session = std::make_unique<StudySession>(m_ws, Study::open(folder));
     }
     const StudySession *opened = session.get();
+    m_studyPanel->setSession(nullptr);
     m_study = std::move(session);
+    m_studyPanel->setSession(opened);
+    m_studyPanel->show();
     enableStudyActions();
     m_exportSummaryDialog.fileName = opened->study().folder() + QStringLiteral("/summary.csv");
     addRecent(opened->study().folder());
@@ -649,6 +666,8 @@ void MainWindow::openStudyPicture(int index)
 
 void MainWindow::closeStudy()
 {
+    m_studyPanel->setSession(nullptr);
+    m_studyPanel->hide();
     m_study.reset();
     enableStudyActions();
 }
@@ -658,6 +677,7 @@ void MainWindow::enableStudyActions()
     m_nextPictureAct->setEnabled(m_study != nullptr);
     m_previousPictureAct->setEnabled(m_study != nullptr);
     m_exportSummaryAct->setEnabled(m_study != nullptr);
+    m_studyPanelAct->setEnabled(m_study != nullptr);
 }
 
 void MainWindow::nextPicture()
@@ -769,7 +789,9 @@ void MainWindow::showActualSize()
 
 void MainWindow::fitToWindow()
 {
-    setZoom(Zoom::toFit(m_ws.pictureSize(), m_scrollArea->maximumViewportSize()));
+    const QSize viewport = m_scrollArea->maximumViewportSize();
+    const qreal ratio = m_view->devicePixelRatioF();
+    setZoom(Zoom::toFit(m_ws.pictureSize(), QSize(int(viewport.width() * ratio), int(viewport.height() * ratio))));
 }
 
 void MainWindow::setZoom(const Zoom &zoom)
@@ -783,10 +805,13 @@ void MainWindow::setZoom(const Zoom &zoom)
         if (viewport->rect().contains(inViewport))
             anchor = inViewport;
     }
-    const QPoint scroll = Zoom::anchoredScroll(m_view->zoom(), zoom, QPoint(horizontal->value(), vertical->value()), anchor);
+    // The zoom counts device pixels; the scroll bars count points.
+    const qreal ratio = m_view->devicePixelRatioF();
+    const QPoint scroll = Zoom::anchoredScroll(m_view->zoom(), zoom, (QPointF(horizontal->value(), vertical->value()) * ratio).toPoint(),
+                                               (QPointF(anchor) * ratio).toPoint());
     m_view->setZoom(zoom);
-    horizontal->setValue(scroll.x());
-    vertical->setValue(scroll.y());
+    horizontal->setValue(qRound(scroll.x() / ratio));
+    vertical->setValue(qRound(scroll.y() / ratio));
     m_view->showPixelUnderPointer();
     m_statusBar->setText(StatusPanel::Hint, QStringLiteral("Zoom ") + zoom.percentText());
 }

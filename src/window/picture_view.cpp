@@ -8,6 +8,8 @@
 #include <QPaintEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace spotra {
 
 PictureView::PictureView(Workspace &ws, QWidget *parent) : QWidget(parent), m_ws(ws)
@@ -34,7 +36,7 @@ void PictureView::layersChanged(const QRect &area)
     if (area.isNull())
         update();
     else
-        update(m_zoom.toScreen(area));
+        update(toLogical(m_zoom.toScreen(area)));
 }
 
 void PictureView::setZoom(const Zoom &zoom)
@@ -56,12 +58,36 @@ std::optional<QPoint> PictureView::pointerPosition() const
 int PictureView::markerUnderPointer() const
 {
     const std::optional<QPoint> p = pointerPosition();
-    return p ? markerAtScreen(m_ws.store(), m_zoom, *p) : 0;
+    return p ? markerAtScreen(m_ws.store(), m_zoom, toDevice(*p)) : 0;
 }
 
-bool PictureView::showsPicture(QPoint p) const
+bool PictureView::showsPicture(QPointF p) const
 {
-    return QRect(QPoint(0, 0), m_zoom.toScreen(m_ws.pictureSize())).contains(p);
+    return QRect(QPoint(0, 0), m_zoom.toScreen(m_ws.pictureSize())).contains(toDevice(p));
+}
+
+QPoint PictureView::toDevice(QPointF p) const
+{
+    const qreal ratio = devicePixelRatioF();
+    return QPoint(int(std::floor(p.x() * ratio)), int(std::floor(p.y() * ratio)));
+}
+
+QRect PictureView::toLogical(const QRect &device) const
+{
+    if (device.isEmpty())
+        return QRect();
+    const qreal ratio = devicePixelRatioF();
+    const QPoint topLeft(int(std::floor(device.left() / ratio)), int(std::floor(device.top() / ratio)));
+    const QPoint end(int(std::ceil((device.right() + 1) / ratio)), int(std::ceil((device.bottom() + 1) / ratio)));
+    return QRect(topLeft, end - QPoint(1, 1));
+}
+
+QRect PictureView::toDevice(const QRect &logical) const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QPoint topLeft(int(std::floor(logical.left() * ratio)), int(std::floor(logical.top() * ratio)));
+    const QPoint end(int(std::ceil((logical.right() + 1) * ratio)), int(std::ceil((logical.bottom() + 1) * ratio)));
+    return QRect(topLeft, end - QPoint(1, 1));
 }
 
 void PictureView::showPixelUnderPointer()
@@ -98,7 +124,7 @@ void PictureView::markersChanged(const QRect &area)
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, [this] {
             m_flushQueued = false;
-            update(m_zoom.markerArea(m_dirty));
+            update(toLogical(m_zoom.markerArea(m_dirty)));
             m_dirty = QRect();
         }, Qt::QueuedConnection);
     }
@@ -116,7 +142,10 @@ void PictureView::updateExtent(bool recompute)
     // Zoomed out, a marker figure may reach a few pixels beyond its square.
     const QPoint end = m_zoom.toScreen(m_extent.bottomRight() + QPoint(1, 1));
     const int beyond = m_zoom.isActualSize() ? 0 : Zoom::MinMarkerSide;
-    const QSize size(std::max(0, end.x() + beyond), std::max(0, end.y() + beyond));
+    // Sizes are in device pixels up to here: on a screen of several device pixels per point
+    // the picture is drawn in device pixels, so that it is never blurred by scaling.
+    const qreal ratio = devicePixelRatioF();
+    const QSize size(int(std::ceil(std::max(0, end.x() + beyond) / ratio)), int(std::ceil(std::max(0, end.y() + beyond) / ratio)));
     if (size != this->size())
         resize(size);
 }
@@ -127,27 +156,31 @@ void PictureView::paintEvent(QPaintEvent *event)
     ComposeOptions options;
     options.outside = palette().color(QPalette::Window).rgb();
     options.cutMarkersAtPicture = false;
+    const qreal ratio = devicePixelRatioF();
     for (const QRect &rect : event->region()) {
-        const QImage part = compose(m_ws, m_zoom, rect, QImage::Format_RGB32, options);
-        if (!part.isNull())
-            painter.drawImage(rect.topLeft(), part);
-        else
+        const QRect device = toDevice(rect);
+        QImage part = compose(m_ws, m_zoom, device, QImage::Format_RGB32, options);
+        if (!part.isNull()) {
+            part.setDevicePixelRatio(ratio);
+            painter.drawImage(QPointF(device.left() / ratio, device.top() / ratio), part);
+        } else {
             painter.fillRect(rect, Qt::white);
+        }
     }
 }
 
-std::optional<PictureView::Target> PictureView::targetAt(QPoint p) const
+std::optional<PictureView::Target> PictureView::targetAt(QPointF p) const
 {
-    if (!visibleRegion().contains(p))
+    if (!visibleRegion().contains(p.toPoint()))
         return std::nullopt;
-    if (const int index = markerAtScreen(m_ws.store(), m_zoom, p))
+    if (const int index = markerAtScreen(m_ws.store(), m_zoom, toDevice(p)))
         return Target{Target::Kind::Marker, index};
     if (showsPicture(p))
         return Target{Target::Kind::Picture, 0};
     return std::nullopt;
 }
 
-std::optional<PictureView::Target> PictureView::routedTarget(QPoint p) const
+std::optional<PictureView::Target> PictureView::routedTarget(QPointF p) const
 {
     if (m_captured)
         return m_captured->kind != Target::Kind::Nothing && stillExists(*m_captured) ? m_captured : std::nullopt;
@@ -161,7 +194,7 @@ bool PictureView::stillExists(const Target &t) const
 
 void PictureView::mousePressEvent(QMouseEvent *event)
 {
-    press(event, routedTarget(event->position().toPoint()));
+    press(event, routedTarget(event->position()));
 }
 
 void PictureView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -170,13 +203,13 @@ void PictureView::mouseDoubleClickEvent(QMouseEvent *event)
     // did, even though the first click may have put a marker under the pointer.
     std::optional<Target> target = m_lastPressed;
     if (m_captured || !target || !stillExists(*target))
-        target = routedTarget(event->position().toPoint());
+        target = routedTarget(event->position());
     press(event, target);
 }
 
 void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 {
-    const QPoint p = toPicture(event->position().toPoint());
+    const QPoint p = toPicture(event->position());
     m_lastPressed = target;
     if (event->button() == Qt::LeftButton && !m_captured)
         m_captured = target ? *target : Target{Target::Kind::Nothing};
@@ -191,7 +224,7 @@ void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 void PictureView::mouseMoveEvent(QMouseEvent *event)
 {
     m_pointerGlobal = event->globalPosition().toPoint();
-    const QPoint at = event->position().toPoint();
+    const QPointF at = event->position();
     const QPoint p = toPicture(at);
     const std::optional<Target> target = routedTarget(at);
     if (!target)
@@ -204,7 +237,7 @@ void PictureView::mouseMoveEvent(QMouseEvent *event)
 
 void PictureView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QPoint at = event->position().toPoint();
+    const QPointF at = event->position();
     const QPoint p = toPicture(at);
     const std::optional<Target> target = routedTarget(at);
     if (event->button() == Qt::LeftButton)

@@ -3,6 +3,7 @@
 #include "model/marker_store.h"
 #include "model/workspace.h"
 #include "fonts.h"
+#include "window/readable_colour.h"
 #include "window/spin_edit.h"
 
 #include <QCheckBox>
@@ -64,24 +65,18 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
         field->setObjectName(name);
         field->setReadOnly(true);
         field->setFocusPolicy(Qt::ClickFocus);
-        QPalette pal = field->palette();
-        pal.setColor(QPalette::Base, pal.color(QPalette::Window));
-        pal.setColor(QPalette::Text, QColor(classColor(c)));
-        field->setPalette(pal);
         field->installEventFilter(this);
         m_counters[i] = field;
 
         auto *caption = new QLabel(QStringLiteral("  ") + QLatin1Char(classLetter(c)), this);
         caption->setObjectName(name + QStringLiteral("Caption"));
         caption->setAlignment(Qt::AlignRight | Qt::AlignTop);
-        QPalette lp = caption->palette();
-        lp.setColor(QPalette::WindowText, QColor(classColor(c)));
-        caption->setPalette(lp);
         caption->setCursor(Qt::PointingHandCursor);
         caption->installEventFilter(this);
         m_captions[i] = caption;
     }
     setCurrentClass(currentClass);
+    applyClassColours();
 
     m_gridCheckBox = new QCheckBox(QStringLiteral("Show grid"), this);
     m_gridCheckBox->setObjectName(QStringLiteral("gridCheckBox"));
@@ -207,6 +202,28 @@ void ToolStrip::layOut()
         bottom = std::max(bottom, child->geometry().bottom() + 1);
     setFixedHeight(std::max(Height, bottom + BottomMargin));
     setMinimumWidth(invert.left() + invert.width() + RightMargin);
+}
+
+void ToolStrip::applyClassColours()
+{
+    const QColor background = palette().color(QPalette::Window);
+    for (MarkerClass c : AllMarkerClasses) {
+        const QColor text = readableOn(QColor(classColor(c)), background);
+        QPalette fieldPalette = m_counters[classIndex(c)]->palette();
+        fieldPalette.setColor(QPalette::Base, background);
+        fieldPalette.setColor(QPalette::Text, text);
+        m_counters[classIndex(c)]->setPalette(fieldPalette);
+        QPalette captionPalette = m_captions[classIndex(c)]->palette();
+        captionPalette.setColor(QPalette::WindowText, text);
+        m_captions[classIndex(c)]->setPalette(captionPalette);
+    }
+}
+
+void ToolStrip::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        applyClassColours();
 }
 
 void ToolStrip::setTabOrderAfter(QWidget *first)

@@ -164,9 +164,12 @@ private slots:
         QVERIFY(edit.at(2)->isSeparator());
         QCOMPARE(edit.mid(3), QList<QAction *>({w.action("undoAction"), w.action("redoAction"),
                                                 w.action("recoverCountAction")}));
-        QCOMPARE(w.menu("viewMenu")->actions(),
-                 QList<QAction *>({w.action("zoomInAction"), w.action("zoomOutAction"), w.action("actualSizeAction"),
-                                   w.action("fitToWindowAction")}));
+        const QList<QAction *> view = w.menu("viewMenu")->actions();
+        QCOMPARE(view.size(), 6);
+        QCOMPARE(view.first(4), QList<QAction *>({w.action("zoomInAction"), w.action("zoomOutAction"),
+                                                  w.action("actualSizeAction"), w.action("fitToWindowAction")}));
+        QVERIFY(view.at(4)->isSeparator());
+        QCOMPARE(view.at(5), w.action("studyPanelAction"));
 
         struct Item {
             const char *action, *caption, *shortcuts, *hint;

@@ -1,4 +1,5 @@
 #include "support/window_fixture.h"
+#include "window/readable_colour.h"
 #include "window/spin_edit.h"
 #include "window/tool_strip.h"
 
@@ -154,6 +155,44 @@ private slots:
         for (QWidget *c : w.toolStrip()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
             after << c->geometry();
         QCOMPARE(after, before);
+    }
+
+    // On the light palette the counters show the class colours themselves; on a dark one, every
+    // counter and letter can still be read against the strip.
+    void countersStayReadable_data()
+    {
+        QTest::addColumn<QColor>("window");
+        QTest::newRow("light") << QColor(0xef, 0xef, 0xef);
+        QTest::newRow("dark") << QColor(0x35, 0x35, 0x35);
+        QTest::newRow("black") << QColor(Qt::black);
+    }
+    void countersStayReadable()
+    {
+        QFETCH(QColor, window);
+        const QPalette before = QApplication::palette();
+        const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+        QPalette palette = before;
+        palette.setColor(QPalette::Window, window);
+        palette.setColor(QPalette::WindowText, window.lightness() < 128 ? Qt::white : Qt::black);
+        QApplication::setPalette(palette);
+        WindowFixture w;
+        const bool light = window.lightness() >= 128;
+        for (MarkerClass c : AllMarkerClasses) {
+            const QColor field = w.counterField(c)->palette().color(QPalette::Text);
+            const QColor letter = w.counterCaption(c)->palette().color(QPalette::WindowText);
+            QCOMPARE(w.counterField(c)->palette().color(QPalette::Base), window);
+            QCOMPARE(field, letter);
+            if (light)
+                QCOMPARE(field, QColor(classColor(c)));
+            QVERIFY2(contrastRatio(field, window) >= 3.0, qPrintable(QString(QChar::fromLatin1(classLetter(c)))));
+        }
+
+        // A palette changed while the window is open is followed too.
+        QPalette other = palette;
+        other.setColor(QPalette::Window, light ? QColor(Qt::black) : QColor(0xef, 0xef, 0xef));
+        QApplication::setPalette(other);
+        for (MarkerClass c : AllMarkerClasses)
+            QTRY_VERIFY(contrastRatio(w.counterField(c)->palette().color(QPalette::Text), other.color(QPalette::Window)) >= 3.0);
     }
 };
 

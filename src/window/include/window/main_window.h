@@ -19,6 +19,7 @@ class Zoom;
 class PictureScrollArea;
 class PictureView;
 class StatusBar;
+class StudyPanel;
 class ToolStrip;
 class Workspace;
 
@@ -130,6 +131,7 @@ private:
     PictureView *m_view = nullptr;
     StatusBar *m_statusBar = nullptr;
     AboutDialog *m_aboutDialog = nullptr;
+    StudyPanel *m_studyPanel = nullptr;
 
     QAction *m_openImageAct = nullptr;
     QAction *m_openMaskAct = nullptr;
@@ -153,6 +155,7 @@ private:
     QAction *m_previousPictureAct = nullptr;
     QAction *m_exportSummaryAct = nullptr;
     QMenu *m_recentMenu = nullptr;
+    QAction *m_studyPanelAct = nullptr;
 
     std::unique_ptr<StudySession> m_study;
     QString m_lastFolder;

@@ -23,7 +23,8 @@ class Workspace;
 // Pointer events go to the picture or to the marker under the pointer. A left press holds the
 // pointer for its target until the left release; other presses hold nothing, so their release
 // goes to whatever lies under the pointer then. A failure of a rule is reported by failed().
-// At actual size widget coordinates are image coordinates; at any other zoom every position is
+// At actual size (and one device pixel per point) widget coordinates are image coordinates; at
+// any other zoom every position is
 // turned into the image coordinates of the picture pixel under it before a rule sees it, and the
 // markers are found where they are drawn.
 class PictureView : public QWidget {
@@ -43,7 +44,13 @@ public:
     // The marker under the pointer, or 0.
     int markerUnderPointer() const;
     // Whether this widget position shows the picture.
-    bool showsPicture(QPoint p) const;
+    bool showsPicture(QPointF p) const;
+    // The device pixel at a widget position, and the widget rectangles that hold device pixels
+    // and back. The zoom counts device pixels: at actual size one picture pixel fills one
+    // device pixel, also on a screen of two device pixels per point.
+    QPoint toDevice(QPointF p) const;
+    QRect toDevice(const QRect &logical) const;
+    QRect toLogical(const QRect &device) const;
     // Reports the picture pixel now under a pointer that stood still while the view moved under
     // it (a zoom step, a scroll), as a move of the pointer there would.
     void showPixelUnderPointer();
@@ -78,13 +85,13 @@ private:
         enum class Kind { Picture, Marker, Nothing } kind;
         int index = 0; // of the marker in the store
     };
-    std::optional<Target> targetAt(QPoint p) const;
-    std::optional<Target> routedTarget(QPoint p) const;
+    std::optional<Target> targetAt(QPointF p) const;
+    std::optional<Target> routedTarget(QPointF p) const;
     bool stillExists(const Target &t) const;
     void press(QMouseEvent *event, std::optional<Target> target);
     void updateExtent(bool recompute);
     void guarded(const std::function<void()> &rule);
-    QPoint toPicture(QPoint p) const { return m_zoom.toPicture(p); }
+    QPoint toPicture(QPointF p) const { return m_zoom.toPicture(toDevice(p)); }
 
     // The marking rules; p is in image coordinates.
     void pressPicture();

@@ -46,9 +46,13 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     QLabel *addLabel(const char *name, const QString &caption);
+    // The counters and their letters in their class colours on the strip's background, made
+    // lighter where the desktop's palette is too dark for them to be read.
+    void applyClassColours();
     // Places every control from the metrics of its font (see the constructor's comment).
     void layOut();
 

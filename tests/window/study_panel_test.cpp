@@ -1,0 +1,208 @@
+#include "support/encoded_pictures.h"
+#include "support/saved_file_checks.h"
+#include "support/window_fixture.h"
+#include "window/study_panel.h"
+#include "workspace_files/study.h"
+
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace spotra;
+
+namespace {
+
+void putPicture(const QString &path, int shade)
+{
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(QColor(shade, 255 - shade, 128));
+    writeBmpFile(path, picture);
+}
+
+// The table's rows as shown, top to bottom: the name and the numbers, "|"-separated.
+QStringList shownRows(QTableView *table)
+{
+    QStringList rows;
+    QAbstractItemModel *model = table->model();
+    for (int r = 0; r < model->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model->columnCount(); ++c)
+            cells.append(model->index(r, c).data().toString());
+        rows.append(cells.join('|'));
+    }
+    return rows;
+}
+
+// The row of the table showing this name, or -1.
+int rowShowing(QTableView *table, const QString &name)
+{
+    for (int r = 0; r < table->model()->rowCount(); ++r)
+        if (table->model()->index(r, 0).data().toString() == name)
+            return r;
+    return -1;
+}
+
+QString selectedName(QTableView *table)
+{
+    const QModelIndexList rows = table->selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows.first().data().toString() : QString();
+}
+
+} // namespace
+
+class StudyPanelTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_folder;
+
+    StudyPanel *panel(WindowFixture &w) { return w.child<StudyPanel>("studyPanel"); }
+    QTableView *table(WindowFixture &w) { return w.child<QTableView>("studyTable"); }
+
+    void openStudy(WindowFixture &w)
+    {
+        w.prompts.answer(m_folder);
+        w.action("openFolderAction")->trigger();
+        QVERIFY(w.prompts.errors.isEmpty());
+    }
+
+private slots:
+    void init()
+    {
+        QSettings(QSettings::NativeFormat, QSettings::UserScope, "Spotra", "Spotra").clear();
+        m_folder = m_dir.filePath(QString("study-%1").arg(QRandomGenerator::global()->generate()));
+        QVERIFY(QDir().mkpath(m_folder + "/spotra-counts"));
+        putPicture(m_folder + "/c10.jpg.bmp", 10);
+        putPicture(m_folder + "/c2.bmp", 20);
+        putPicture(m_folder + "/c1.bmp", 30);
+        putFileBytes(m_folder + "/spotra-counts/c1.bmp.txt", "R 1 1\r\nR 2 2\r\nK 3 3\r\n");
+        putFileBytes(m_folder + "/spotra-counts/c10.jpg.bmp.txt", "G 1 1\r\n");
+    }
+
+    void panelListsTheStudy()
+    {
+        WindowFixture w;
+        QAction *toggle = w.action("studyPanelAction");
+        QCOMPARE(toggle->text(), QString("&Study panel"));
+        QVERIFY(!toggle->isEnabled());
+        QVERIFY(!panel(w)->isVisible());
+        openStudy(w);
+        QVERIFY(panel(w)->isVisible());
+        QCOMPARE(panel(w)->windowTitle(), QString("Study"));
+        QVERIFY(toggle->isEnabled() && toggle->isChecked());
+        QCOMPARE(shownRows(table(w)),
+                 QStringList({"c1.bmp|2|0|0|1|3", "c2.bmp|||||", "c10.jpg.bmp|0|1|0|0|1", "Total|2|1|0|1|4"}));
+        QCOMPARE(selectedName(table(w)), QString("c2.bmp")); // the first picture without a count
+        QCOMPARE(w.child<QLabel>("studyCountFolder")->text(), "Counts are kept in " + m_folder + "/spotra-counts");
+
+        // A picture without a count is drawn apart.
+        QAbstractItemModel *model = table(w)->model();
+        QVERIFY(model->index(1, 0).data(Qt::FontRole).value<QFont>().italic());
+        QVERIFY(!model->index(0, 0).data(Qt::FontRole).value<QFont>().italic());
+        QVERIFY(model->index(1, 0).data(Qt::ForegroundRole).isValid());
+        QVERIFY(!model->index(0, 0).data(Qt::ForegroundRole).isValid());
+
+        // View > Study panel hides and shows it.
+        toggle->trigger();
+        QVERIFY(!panel(w)->isVisible());
+        toggle->trigger();
+        QVERIFY(panel(w)->isVisible());
+
+        // Open image closes the study, and the panel with it.
+        w.window->openImageFile(m_folder + "/c1.bmp");
+        QVERIFY(!panel(w)->isVisible());
+        QVERIFY(!toggle->isEnabled());
+    }
+
+    // The open picture's numbers follow its markers, a few times a second at most, as changes of
+    // its row and the totals, never as a reset.
+    void liveNumbersAreThrottled()
+    {
+        WindowFixture w;
+        openStudy(w);
+        QAbstractItemModel *source = panel(w)->tableModel();
+        QSignalSpy resets(source, &QAbstractItemModel::modelReset);
+        QSignalSpy layouts(source, &QAbstractItemModel::layoutChanged);
+        QSignalSpy changes(source, &QAbstractItemModel::dataChanged);
+        for (int i = 0; i < 200; ++i)
+            w.ws->addMarker(MarkerClass::B, 1 + i % 30, 1 + i % 20);
+        QCOMPARE(changes.size(), 0); // gathered, not passed on one by one
+        QTRY_COMPARE(changes.size(), 2); // the picture's row and the totals row
+        QTest::qWait(2 * StudyTableModel::UpdateIntervalMs); // and nothing more
+        QCOMPARE(shownRows(table(w)).at(1), QString("c2.bmp|0|0|200|0|200"));
+        QCOMPARE(shownRows(table(w)).at(3), QString("Total|2|1|200|1|204"));
+        QCOMPARE(resets.size(), 0);
+        QCOMPARE(layouts.size(), 0);
+        QCOMPARE(changes.size(), 2);
+        for (const QList<QVariant> &change : changes) {
+            const QModelIndex from = change.at(0).toModelIndex(), to = change.at(1).toModelIndex();
+            QCOMPARE(from.row(), to.row());
+        }
+    }
+
+    void doubleClickAndEnterOpenAPicture()
+    {
+        WindowFixture w;
+        openStudy(w);
+        QTableView *view = table(w);
+        const QRect c10 = view->visualRect(view->model()->index(2, 0));
+        // Through the window, as the platform delivers a real double click.
+        const QPoint at = view->viewport()->mapTo(w.window.get(), c10.center());
+        QTest::mouseDClick(w.window->windowHandle(), Qt::LeftButton, {}, at);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/c10.jpg.bmp");
+        QCOMPARE(selectedName(view), QString("c10.jpg.bmp"));
+        QCOMPARE(w.counter(MarkerClass::G), QString("1"));
+
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Up);
+        QTest::keyClick(view, Qt::Key_Up);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/c1.bmp");
+        QCOMPARE(w.counter(MarkerClass::R), QString("2"));
+
+        // The totals row opens nothing.
+        const QRect totals = view->visualRect(view->model()->index(3, 0));
+        QTest::mouseDClick(w.window->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(w.window.get(), totals.center()));
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/c1.bmp");
+        QVERIFY(w.prompts.errors.isEmpty());
+    }
+
+    // A click on a column's header sorts by it, both ways; the totals row stays last.
+    void sortingByAnyColumn()
+    {
+        WindowFixture w;
+        openStudy(w);
+        QTableView *view = table(w);
+        QHeaderView *header = view->horizontalHeader();
+        auto clickHeader = [&](int column) {
+            const int x = header->sectionViewportPosition(column) + header->sectionSize(column) / 2;
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(x, header->height() / 2));
+        };
+        clickHeader(StudyTableModel::Total);
+        QStringList rows = shownRows(view);
+        QCOMPARE(rows, QStringList({"c2.bmp|||||", "c10.jpg.bmp|0|1|0|0|1", "c1.bmp|2|0|0|1|3", "Total|2|1|0|1|4"}));
+        clickHeader(StudyTableModel::Total);
+        rows = shownRows(view);
+        QCOMPARE(rows, QStringList({"c1.bmp|2|0|0|1|3", "c10.jpg.bmp|0|1|0|0|1", "c2.bmp|||||", "Total|2|1|0|1|4"}));
+        QCOMPARE(selectedName(view), QString("c2.bmp"));
+        clickHeader(StudyTableModel::Name);
+        QCOMPARE(shownRows(view).first(), QString("c1.bmp|2|0|0|1|3"));
+        QCOMPARE(shownRows(view).last(), QString("Total|2|1|0|1|4"));
+
+        // Sorted by the count that changes, the open picture's row moves and stays selected.
+        clickHeader(StudyTableModel::B);
+        for (int i = 0; i < 5; ++i)
+            w.ws->addMarker(MarkerClass::B, 3, 3);
+        QTRY_COMPARE(rowShowing(view, "c2.bmp"), 2);
+        QCOMPARE(selectedName(view), QString("c2.bmp"));
+        QCOMPARE(shownRows(view).last(), QString("Total|2|1|5|1|9"));
+    }
+};
+
+QTEST_MAIN(StudyPanelTest)
+#include "study_panel_test.moc"
