@@ -35,6 +35,7 @@ constexpr int MaxRowsPerCall = 16;
 struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
+    bool tooManyScans; // our own limit ended the decode, not libjpeg
 };
 
 struct Decoder {
@@ -58,6 +59,7 @@ void limitScans(j_common_ptr cinfo)
     const auto d = reinterpret_cast<j_decompress_ptr>(cinfo);
     const std::int64_t scans = d->input_scan_number;
     if (scans > MaxScans || scans * d->image_width * d->image_height > MaxScanPixels) {
+        reinterpret_cast<ErrorManager *>(cinfo->err)->tooManyScans = true;
         cinfo->err->msg_code = JERR_BAD_PROGRESSION;
         cinfo->err->error_exit(cinfo);
     }
@@ -202,12 +204,17 @@ private:
     Decoder &m_d;
 };
 
-[[noreturn]] void fail(const Decoder &d)
+[[noreturn]] void fail(Decoder &d)
 {
     const int code = d.err.pub.msg_code;
     if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
         throw AppError::outOfMemory();
-    throw AppError::jpegError(code);
+    if (d.err.tooManyScans)
+        throw AppError::jpegError(code, QStringLiteral("Too many progressive scans for a picture of this size"));
+    // libjpeg's own words for the failure, as it would print them.
+    char reason[JMSG_LENGTH_MAX] = {};
+    d.err.pub.format_message(reinterpret_cast<j_common_ptr>(&d.cinfo), reason);
+    throw AppError::jpegError(code, QString::fromLocal8Bit(reason).trimmed());
 }
 
 // Decodes from memory, or from stream when it is given.

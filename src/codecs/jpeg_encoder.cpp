@@ -187,12 +187,16 @@ void JpegEncoder::check(int code)
     if (code == 0)
         return;
     const bool sinkFailed = d->dest.sinkFailed;
+    // libjpeg's own words for the failure, taken before the encoder goes.
+    char reason[JMSG_LENGTH_MAX] = {};
+    if (d->err.pub.msg_code > 0)
+        d->err.pub.format_message(reinterpret_cast<j_common_ptr>(&d->cinfo), reason);
     if (d->created)
         jpeg_destroy_compress(&d->cinfo);
     d->created = false;
     if (sinkFailed)
         throw AppError::streamWrite();
-    throw AppError::jpegError(code);
+    throw AppError::jpegError(code, QString::fromLocal8Bit(reason).trimmed());
 }
 
 QRect JpegEncoder::nextBand() const

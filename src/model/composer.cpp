@@ -253,9 +253,12 @@ void composeInto(const Workspace &ws, const Zoom &zoom, const QRect &area, QImag
             drawMarkerFigure(out, area.topLeft(), clip, m.left, m.top, size, classColor(m.cls));
             return;
         }
+        // Zoomed out far enough that the outline would all but fill the figure, the small figure
+        // keeps the class colour in view.
         const QRect square = zoom.markerSquare(m.left, m.top, size);
+        const FigureStyle style = square.width() < SmallFigureBelow ? FigureStyle::Small : FigureStyle::Described;
         if (square.intersects(clip))
-            drawMarkerFigure(out, area.topLeft(), clip, square.left(), square.top(), square.width(), classColor(m.cls));
+            drawMarkerFigure(out, area.topLeft(), clip, square.left(), square.top(), square.width(), classColor(m.cls), style);
     });
 }
 

@@ -45,7 +45,7 @@ bool columnsWithin(std::int64_t c, std::int64_t d, std::int64_t dy, std::int64_t
 
 // All arithmetic is on doubled coordinates, so pixel centres (2x + 1) and the ellipse's centre
 // and radius are whole numbers and the figure is exact and symmetric for every size.
-RowSpans rowSpans(std::int64_t left, std::int64_t top, std::int64_t size, std::int64_t y)
+RowSpans rowSpans(std::int64_t left, std::int64_t top, std::int64_t size, std::int64_t y, FigureStyle style)
 {
     RowSpans r;
     const std::int64_t diameter = size - 1;           // the figure covers size - 1 pixels
@@ -53,32 +53,35 @@ RowSpans rowSpans(std::int64_t left, std::int64_t top, std::int64_t size, std::i
     const std::int64_t cy = 2 * top + 2 + diameter;
     const std::int64_t dy = 2 * y + 1 - cy;
     r.any = columnsWithin(cx, diameter, dy, r.outer0, r.outer1);
+    // The fill's circle lies an outline's width (2 or 1 pixels, 4 or 2 doubled) inside.
+    const std::int64_t outline = style == FigureStyle::Small ? 2 : 4;
     if (r.any)
-        r.hasInner = columnsWithin(cx, diameter - 4, dy, r.inner0, r.inner1);
+        r.hasInner = columnsWithin(cx, diameter - outline, dy, r.inner0, r.inner1);
     return r;
 }
 
-const RowSpans *shapeOfSize(std::int64_t size)
+const RowSpans *shapeOfSize(std::int64_t size, FigureStyle style)
 {
     // Markers share one size, so one cached shape serves a whole repaint or save.
     constexpr std::int64_t LargestKept = 4096;
     if (size < 2 || size > LargestKept)
         return nullptr;
-    thread_local std::int64_t keptSize = 0;
-    thread_local std::vector<RowSpans> kept;
-    if (keptSize != size) {
-        kept.resize(size_t(size - 1));
+    const size_t which = style == FigureStyle::Small ? 1 : 0;
+    thread_local std::int64_t keptSize[2] = {0, 0};
+    thread_local std::vector<RowSpans> kept[2];
+    if (keptSize[which] != size) {
+        kept[which].resize(size_t(size - 1));
         for (std::int64_t row = 1; row < size; ++row)
-            kept[size_t(row - 1)] = rowSpans(0, 0, size, row);
-        keptSize = size;
+            kept[which][size_t(row - 1)] = rowSpans(0, 0, size, row, style);
+        keptSize[which] = size;
     }
-    return kept.data();
+    return kept[which].data();
 }
 
 } // namespace figure_detail
 
 void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clipRect, std::int32_t left, std::int32_t top,
-                      std::int32_t size, QRgb fill)
+                      std::int32_t size, QRgb fill, FigureStyle style)
 {
     // The target's rectangle from its corners: origin + width overflows at the right end of the
     // coordinate range even where origin + width - 1, the last column, does not.
@@ -111,7 +114,7 @@ void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clipRect, std:
             auto *px = reinterpret_cast<QRgb *>(line);
             std::fill(px + (x0 - origin.x()), px + (x1 - origin.x() + 1), c);
         }
-    });
+    }, style);
 }
 
 } // namespace spotra

@@ -2,6 +2,8 @@
 
 #include "core/app_error.h"
 
+#include <QCoreApplication>
+
 #include <new>
 
 namespace spotra {
@@ -12,11 +14,14 @@ std::optional<QString> failureOf(const std::function<void()> &command)
         command();
         return std::nullopt;
     } catch (const AppError &e) {
-        return e.message();
+        if (e.fileName().isEmpty())
+            return errorBoxText(e.message());
+        return errorBoxText(e.message()) + QLatin1Char('\n')
+            + QCoreApplication::translate("spotra::ErrorBox", "File: %1").arg(e.fileName());
     } catch (const std::bad_alloc &) {
-        return AppError::outOfMemory().message();
+        return errorBoxText(AppError::outOfMemory().message());
     } catch (const std::exception &e) {
-        return QString::fromLocal8Bit(e.what());
+        return errorBoxText(QString::fromLocal8Bit(e.what()));
     }
 }
 

@@ -21,6 +21,7 @@
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
 #include "window/propose_dialog.h"
+#include "window/spin_edit.h"
 #include "window/status_bar.h"
 #include "window/study_panel.h"
 #include "window/tool_strip.h"
@@ -129,9 +130,9 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
     connect(&history, &EditHistory::canUndoChanged, m_undoAct, &QAction::setEnabled);
     connect(&history, &EditHistory::canRedoChanged, m_redoAct, &QAction::setEnabled);
     connect(&history, &EditHistory::undoTextChanged, m_undoAct,
-            [this](const QString &step) { m_undoAct->setText(historyActionText(QStringLiteral("Undo"), step)); });
+            [this](const QString &step) { m_undoAct->setText(historyActionText(QStringLiteral("&Undo"), step)); });
     connect(&history, &EditHistory::redoTextChanged, m_redoAct,
-            [this](const QString &step) { m_redoAct->setText(historyActionText(QStringLiteral("Redo"), step)); });
+            [this](const QString &step) { m_redoAct->setText(historyActionText(QStringLiteral("&Redo"), step)); });
     connect(&m_ws, &Workspace::pictureChanged, this, &MainWindow::showPictureName);
     connect(&m_ws, &Workspace::countChanged, m_toolStrip, &ToolStrip::setCount);
     connect(&m_ws, &Workspace::currentClassChanged, m_toolStrip, &ToolStrip::setCurrentClass);
@@ -214,6 +215,9 @@ void MainWindow::createWidgets()
     connect(m_comparisonPanel, &ComparisonPanel::exportRequested, this, [this] { runGuarded([this] { exportComparison(); }); });
 
     connect(m_view, &PictureView::pointerMoved, this, &MainWindow::showPixel);
+    // A scroll moves the picture under a pointer that stands still.
+    for (QScrollBar *bar : {m_scrollArea->horizontalScrollBar(), m_scrollArea->verticalScrollBar()})
+        connect(bar, &QScrollBar::valueChanged, m_view, &PictureView::showPixelUnderPointer);
     connect(m_view, &PictureView::focusWanted, this, &MainWindow::focusPicture);
     connect(m_view, &PictureView::failed, this, &MainWindow::showError);
 
@@ -221,8 +225,9 @@ void MainWindow::createWidgets()
         return [this, command](auto... value) { runGuarded([&] { (this->*command)(value...); }); };
     };
     connect(m_toolStrip, &ToolStrip::classClicked, this, guarded(&MainWindow::chooseClass));
-    // The strip's other controls each end by handing the focus to the picture's scroll view, so
-    // that the wheel scrolls the picture again.
+    // The check box and Invert end by handing the focus to the picture's scroll view, so that the
+    // wheel scrolls the picture again. A number box takes effect at each change but keeps the focus
+    // while the user types in it; the focus goes to the picture when the user is done with it.
     auto thenFocusPicture = [this](auto change) {
         return [this, change](auto... value) {
             runGuarded([&] { change(value...); });
@@ -231,8 +236,10 @@ void MainWindow::createWidgets()
     };
     connect(m_toolStrip, &ToolStrip::gridShownChanged, this, thenFocusPicture([this](bool shown) { m_ws.setGridShown(shown); }));
     connect(m_toolStrip, &ToolStrip::gridSpacingChanged, this,
-            thenFocusPicture([this](int spacing) { m_ws.setGridSpacing(spacing); }));
-    connect(m_toolStrip, &ToolStrip::markerSizeChanged, this, thenFocusPicture([this](int size) { m_ws.resizeMarkers(size); }));
+            [this](int spacing) { runGuarded([&] { m_ws.setGridSpacing(spacing); }); });
+    connect(m_toolStrip, &ToolStrip::markerSizeChanged, this,
+            [this](int size) { runGuarded([&] { m_ws.resizeMarkers(size); }); });
+    connect(m_toolStrip, &ToolStrip::boxEditingEnded, this, [this] { m_scrollArea->setFocus(); });
     connect(m_toolStrip, &ToolStrip::invertClicked, this, thenFocusPicture([this] { m_ws.invertPicture(); }));
 }
 
@@ -253,7 +260,7 @@ void MainWindow::createActions()
     m_openImageAct = createAction("openImageAction", QStringLiteral("&Open image"),
                                   QStringLiteral("Open image|Open image file"), QKeySequence(Qt::CTRL | Qt::Key_O),
                                   [this] { openImage(); });
-    m_openMaskAct = createAction("openMaskAction", QStringLiteral("Open mask bitmap"),
+    m_openMaskAct = createAction("openMaskAction", QStringLiteral("Open &mask bitmap"),
                                  QStringLiteral("Open mask|Open mask bitmap"), {}, [this] { openMask(); });
     m_importMarkersAct = createAction("importMarkersAction", QStringLiteral("&Import markers from text"),
                                       QStringLiteral("Import markers|Import markers from a text file"),
@@ -261,7 +268,7 @@ void MainWindow::createActions()
     m_saveImageAct = createAction("saveImageAction", QStringLiteral("&Save image"),
                                   QStringLiteral("Save image|Save image to a file"), QKeySequence(Qt::CTRL | Qt::Key_S),
                                   [this] { saveImage(); });
-    m_saveMaskAct = createAction("saveMaskAction", QStringLiteral("Save markers as a bitmap"),
+    m_saveMaskAct = createAction("saveMaskAction", QStringLiteral("Save markers as a &bitmap"),
                                  QStringLiteral("Save mask|Save an image with new markers on an empty (white) background"),
                                  {}, [this] { saveMask(); });
     m_exportMarkersAct = createAction("exportMarkersAction", QStringLiteral("&Export markers to text"),
@@ -273,39 +280,39 @@ void MainWindow::createActions()
                                 {}, [this] { compareWithMarkerText(); });
     m_exitAct = createAction("exitAction", QStringLiteral("E&xit"), QStringLiteral("Exit|Exit application"), {},
                              [this] { close(); });
-    m_clearStaticMarkersAct = createAction("clearStaticMarkersAction", QStringLiteral("Clear static markers"),
+    m_clearStaticMarkersAct = createAction("clearStaticMarkersAction", QStringLiteral("Clear s&tatic markers"),
                                            QStringLiteral("Clear static markers|Clear all static markers"), {},
                                            [this] { clearStaticMarkers(); });
-    m_clearMarkersAct = createAction("clearMarkersAction", QStringLiteral("Clear dynamic markers"),
+    m_clearMarkersAct = createAction("clearMarkersAction", QStringLiteral("Clear &dynamic markers"),
                                      QStringLiteral("Clear dynamic markers|Clear all dynamic markers"), {},
                                      [this] { clearDynamicMarkers(); });
     m_aboutAct = createAction("aboutAction", QStringLiteral("&About..."),
                               QStringLiteral("About|Displays program information, version number, and copyright"), {},
                               [this] { about(); });
 
-    m_undoAct = createAction("undoAction", QStringLiteral("Undo"), QStringLiteral("Undo|Undo the last change to the markers"),
+    m_undoAct = createAction("undoAction", QStringLiteral("&Undo"), QStringLiteral("Undo|Undo the last change to the markers"),
                              QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_ws.undo(); });
-    m_redoAct = createAction("redoAction", QStringLiteral("Redo"),
+    m_redoAct = createAction("redoAction", QStringLiteral("&Redo"),
                              QStringLiteral("Redo|Redo the last change to the markers that was undone"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { m_ws.redo(); });
     m_redoAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     m_undoAct->setEnabled(false);
     m_redoAct->setEnabled(false);
-    m_recoverAct = createAction("recoverCountAction", QStringLiteral("Recover last count"),
+    m_recoverAct = createAction("recoverCountAction", QStringLiteral("Re&cover last count"),
                                 QStringLiteral("Recover last count|Reopen the picture last counted and bring its markers back"),
                                 {}, [this] { recoverLastCount(); });
     m_proposeMarkersAct = createAction("proposeMarkersAction", QStringLiteral("&Propose markers..."),
                                        QStringLiteral("Propose markers|Find the objects on the picture and propose markers for them"),
                                        {}, [this] { proposeMarkers(); });
-    m_zoomInAct = createAction("zoomInAction", QStringLiteral("Zoom in"), QStringLiteral("Zoom in|Show the picture larger"),
+    m_zoomInAct = createAction("zoomInAction", QStringLiteral("Zoom &in"), QStringLiteral("Zoom in|Show the picture larger"),
                                QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn(); });
     m_zoomInAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    m_zoomOutAct = createAction("zoomOutAction", QStringLiteral("Zoom out"), QStringLiteral("Zoom out|Show the picture smaller"),
+    m_zoomOutAct = createAction("zoomOutAction", QStringLiteral("Zoom &out"), QStringLiteral("Zoom out|Show the picture smaller"),
                                 QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoomOut(); });
-    m_actualSizeAct = createAction("actualSizeAction", QStringLiteral("Actual size"),
+    m_actualSizeAct = createAction("actualSizeAction", QStringLiteral("&Actual size"),
                                    QStringLiteral("Actual size|Show the picture at 100 %, one screen pixel a picture pixel"),
                                    QKeySequence(Qt::CTRL | Qt::Key_0), [this] { showActualSize(); });
-    m_fitToWindowAct = createAction("fitToWindowAction", QStringLiteral("Fit to window"),
+    m_fitToWindowAct = createAction("fitToWindowAction", QStringLiteral("&Fit to window"),
                                     QStringLiteral("Fit to window|Show the whole picture in the window"),
                                     QKeySequence(Qt::CTRL | Qt::Key_9), [this] { fitToWindow(); });
 
@@ -328,7 +335,7 @@ void MainWindow::createActions()
     m_studyPanelAct->setText(QStringLiteral("&Study panel"));
     setHint(m_studyPanelAct, QStringLiteral("Study panel|Show or hide the table of the study's pictures and their counts"));
     enableStudyActions();
-    m_levelsAct = createAction("levelsAction", QStringLiteral("Levels..."),
+    m_levelsAct = createAction("levelsAction", QStringLiteral("&Levels..."),
                                QStringLiteral("Levels|Set the black point, the white point and the gamma the picture is shown with"),
                                QKeySequence(Qt::CTRL | Qt::Key_L), [this] { openLevelsDialog(); });
     m_comparisonPanelAct = createAction("comparisonPanelAction", QStringLiteral("Comparison &panel"),
@@ -448,7 +455,7 @@ void MainWindow::runGuarded(const std::function<void()> &command)
 
 void MainWindow::showError(const QString &message)
 {
-    m_prompts.errorBox(this, m_title, errorBoxText(message));
+    m_prompts.errorBox(this, m_title, message);
 }
 
 bool MainWindow::event(QEvent *event)
@@ -468,6 +475,8 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         if (taken)
             return true;
     }
+    if (event->type() == QEvent::MouseButtonPress)
+        leaveNumberBoxOnClickElsewhere(qobject_cast<QWidget *>(watched));
     if (event->type() == QEvent::Wheel) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
@@ -509,6 +518,20 @@ void MainWindow::restoreWindowPlacement()
     const QByteArray geometry = settings()->value(GeometryKey).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+}
+
+// A click outside the number box being typed into ends the typing: a control that takes the focus
+// on a click takes it (so the other box can be typed into next), any other click sends the focus
+// to the picture. Either way the box, losing the focus, brings its value into its range.
+void MainWindow::leaveNumberBoxOnClickElsewhere(QWidget *clicked)
+{
+    QWidget *focused = focusWidget();
+    auto *box = focused ? qobject_cast<SpinEdit *>(focused->parentWidget()) : nullptr;
+    if (!box || !clicked || clicked->window() != this || box->isAncestorOf(clicked))
+        return;
+    if (clicked->isEnabled() && (clicked->focusPolicy() & Qt::ClickFocus))
+        return;
+    m_scrollArea->setFocus(Qt::MouseFocusReason);
 }
 
 void MainWindow::focusPicture()
@@ -892,6 +915,7 @@ void MainWindow::setZoom(const Zoom &zoom)
     m_view->setZoom(zoom);
     horizontal->setValue(qRound(scroll.x() / ratio));
     vertical->setValue(qRound(scroll.y() / ratio));
+    m_view->showPixelUnderPointer();
     m_statusBar->setText(StatusPanel::Hint, QStringLiteral("Zoom ") + zoom.percentText());
     if (m_proposeDialog)
         m_proposeDialog->viewMoved();

@@ -92,6 +92,17 @@ QRect PictureView::toDevice(const QRect &logical) const
     return QRect(topLeft, end - QPoint(1, 1));
 }
 
+void PictureView::showPixelUnderPointer()
+{
+    const std::optional<QPoint> at = pointerPosition();
+    if (!at)
+        return;
+    // Only where a move would read out: over the picture or a marker, not the empty area beside.
+    const std::optional<Target> target = routedTarget(*at);
+    if (target && target->kind != Target::Kind::Nothing)
+        guarded([this, p = toPicture(*at)] { emit pointerMoved(p); });
+}
+
 void PictureView::leaveEvent(QEvent *event)
 {
     m_pointerGlobal.reset();

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QRegularExpression>
 
 namespace spotra {
 
@@ -33,11 +34,25 @@ QString withDefaultExtension(const QString &name, const QString &defaultExt)
     return name + QLatin1Char('.') + defaultExt;
 }
 
+QString completionExtension(const FileDialogState &dialog)
+{
+    if (dialog.kind != FileDialogState::Kind::Save)
+        return dialog.defaultExt;
+    const QStringList parts = dialog.filter.split(QLatin1Char('|'));
+    const qsizetype pattern = qsizetype(dialog.filterIndex) * 2 - 1;
+    if (dialog.filterIndex < 1 || pattern >= parts.size())
+        return dialog.defaultExt;
+    // One pattern "*.ext" whose extension is plain characters; "*.*", "*" or a list say nothing.
+    static const QRegularExpression oneExtension(QStringLiteral("^\\*\\.([^*?\\[\\];./]+)$"));
+    const QRegularExpressionMatch match = oneExtension.match(parts[pattern].trimmed());
+    return match.hasMatch() ? match.captured(1) : dialog.defaultExt;
+}
+
 QString chosenFileName(const FileDialogState &dialog, const QString &chosen)
 {
     if (dialog.kind == FileDialogState::Kind::Open && QFileInfo::exists(chosen))
         return chosen;
-    return withDefaultExtension(chosen, dialog.defaultExt);
+    return withDefaultExtension(chosen, completionExtension(dialog));
 }
 
 bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
@@ -48,10 +63,6 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
     dialog.setAcceptMode(state.kind == FileDialogState::Kind::Save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !state.overwritePrompt);
-    // An open dialog completes a name only when no file has it (chosenFileName), so Qt, which
-    // would complete it always, is not told the extension.
-    if (state.kind == FileDialogState::Kind::Save)
-        dialog.setDefaultSuffix(state.defaultExt);
     dialog.setSizeGripEnabled(true);
     const QList<NameFilter> filters = parseNameFilters(state.filter);
     QStringList qtFilters;
@@ -60,6 +71,26 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
     dialog.setNameFilters(qtFilters);
     if (state.filterIndex >= 1 && state.filterIndex <= filters.size())
         dialog.selectNameFilter(qtFilters[state.filterIndex - 1]);
+    // With the details hidden, Qt names the chosen entry by its description alone.
+    auto entryIndex = [&](const QString &chosenFilter) {
+        qsizetype chosen = qtFilters.indexOf(chosenFilter);
+        for (qsizetype i = 0; chosen < 0 && i < filters.size(); ++i)
+            if (filters[i].description == chosenFilter)
+                chosen = i;
+        return chosen;
+    };
+    // An open dialog completes a name only when no file has it (chosenFileName), so Qt, which
+    // would complete it always, is not told the extension. A save dialog completes a bare name
+    // with the chosen entry's extension, and Qt asks about replacing the completed name.
+    if (state.kind == FileDialogState::Kind::Save) {
+        dialog.setDefaultSuffix(completionExtension(state));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &chosenFilter) {
+            FileDialogState entry = state;
+            if (const qsizetype chosen = entryIndex(chosenFilter); chosen >= 0)
+                entry.filterIndex = int(chosen) + 1;
+            dialog.setDefaultSuffix(completionExtension(entry));
+        });
+    }
     if (!state.fileName.isEmpty()) {
         const QFileInfo last(state.fileName);
         dialog.setDirectory(last.absolutePath());
@@ -75,15 +106,9 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    state.fileName = chosenFileName(state, dialog.selectedFiles().constFirst());
-    // With the details hidden, Qt names the chosen entry by its description alone.
-    const QString chosenFilter = dialog.selectedNameFilter();
-    qsizetype chosen = qtFilters.indexOf(chosenFilter);
-    for (qsizetype i = 0; chosen < 0 && i < filters.size(); ++i)
-        if (filters[i].description == chosenFilter)
-            chosen = i;
-    if (chosen >= 0)
+    if (const qsizetype chosen = entryIndex(dialog.selectedNameFilter()); chosen >= 0)
         state.filterIndex = int(chosen) + 1;
+    state.fileName = chosenFileName(state, dialog.selectedFiles().constFirst());
     return true;
 }
 

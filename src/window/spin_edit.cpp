@@ -70,8 +70,8 @@ bool insertsText(const QKeyEvent &event)
 
 } // namespace
 
-// The text part of the box: filters typed characters, turns Up/Down into steps and reports the
-// loss of the focus.
+// The text part of the box: filters typed characters, turns Up/Down into steps, Enter and Tab into
+// the end of the editing, and reports the loss of the focus.
 class SpinLineEdit : public QLineEdit {
 public:
     explicit SpinLineEdit(SpinEdit *owner) : QLineEdit(owner), m_owner(owner) {}
@@ -89,6 +89,23 @@ public:
     }
 
 protected:
+    // Tab and Backtab reach a widget's event() and move the focus before keyPressEvent sees them.
+    bool event(QEvent *event) override
+    {
+        if (m_owner && event->type() == QEvent::KeyPress) {
+            auto *key = static_cast<QKeyEvent *>(event);
+            const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+            if (plain && (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) && m_owner->m_typed) {
+                m_owner->endEditing(key);
+                if (hasFocus())
+                    return QLineEdit::event(event);
+                event->accept();
+                return true;
+            }
+        }
+        return QLineEdit::event(event);
+    }
+
     void keyPressEvent(QKeyEvent *event) override
     {
         if (!m_owner) {
@@ -106,7 +123,9 @@ protected:
             return;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            refuse(event);
+            // Accepted either way, so that Enter does not travel on to a default button.
+            event->accept();
+            m_owner->endEditing(nullptr);
             return;
         default:
             break;
@@ -129,6 +148,13 @@ protected:
         QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
         QLineEdit::inputMethodEvent(&withoutCommit);
         event->accept();
+    }
+
+    void focusInEvent(QFocusEvent *event) override
+    {
+        if (m_owner)
+            m_owner->m_typed = false;
+        QLineEdit::focusInEvent(event);
     }
 
     void focusOutEvent(QFocusEvent *event) override
@@ -182,6 +208,7 @@ SpinEdit::SpinEdit(QWidget *parent)
     setSizePolicy(m_edit->sizePolicy());
 
     connect(m_edit, &QLineEdit::textChanged, this, &SpinEdit::changed);
+    connect(m_edit, &QLineEdit::textEdited, this, [this] { m_typed = true; });
     // pressed, not clicked: the step comes with the press and again with each auto-repeat.
     connect(m_up, &QToolButton::pressed, this, [this] { stepBy(1); });
     connect(m_down, &QToolButton::pressed, this, [this] { stepBy(-1); });
@@ -263,6 +290,17 @@ void SpinEdit::stepBy(int delta)
 {
     const qint64 next = qint64(value()) + delta;
     setValue(int(std::clamp<qint64>(next, m_minimum, m_maximum)));
+    emit editingEnded();
+}
+
+void SpinEdit::endEditing(QKeyEvent *key)
+{
+    // The owner usually sends the focus elsewhere, and the loss of the focus limits the value.
+    m_typed = false;
+    emit editingEnded();
+    // Enter with the focus still here limits the value in place; Tab goes on to move the focus.
+    if (!key && m_edit->hasFocus())
+        limitToRange();
 }
 
 void SpinEdit::editLostFocus()
@@ -271,6 +309,11 @@ void SpinEdit::editLostFocus()
     const QWidget *now = QApplication::focusWidget();
     if (now && isAncestorOf(now))
         return;
+    limitToRange();
+}
+
+void SpinEdit::limitToRange()
+{
     // The correction's own changed() may move the focus about again; one correction is enough.
     if (m_correcting)
         return;

@@ -113,6 +113,8 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
     });
     connect(m_gridSpacingBox, &SpinEdit::changed, this, [this] { emit gridSpacingChanged(m_gridSpacingBox->value()); });
     connect(m_markerSizeBox, &SpinEdit::changed, this, [this] { emit markerSizeChanged(m_markerSizeBox->value()); });
+    connect(m_gridSpacingBox, &SpinEdit::editingEnded, this, &ToolStrip::boxEditingEnded);
+    connect(m_markerSizeBox, &SpinEdit::editingEnded, this, &ToolStrip::boxEditingEnded);
     connect(m_invertButton, &QPushButton::clicked, this, &ToolStrip::invertClicked);
 }
 

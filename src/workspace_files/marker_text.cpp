@@ -34,27 +34,8 @@ QByteArray commentText(const QString &text)
     return bytes;
 }
 
-} // namespace
-
-QByteArray markerFileText(const QString &pictureFileName, const std::vector<Marker> &markers, std::int32_t size)
-{
-    QByteArray text;
-    text.reserve(qsizetype(64 + pictureFileName.size() * 3 + markers.size() * 16));
-    text += "; " + commentText(pictureFileName) + "\r\n";
-    text += "; Color   X   Y\r\n";
-    const std::int64_t half = size / 2;
-    auto centre = [](std::int64_t v) {
-        return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
-                                                     std::numeric_limits<std::int32_t>::max()));
-    };
-    for (const Marker &m : markers) {
-        text += classLetter(m.cls);
-        text += ' ' + QByteArray::number(centre(m.left + half)) + ' ' + QByteArray::number(centre(m.top + half)) + "\r\n";
-    }
-    return text;
-}
-
-QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker)
+// The marker lines of the file at path, handed to marker one by one; gives line 1.
+QByteArray readMarkerLines(const QString &path, const std::function<void(const MarkerCentre &)> &marker)
 {
     TextFileReader file(path);
     // Line 1 is kept as the bytes go by, as far as a sensible line goes.
@@ -89,9 +70,36 @@ QByteArray readMarkerTextFile(const QString &path, const std::function<void(cons
     }
 }
 
+} // namespace
+
+QByteArray markerFileText(const QString &pictureFileName, const std::vector<Marker> &markers, std::int32_t size)
+{
+    QByteArray text;
+    text.reserve(qsizetype(64 + pictureFileName.size() * 3 + markers.size() * 16));
+    text += "; " + commentText(pictureFileName) + "\r\n";
+    text += "; Color   X   Y\r\n";
+    const std::int64_t half = size / 2;
+    auto centre = [](std::int64_t v) {
+        return std::int32_t(std::clamp<std::int64_t>(v, std::numeric_limits<std::int32_t>::min(),
+                                                     std::numeric_limits<std::int32_t>::max()));
+    };
+    for (const Marker &m : markers) {
+        text += classLetter(m.cls);
+        text += ' ' + QByteArray::number(centre(m.left + half)) + ' ' + QByteArray::number(centre(m.top + half)) + "\r\n";
+    }
+    return text;
+}
+
+QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker)
+{
+    return namingFailuresAfter(path, [&] { return readMarkerLines(path, marker); });
+}
+
 void exportMarkerText(const Workspace &ws, const QString &path)
 {
-    replaceTextFile(path, markerFileText(ws.pictureFileName(), ws.store().markers(), ws.store().markerSize()));
+    namingFailuresAfter(path, [&] {
+        replaceTextFile(path, markerFileText(ws.pictureFileName(), ws.store().markers(), ws.store().markerSize()));
+    });
 }
 
 void importMarkerText(Workspace &ws, const QString &path)

@@ -14,13 +14,15 @@ void saveMaskBitmap(const Workspace &ws, const QString &path)
     // Composed and written band by band: no full-size mask is ever made.
     ComposeOptions mask;
     mask.picture = false;
-    writeBmpFile(path, ws.pictureSize(), [&](const QRect &area, QImage &band) { composeInto(ws, Zoom(), area, band, mask); });
+    namingFailuresAfter(path, [&] {
+        writeBmpFile(path, ws.pictureSize(), [&](const QRect &area, QImage &band) { composeInto(ws, Zoom(), area, band, mask); });
+    });
 }
 
 void openMaskBitmap(Workspace &ws, const QString &path)
 {
     // Read and decoded completely before the layer is touched, so a failure changes nothing.
-    ws.layMask(readBmpFile(path));
+    ws.layMask(namingFailuresAfter(path, [&] { return readBmpFile(path); }));
 }
 
 MaskNameCheck checkMaskName(const QString &name)

@@ -14,18 +14,20 @@ namespace spotra {
 
 SamplePicture readPictureFile(const QString &path)
 {
-    switch (signedFormat(readFileHead(path, SignatureLength))) {
-    case SignedFormat::Tiff:
-        return readTiffFile(path);
-    case SignedFormat::Png:
-        return readPngFile(path);
-    case SignedFormat::None:
-        break;
-    }
-    QImage picture = isBitmapName(path) ? readBmpFile(path) : readJpegFile(path);
-    if (picture.isNull()) // a zero-byte bitmap holds no picture
-        throw AppError::bitmapNotValid();
-    return {picture, 1};
+    return namingFailuresAfter(path, [&]() -> SamplePicture {
+        switch (signedFormat(readFileHead(path, SignatureLength))) {
+        case SignedFormat::Tiff:
+            return readTiffFile(path);
+        case SignedFormat::Png:
+            return readPngFile(path);
+        case SignedFormat::None:
+            break;
+        }
+        QImage picture = isBitmapName(path) ? readBmpFile(path) : readJpegFile(path);
+        if (picture.isNull()) // a zero-byte bitmap holds no picture
+            throw AppError::bitmapNotValid();
+        return {picture, 1};
+    });
 }
 
 bool hasPictureSignature(const QString &path)

@@ -120,16 +120,16 @@ private slots:
     {
         QTest::addColumn<QByteArray>("data");
         QTest::addColumn<QString>("message");
-        QTest::newRow("no data") << QByteArray() << jpegErrorText(JERR_INPUT_EMPTY);
-        QTest::newRow("PNG") << fixtureBytes(QStringLiteral("picture.png")) << jpegErrorText(JERR_NO_SOI);
-        QTest::newRow("bitmap") << fixtureBytes(QStringLiteral("rgb24.bmp")) << jpegErrorText(JERR_NO_SOI);
-        QTest::newRow("start of image only") << QByteArray("\xFF\xD8", 2) << jpegErrorText(JERR_NO_IMAGE);
+        QTest::newRow("no data") << QByteArray() << jpegErrorText(JERR_INPUT_EMPTY, "Empty input file");
+        QTest::newRow("PNG") << fixtureBytes(QStringLiteral("picture.png")) << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x89 0x50");
+        QTest::newRow("bitmap") << fixtureBytes(QStringLiteral("rgb24.bmp")) << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d");
+        QTest::newRow("start of image only") << QByteArray("\xFF\xD8", 2) << jpegErrorText(JERR_NO_IMAGE, "JPEG datastream contains no image");
         QTest::newRow("65000 x 65000") << fixtureBytes(QStringLiteral("absurd-size.jpg"))
                                        << QStringLiteral("Out of memory");
         QTest::newRow("600 scans") << fixtureBytes(QStringLiteral("many-scans.jpg"))
-                                   << jpegErrorText(JERR_BAD_PROGRESSION);
+                                   << jpegErrorText(JERR_BAD_PROGRESSION, "Too many progressive scans for a picture of this size");
         QTest::newRow("300 scans of 8192 x 8192") << fixtureBytes(QStringLiteral("many-scans-large-picture.jpg"))
-                                                  << jpegErrorText(JERR_BAD_PROGRESSION);
+                                                  << jpegErrorText(JERR_BAD_PROGRESSION, "Too many progressive scans for a picture of this size");
     }
     void fatalErrors()
     {

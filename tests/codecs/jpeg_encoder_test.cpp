@@ -353,16 +353,19 @@ private slots:
     {
         QTest::addColumn<QImage>("picture");
         QTest::addColumn<int>("code");
-        QTest::newRow("empty") << QImage() << int(JERR_EMPTY_IMAGE);
+        QTest::addColumn<QString>("reason"); // libjpeg's own words
+        QTest::newRow("empty") << QImage() << int(JERR_EMPTY_IMAGE) << "Empty JPEG image (DNL not supported)";
         QImage wide(JPEG_MAX_DIMENSION + 1, 1, QImage::Format_RGB888);
         wide.fill(Qt::gray);
-        QTest::newRow("wider than JPEG allows") << wide << int(JERR_IMAGE_TOO_BIG);
+        QTest::newRow("wider than JPEG allows") << wide << int(JERR_IMAGE_TOO_BIG)
+                                                << "Maximum supported image dimension is 65500 pixels";
     }
     void encoderFailuresCarryLibjpegNumber()
     {
         QFETCH(QImage, picture);
         QFETCH(int, code);
-        QCOMPARE(errorOf([&] { encodeJpeg(picture); }), jpegErrorText(code));
+        QFETCH(QString, reason);
+        QCOMPARE(errorOf([&] { encodeJpeg(picture); }), jpegErrorText(code, qPrintable(reason)));
         // The encoder stays usable after a failure.
         QVERIFY(!encodeJpeg(gradient(9, 9)).isEmpty());
     }

@@ -1,5 +1,6 @@
 #include "support/workspace_pictures.h"
 #include "model/composer.h"
+#include "model/marker_figure.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
 
@@ -120,8 +121,8 @@ private slots:
         QTest::newRow("actual size") << 0 << 20 << QRect(90, 40, 20, 20);
         QTest::newRow("actual size keeps a tiny size") << 0 << 3 << QRect(90, 40, 3, 3);
         QTest::newRow("4 x") << 8 << 20 << QRect(360, 160, 80, 80);
-        QTest::newRow("1/4 grows to the least side") << -8 << 20 << QRect(22, 10, 5, 5);
-        QTest::newRow("1/32 grows to the least side") << -20 << 20 << QRect(1, -1, 5, 5);
+        QTest::newRow("1/4 grows to the least side") << -8 << 20 << QRect(20, 8, 8, 8);
+        QTest::newRow("1/32 grows to the least side") << -20 << 20 << QRect(-1, -3, 8, 8);
         QTest::newRow("zoomed out, never beyond its picture size") << -20 << 3 << QRect(2, 0, 3, 3);
         QTest::newRow("no size") << -8 << 0 << QRect();
     }
@@ -235,8 +236,8 @@ private slots:
     }
 
     // Hit testing follows what is drawn: every marker takes the pointer over its screen square,
-    // which is at least five pixels across however far the view is zoomed out. Its centre shows
-    // the class colour, or at the least side, where the outline fills the figure, black.
+    // which is at least eight pixels across however far the view is zoomed out. Its centre shows
+    // the class colour at every zoom.
     void markersStayVisibleAndHittable_data()
     {
         QTest::addColumn<int>("step");
@@ -258,9 +259,68 @@ private slots:
             for (int x = around.left(); x <= around.right(); ++x)
                 QCOMPARE(markerAtScreen(ws.store(), zoom, QPoint(x, y)), square.contains(x, y) ? 1 : 0);
         const QImage screen = compose(ws, zoom, around, QImage::Format_RGB32);
-        QCOMPARE(screen.pixel(square.center() - around.topLeft()), square.width() >= 7 ? classColor(MarkerClass::B) : qRgb(0, 0, 0));
+        QCOMPARE(screen.pixel(square.center() - around.topLeft()), classColor(MarkerClass::B));
         if (step == 0)
             QCOMPARE(square, ws.store().square(1));
+    }
+
+    // Zoomed out, a marker's figure on screen is mostly its class colour, with a thin dark rim, and
+    // at least 7 pixels across; once its square is large enough, it is the described figure again.
+    void zoomedOutMarkerShowsItsClass_data()
+    {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("size");
+        for (int step : {-20, -12, -8, -4, -2, -1}) {
+            QTest::addRow("step %d, size 8", step) << step << 8;
+            QTest::addRow("step %d, size 20", step) << step << 20;
+            QTest::addRow("step %d, size 100", step) << step << 100;
+        }
+    }
+    void zoomedOutMarkerShowsItsClass()
+    {
+        QFETCH(int, step);
+        QFETCH(int, size);
+        const Zoom zoom(step);
+        for (MarkerClass c : AllMarkerClasses) {
+            Workspace ws;
+            QImage grey(400, 300, QImage::Format_RGB888);
+            grey.fill(QColor(128, 128, 128));
+            setUpAsOpened(ws, grey);
+            ws.resizeMarkers(size);
+            ws.addMarker(c, 200, 150);
+            const Marker &m = ws.store().marker(1);
+            const QRect square = zoom.markerSquare(m.left, m.top, size);
+            const QImage screen = compose(ws, zoom, square, QImage::Format_RGB32);
+            int fill = 0, rim = 0, other = 0, left = square.width(), right = -1;
+            for (int y = 0; y < screen.height(); ++y)
+                for (int x = 0; x < screen.width(); ++x) {
+                    const QRgb p = screen.pixel(x, y);
+                    if (p == classColor(c))
+                        ++fill;
+                    else if (p == qRgb(0, 0, 0))
+                        ++rim;
+                    else
+                        ++other;
+                    if (p != qRgb(128, 128, 128)) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                    }
+                }
+            QVERIFY2(right - left + 1 >= 7, qPrintable(QString::number(right - left + 1)));
+            if (square.width() < SmallFigureBelow) {
+                if (c != MarkerClass::K) {
+                    QVERIFY2(fill > rim, qPrintable(QStringLiteral("%1 fill, %2 rim").arg(fill).arg(rim)));
+                    QVERIFY(rim > 0);
+                }
+            } else {
+                // The described figure, as drawn by the one figure rule.
+                QImage expected(square.size(), QImage::Format_RGB32);
+                expected.fill(qRgb(128, 128, 128));
+                drawMarkerFigure(expected, square.topLeft(), square, square.left(), square.top(), square.width(),
+                                 classColor(c));
+                QCOMPARE(screen, expected);
+            }
+        }
     }
 };
 

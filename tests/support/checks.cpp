@@ -14,6 +14,9 @@ QString errorOf(const std::function<void()> &call)
     return {};
 }
 
-QString jpegErrorText(int code) { return QStringLiteral("JPEG error #%1").arg(code); }
+QString jpegErrorText(int code, const char *reason)
+{
+    return QStringLiteral("JPEG error #%1: %2").arg(code).arg(QString::fromUtf8(reason));
+}
 
 } // namespace spotra

@@ -20,8 +20,8 @@ namespace spotra {
 // message of the program has text, so an empty one cannot stand for a failure).
 QString errorOf(const std::function<void()> &call);
 
-// The message of a libjpeg failure with this error code, written out here rather than taken from
-// the program, so a changed wording shows.
-QString jpegErrorText(int code);
+// The message of a libjpeg failure with this error code and libjpeg's own description of it,
+// written out here rather than taken from the program, so a changed wording shows.
+QString jpegErrorText(int code, const char *reason);
 
 } // namespace spotra

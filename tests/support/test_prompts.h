@@ -20,7 +20,11 @@ public:
         QString title, filter, proposedName;
         int filterIndex;
     };
-    std::deque<std::optional<QString>> answers;
+    struct Answer {
+        QString name;
+        int filterIndex = 0; // the filter entry chosen, counted from 1; 0 leaves the dialog's own
+    };
+    std::deque<std::optional<Answer>> answers;
     QList<Shown> dialogs;
     QList<QPair<QString, QString>> errors;   // caption, text
     QList<QPair<QString, QString>> messages; // caption, text
@@ -30,7 +34,7 @@ public:
     // Error boxes that came up while the wait cursor was still shown.
     int errorsUnderBusyCursor = 0;
 
-    void answer(const QString &name) { answers.push_back(name); }
+    void answer(const QString &name, int filterIndex = 0) { answers.push_back(Answer{name, filterIndex}); }
     void cancel() { answers.push_back(std::nullopt); }
 
     bool runFileDialog(QWidget *, FileDialogState &dialog) override
@@ -38,11 +42,13 @@ public:
         dialogs.append({dialog.title, dialog.filter, dialog.fileName, dialog.filterIndex});
         if (answers.empty())
             return false;
-        const std::optional<QString> a = answers.front();
+        const std::optional<Answer> a = answers.front();
         answers.pop_front();
         if (!a)
             return false;
-        dialog.fileName = chosenFileName(dialog, *a);
+        if (a->filterIndex > 0)
+            dialog.filterIndex = a->filterIndex;
+        dialog.fileName = chosenFileName(dialog, a->name);
         if (afterAnswer)
             afterAnswer();
         return true;
@@ -54,11 +60,11 @@ public:
         dialogs.append({title, QString(), folder, 0});
         if (answers.empty())
             return false;
-        const std::optional<QString> a = answers.front();
+        const std::optional<Answer> a = answers.front();
         answers.pop_front();
         if (!a)
             return false;
-        folder = *a;
+        folder = a->name;
         return true;
     }
     void errorBox(QWidget *, const QString &caption, const QString &text) override

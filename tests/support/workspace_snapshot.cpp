@@ -59,9 +59,9 @@ bool isProgramMessage(const QString &text)
 {
     static const QRegularExpression messages(QStringLiteral(
         "\\A(Cannot open file .+|Cannot create file .+|Bitmap image is not valid|Stream read error|"
-        "Stream write error|JPEG error #\\d+|Out of memory|File not found|Invalid filename|"
+        "Stream write error|JPEG error #\\d+(: [^\\n]+)?|Out of memory|File not found|Invalid filename|"
         "File access denied|Too many open files|Invalid numeric input|I/O error \\d+|TIFF image is not valid|"
-        "TIFF with [^\\n]+ is not supported|PNG image is not valid)\\.?\\z"));
+        "TIFF with [^\\n]+ is not supported|PNG image is not valid)\\.?(\\nFile: .+)?\\z"));
     return messages.match(text).hasMatch();
 }
 

@@ -179,15 +179,15 @@ private slots:
             const char *action, *caption, *shortcuts, *hint;
         };
         const Item items[] = {
-            {"undoAction", "Undo", "Ctrl+Z", "Undo the last change to the markers"},
-            {"redoAction", "Redo", "Ctrl+Shift+Z; Ctrl+Y", "Redo the last change to the markers that was undone"},
-            {"recoverCountAction", "Recover last count", "", "Reopen the picture last counted and bring its markers back"},
+            {"undoAction", "&Undo", "Ctrl+Z", "Undo the last change to the markers"},
+            {"redoAction", "&Redo", "Ctrl+Shift+Z; Ctrl+Y", "Redo the last change to the markers that was undone"},
+            {"recoverCountAction", "Re&cover last count", "", "Reopen the picture last counted and bring its markers back"},
             {"proposeMarkersAction", "&Propose markers...", "", "Find the objects on the picture and propose markers for them"},
-            {"zoomInAction", "Zoom in", "Ctrl++; Ctrl+=", "Show the picture larger"},
-            {"zoomOutAction", "Zoom out", "Ctrl+-", "Show the picture smaller"},
-            {"actualSizeAction", "Actual size", "Ctrl+0", "Show the picture at 100 %, one screen pixel a picture pixel"},
-            {"fitToWindowAction", "Fit to window", "Ctrl+9", "Show the whole picture in the window"},
-            {"levelsAction", "Levels...", "Ctrl+L", "Set the black point, the white point and the gamma the picture is shown with"},
+            {"zoomInAction", "Zoom &in", "Ctrl++; Ctrl+=", "Show the picture larger"},
+            {"zoomOutAction", "Zoom &out", "Ctrl+-", "Show the picture smaller"},
+            {"actualSizeAction", "&Actual size", "Ctrl+0", "Show the picture at 100 %, one screen pixel a picture pixel"},
+            {"fitToWindowAction", "&Fit to window", "Ctrl+9", "Show the whole picture in the window"},
+            {"levelsAction", "&Levels...", "Ctrl+L", "Set the black point, the white point and the gamma the picture is shown with"},
         };
         for (const Item &i : items) {
             QAction *action = w.action(i.action);
@@ -336,7 +336,47 @@ private slots:
         QCOMPARE(w.hint(), QStringLiteral("Zoom 84%"));
     }
 
-    // Zoomed out, every marker is drawn at least five pixels across and takes the pointer there.
+    // The read-out follows the picture pixel under a pointer that stands still while the view
+    // zooms and scrolls under it.
+    void readOutFollowsStillPointer()
+    {
+        Fixture w(QSize(2000, 1500));
+        w.zoomTo(2);
+        w.scrollArea()->horizontalScrollBar()->setValue(400);
+        w.scrollArea()->verticalScrollBar()->setValue(300);
+        const QPoint at = w.view()->mapTo(w.window(), w.view()->mapFrom(w.scrollArea()->viewport(), QPoint(201, 143)));
+        w.move(at);
+        StatusBar *bar = w.w->statusBar();
+        auto check = [&](const char *after) {
+            const QPoint p = w.view()->zoom().toPicture(w.view()->mapFrom(w.window(), at));
+            const QRgb rgb = w.ws().layers().basePixel(p.x(), p.y());
+            QVERIFY2(bar->text(StatusPanel::Position) == QStringLiteral("%1,%2").arg(p.x()).arg(p.y()),
+                     qPrintable(QStringLiteral("after %1: %2 shown, %3,%4 under the pointer")
+                                    .arg(after, bar->text(StatusPanel::Position)).arg(p.x()).arg(p.y())));
+            QCOMPARE(bar->text(StatusPanel::Red), QStringLiteral("R: %1").arg(qRed(rgb)));
+            QCOMPARE(bar->text(StatusPanel::Green), QStringLiteral("G: %1").arg(qGreen(rgb)));
+            QCOMPARE(bar->text(StatusPanel::Blue), QStringLiteral("B: %1").arg(qBlue(rgb)));
+        };
+        check("the move");
+        for (int i = 0; i < 3; ++i) {
+            w.key(Qt::Key_Equal, Qt::ControlModifier);
+            check("zooming in");
+        }
+        w.key(Qt::Key_Minus, Qt::ControlModifier);
+        check("zooming out");
+        w.key(Qt::Key_9, Qt::ControlModifier);
+        check("fit to window");
+        w.key(Qt::Key_0, Qt::ControlModifier);
+        check("actual size");
+        w.scrollArea()->verticalScrollBar()->setValue(w.scrollArea()->verticalScrollBar()->value() + 37);
+        check("scrolling down");
+        w.scrollArea()->horizontalScrollBar()->setValue(w.scrollArea()->horizontalScrollBar()->value() - 23);
+        check("scrolling left");
+        w.scrollArea()->turnWheel(-120);
+        check("the wheel");
+    }
+
+    // Zoomed out, every marker is drawn at least eight pixels across and takes the pointer there.
     void zoomedOutMarkerStaysClickable()
     {
         Fixture w(QSize(2000, 1500));

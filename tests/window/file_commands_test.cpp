@@ -211,6 +211,54 @@ private slots:
         QCOMPARE(state.fileName, path("listing/" + chosen));
     }
 
+    // A save dialog completes a bare name with the chosen entry's extension, whatever the entries
+    // are; a pattern that names no single extension leaves the dialog's default.
+    void saveEntryGivesTheExtension_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("extension");
+        const QString pictures = SaveImageFilter + "|PNG Image (*.png)|*.png|TIFF Image (*.tif)|*.tif";
+        QTest::newRow("bitmap") << pictures << 1 << "bmp";
+        QTest::newRow("jpg") << pictures << 2 << "jpg";
+        QTest::newRow("jpeg") << pictures << 3 << "jpeg";
+        QTest::newRow("png") << pictures << 4 << "png";
+        QTest::newRow("tif") << pictures << 5 << "tif";
+        QTest::newRow("every file") << "Text files (*.txt)|*.txt|All files (*.*)|*.*" << 2 << "dflt";
+        QTest::newRow("two patterns") << "Pictures (*.jpg;*.bmp)|*.jpg;*.bmp" << 1 << "dflt";
+        QTest::newRow("wildcard in extension") << "Some (*.j*)|*.j*" << 1 << "dflt";
+        QTest::newRow("entry past the list") << SaveImageFilter << 4 << "dflt";
+    }
+    void saveEntryGivesTheExtension()
+    {
+        QFETCH(QString, filter);
+        QFETCH(int, entry);
+        QFETCH(QString, extension);
+        FileDialogState save{FileDialogState::Kind::Save, "t", filter, entry, "dflt", false, false, {}};
+        QCOMPARE(completionExtension(save), extension);
+        FileDialogState open = save;
+        open.kind = FileDialogState::Kind::Open;
+        QCOMPARE(completionExtension(open), "dflt"); // an open dialog names no new file
+    }
+
+    // The real dialog: the JPEG entry chosen and a bare name typed gives name.jpg.
+    void realSaveDialogCompletesWithChosenEntry()
+    {
+        WindowFixture w;
+        FileDialogState &state = w.dialog(MainWindow::FileDialog::SaveImage);
+        state.fileName = path("listing/notes.txt");
+        QVERIFY(runRealDialog(state, [&](QFileDialog &dialog) {
+            auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(types);
+            types->setFocus();
+            QTest::keyClick(types, Qt::Key_Down);
+            QCOMPARE(types->currentText(), "JPEG Image File (*.jpg)");
+            typeNameAndAccept(dialog, "fresh");
+        }));
+        QCOMPARE(state.fileName, path("listing/fresh.jpg"));
+        QCOMPARE(state.filterIndex, 2);
+    }
+
     // Only the image save asks before it replaces a file; the mask save borrows its dialog.
     void onlyImageSaveAsksBeforeReplacing_data()
     {
@@ -316,12 +364,12 @@ private slots:
         putFileBytes(path("bad.txt"), "R 1 2\r\nG x 4\r\nB 5 6\r\n");
         w.prompts.answer(path("bad.txt"));
         w.action("importMarkersAction")->trigger();
-        QCOMPARE(w.prompts.errors.value(0), qMakePair(WindowFixture::Title, QString("Invalid numeric input.")));
+        QCOMPARE(w.prompts.errors.value(0), qMakePair(WindowFixture::Title, "Invalid numeric input.\nFile: " + path("bad.txt")));
         QCOMPARE(w.ws->store().markerCount(), 1);
 
         w.prompts.answer(path("missing.txt"));
         w.action("importMarkersAction")->trigger();
-        QCOMPARE(w.prompts.errors.value(1).second, "File not found.");
+        QCOMPARE(w.prompts.errors.value(1).second, "File not found.\nFile: " + path("missing.txt"));
     }
 
     void saveImageChoosesFormatByName()
@@ -339,6 +387,42 @@ private slots:
         w.prompts.answer(path("shot.jpg"));
         w.action("saveImageAction")->trigger();
         QVERIFY(fileBytes(path("shot.jpg")).startsWith("\xFF\xD8"));
+    }
+
+    // Save image with each entry chosen: a bare name gets the entry's extension and is written in
+    // the format that extension names; a typed extension still decides.
+    void saveImageBareNameFollowsChosenEntry_data()
+    {
+        QTest::addColumn<int>("entry");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("bitmap");
+        QTest::newRow("bitmap entry, bare name") << 1 << "a" << "a.bmp" << true;
+        QTest::newRow("jpg entry, bare name") << 2 << "b" << "b.jpg" << false;
+        QTest::newRow("jpeg entry, bare name") << 3 << "c" << "c.jpeg" << false;
+        QTest::newRow("jpg entry, typed .bmp") << 2 << "d.bmp" << "d.bmp" << true;
+        QTest::newRow("bitmap entry, typed .jpg") << 1 << "e.jpg" << "e.jpg" << false;
+    }
+    void saveImageBareNameFollowsChosenEntry()
+    {
+        QFETCH(int, entry);
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QFETCH(bool, bitmap);
+        WindowFixture w;
+        w.ws->addMarker(MarkerClass::B, 100, 50);
+        w.prompts.answer(path(typed), entry);
+        w.action("saveImageAction")->trigger();
+        QVERIFY(w.prompts.errors.isEmpty());
+        QVERIFY(!QFile::exists(path(typed)) || typed == written);
+        const QByteArray bytes = fileBytes(path(written));
+        if (bitmap)
+            QCOMPARE(bmp24LayoutProblem(bytes, 625, 385), QString());
+        else
+            QVERIFY(bytes.startsWith("\xFF\xD8"));
+        QCOMPARE(readWithQt(bytes, bitmap ? "BMP" : "JPEG").pixelColor(100, 50).blue() > 200, true);
+        QCOMPARE(w.dialog(MainWindow::FileDialog::SaveImage).filterIndex, entry);
+        QFile::remove(path(written));
     }
 
     void maskSaveInsistsOnBitmapName()
@@ -424,7 +508,7 @@ private slots:
         putFileBytes(path("broken.bmp"), "BM\x10");
         w.prompts.answer(path("broken.bmp"));
         w.action("openMaskAction")->trigger();
-        QCOMPARE(w.prompts.errors.value(0).second, "Stream read error.");
+        QCOMPARE(w.prompts.errors.value(0).second, "Stream read error.\nFile: " + path("broken.bmp"));
         QCOMPARE(w.ws->layers().staticPixel(3, 4), qRgb(0, 0, 255));
         checkPictureDialogsRestored(w);
     }

@@ -1,5 +1,6 @@
 #include "support/checks.h"
 #include "support/grid_reference.h"
+#include "support/saved_file_checks.h"
 #include "core/app_error.h"
 #include "support/window_fixture.h"
 #include "window/about_dialog.h"
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <optional>
 
 using namespace spotra;
 
@@ -92,6 +94,8 @@ private slots:
         QTest::newRow("out of memory") << 1 << "Out of memory.";
         QTest::newRow("library error") << 2 << "vector too long.";
         QTest::newRow("message ending in a full stop") << 3 << "Disk full.";
+        QTest::newRow("file named below") << 4 << "Stream read error.\nFile: /data/cells.bmp";
+        QTest::newRow("file named in the message") << 5 << "Cannot open file /data/cells.bmp.";
     }
     void everyFailureReachesErrorBox()
     {
@@ -103,6 +107,8 @@ private slots:
             case 0: throw AppError::streamRead();
             case 1: throw std::bad_alloc();
             case 2: throw std::length_error("vector too long");
+            case 4: throw AppError::streamRead().inFile("/data/cells.bmp");
+            case 5: throw AppError::cannotOpenFile("/data/cells.bmp").inFile("/data/cells.bmp");
             default: throw AppError(QStringLiteral("Disk full."));
             }
         });
@@ -172,7 +178,7 @@ private slots:
     }
 
     // Tab runs from the picture through the marker size, Invert, the grid spacing and the grid
-    // check box back to the picture.
+    // check box back to the picture (Tab in a number box moves on when nothing was typed in it).
     void tabOrder()
     {
         WindowFixture w;
@@ -197,15 +203,15 @@ private slots:
         };
         const Item items[] = {
             {w.action("openImageAction"), "&Open image", "Ctrl+O", "Open image file"},
-            {w.action("openMaskAction"), "Open mask bitmap", "", "Open mask bitmap"},
+            {w.action("openMaskAction"), "Open &mask bitmap", "", "Open mask bitmap"},
             {w.action("importMarkersAction"), "&Import markers from text", "Ctrl+I", "Import markers from a text file"},
             {w.action("saveImageAction"), "&Save image", "Ctrl+S", "Save image to a file"},
-            {w.action("saveMaskAction"), "Save markers as a bitmap", "",
+            {w.action("saveMaskAction"), "Save markers as a &bitmap", "",
              "Save an image with new markers on an empty (white) background"},
             {w.action("exportMarkersAction"), "&Export markers to text", "Ctrl+E", "Export markers to a text file"},
             {w.action("exitAction"), "E&xit", "", "Exit application"},
-            {w.action("clearStaticMarkersAction"), "Clear static markers", "", "Clear all static markers"},
-            {w.action("clearMarkersAction"), "Clear dynamic markers", "", "Clear all dynamic markers"},
+            {w.action("clearStaticMarkersAction"), "Clear s&tatic markers", "", "Clear all static markers"},
+            {w.action("clearMarkersAction"), "Clear &dynamic markers", "", "Clear all dynamic markers"},
             {w.action("aboutAction"), "&About...", "", "Displays program information, version number, and copyright"},
         };
         for (const Item &i : items) {
@@ -227,6 +233,48 @@ private slots:
         // Highlighting an item shows its long hint in the hint panel.
         w.action("saveMaskAction")->showStatusText(&f);
         QCOMPARE(w.statusBar()->text(StatusPanel::Hint), "Save an image with new markers on an empty (white) background");
+    }
+
+    // Every item of every menu, and every menu of the bar, has one access key, and no two items of
+    // a menu share one, so that each can be chosen from the keyboard.
+    void everyMenuItemHasItsOwnAccessKey()
+    {
+        WindowFixture w;
+        auto accessKey = [](const QString &text) -> std::optional<QChar> {
+            std::optional<QChar> key;
+            for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+                if (text[i] != u'&')
+                    continue;
+                if (text[i + 1] == u'&') { // "&&" is a plain "&"
+                    ++i;
+                    continue;
+                }
+                if (key)
+                    return std::nullopt; // two keys in one caption
+                key = text[i + 1].toCaseFolded();
+            }
+            return key;
+        };
+        auto checkUnique = [&](const QList<QAction *> &actions, const QString &where) {
+            QMap<QChar, QString> taken;
+            for (QAction *a : actions) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                const std::optional<QChar> key = accessKey(a->text());
+                QVERIFY2(key, qPrintable(where + ": no access key in " + a->text()));
+                QVERIFY2(!taken.contains(*key), qPrintable(where + ": " + a->text() + " and " + taken.value(*key)
+                                                           + " share " + *key));
+                taken.insert(*key, a->text());
+            }
+        };
+        checkUnique(w.window->menuBar()->actions(), "menu bar");
+        for (QAction *top : w.window->menuBar()->actions())
+            if (QMenu *menu = top->menu())
+                checkUnique(menu->actions(), menu->title());
+        // The texts that follow the history keep theirs.
+        w.ws->addMarker(MarkerClass::R, 10, 10);
+        QVERIFY(w.action("undoAction")->text().startsWith("&Undo "));
+        checkUnique(w.menu("editMenu")->actions(), "Edit after an edit");
     }
 
     // The short half of each hint ("short|long") is its action's tool tip.
@@ -346,7 +394,7 @@ private slots:
         w.action("openImageAction")->trigger();
         QCOMPARE(w.prompts.errors.size(), 1);
         QCOMPARE(w.prompts.errors[0].first, WindowFixture::Title);
-        QCOMPARE(w.prompts.errors[0].second, "Bitmap image is not valid.");
+        QCOMPARE(w.prompts.errors[0].second, "Bitmap image is not valid.\nFile: " + path("text.bmp"));
         QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
         QVERIFY(w.ws->pictureFileName().isEmpty());
         QCOMPARE(w.ws->store().markerCount(), 1);
@@ -366,6 +414,37 @@ private slots:
         w.prompts.answer(path("nowhere.jpg"));
         w.action("openImageAction")->trigger();
         QCOMPARE(w.prompts.errors.value(0).second, "Cannot open file " + path("nowhere.jpg") + ".");
+    }
+
+    // An error box says what went wrong in the reader's own words, after the program's message,
+    // and names the file on a line below it.
+    void errorBoxSaysWhyAndNamesTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
+        QTest::newRow("text named .jpg") << QByteArray("hello\n") << "notes.jpg"
+                                         << "JPEG error #53: Not a JPEG file: starts with 0x68 0x65.";
+        QTest::newRow("PNG named .jpg") << png << "photo.jpg" << "JPEG error #53: Not a JPEG file: starts with 0x89 0x50.";
+        QTest::newRow("empty .jpg") << QByteArray() << "empty.jpg" << "JPEG error #42: Empty input file.";
+        QTest::newRow("JPEG cut after its start") << QByteArray("\xFF\xD8\xFF", 3) << "cut.jpg"
+                                                  << "JPEG error #51: JPEG datastream contains no image.";
+        QTest::newRow("text named .bmp") << QByteArray("hello, this is no bitmap\n") << "notes.bmp"
+                                         << "Bitmap image is not valid.";
+        QTest::newRow("bitmap cut in its header") << QByteArray("BM\x10\x00", 4) << "cut.bmp" << "Stream read error.";
+    }
+    void errorBoxSaysWhyAndNamesTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        putFileBytes(path(name), bytes);
+        WindowFixture w;
+        w.prompts.answer(path(name));
+        w.action("openImageAction")->trigger();
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.prompts.errors[0].second, message + "\nFile: " + path(name));
     }
 
     void invertTwiceRestoresAndFocusesScrollView()

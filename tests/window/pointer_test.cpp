@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QToolButton>
 
 #include <cstdlib>
 #include <new>
@@ -489,18 +490,104 @@ private slots:
         QCOMPARE(bar->value(), 10);
     }
 
-    void sizeBoxResizesMarkersAndCorrectsOutOfRange()
+    // Typing into the size box: each change takes effect at once, the box keeps the focus, and no
+    // digit reaches the picture (where 1 to 4 would choose the class).
+    void typingIntoSizeBoxKeepsTheFocus()
     {
         WindowFixture w;
         w.ws->addMarker(MarkerClass::R, 100, 50);
         QLineEdit *edit = w.markerSizeBox()->lineEdit();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_5);
-        // 5 was applied, then the focus left the box and brought it to 8.
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        const QList<std::pair<char, int>> steps = {{'3', 3}, {'0', 30}};
+        for (const auto &[key, size] : steps) {
+            QTest::keyClick(QApplication::focusWidget(), key);
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit));
+            QCOMPARE(w.ws->store().markerSize(), size); // taken as typed, also below the range
+        }
+        QCOMPARE(edit->text(), "30");
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 50));
+        QCOMPARE(w.ws->store().currentClass(), MarkerClass::R);
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
+        QCOMPARE(w.ws->store().markerSize(), 30);
+        QCOMPARE(edit->text(), "30");
+    }
+
+    // Each way of ending the typing sends the focus on and brings a value below the range to the
+    // lower bound: Enter, Tab and a click elsewhere go to the picture; a click on the other box
+    // goes there, so that it can be typed into next.
+    void endingTheTypingCorrects_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("focus");
+        QTest::newRow("enter") << "enter" << "picture";
+        QTest::newRow("keypad enter") << "keypad enter" << "picture";
+        QTest::newRow("tab") << "tab" << "picture";
+        QTest::newRow("back tab") << "back tab" << "picture";
+        QTest::newRow("click on the tool strip") << "click strip" << "picture";
+        QTest::newRow("click on a label") << "click label" << "picture";
+        QTest::newRow("click on the picture") << "click picture" << "picture";
+        QTest::newRow("click on the other box") << "click other box" << "other box";
+    }
+    void endingTheTypingCorrects()
+    {
+        QFETCH(QString, end);
+        QFETCH(QString, focus);
+        WindowFixture w;
+        w.gridCheckBox()->click();
+        w.ws->addMarker(MarkerClass::G, 100, 50);
+        QLineEdit *edit = w.markerSizeBox()->lineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), '5');
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit));
+        QCOMPARE(w.ws->store().markerSize(), 5);
+        QLineEdit *other = w.gridSpacingBox()->lineEdit();
+        // Clicks go through the window, so that Qt finds the widget under the pointer.
+        auto clickAt = [&](QWidget *on, QPoint p) {
+            QTest::mouseClick(w.window->windowHandle(), Qt::LeftButton, {}, on->mapTo(w.window.get(), p));
+        };
+        if (end == "enter")
+            QTest::keyClick(edit, Qt::Key_Return);
+        else if (end == "keypad enter")
+            QTest::keyClick(edit, Qt::Key_Enter, Qt::KeypadModifier);
+        else if (end == "tab")
+            QTest::keyClick(edit, Qt::Key_Tab);
+        else if (end == "back tab")
+            QTest::keyClick(edit, Qt::Key_Backtab, Qt::ShiftModifier);
+        else if (end == "click strip")
+            clickAt(w.toolStrip(), QPoint(330, 36));
+        else if (end == "click label")
+            clickAt(w.toolStrip()->findChild<QLabel *>("markerSizeLabel"), QPoint(3, 3));
+        else if (end == "click picture")
+            clickAt(w.view(), QPoint(300, 200));
+        else
+            clickAt(other, QPoint(4, other->height() / 2));
+        QWidget *expected = focus == "picture" ? static_cast<QWidget *>(w.scrollArea()) : other;
+        QCOMPARE(QApplication::focusWidget(), expected);
         QCOMPARE(edit->text(), "8");
         QCOMPARE(w.ws->store().markerSize(), 8);
         QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 50));
+        QCOMPARE(w.ws->gridSpacing(), 50);
+    }
+
+    // The arrow keys, the arrow buttons and a paste followed by Enter, as before: one change each,
+    // and the focus goes to the picture.
+    void sizeBoxStepsSendTheFocusToThePicture()
+    {
+        WindowFixture w;
+        QLineEdit *edit = w.markerSizeBox()->lineEdit();
+        QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(4, edit->height() / 2));
+        QTest::keyClick(edit, Qt::Key_Up);
+        QCOMPARE(w.ws->store().markerSize(), 21);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
+        QToolButton *down = nullptr;
+        for (QToolButton *b : w.markerSizeBox()->findChildren<QToolButton *>())
+            if (!down || b->y() > down->y())
+                down = b;
+        QTest::mouseClick(down, Qt::LeftButton);
+        QCOMPARE(w.ws->store().markerSize(), 20);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
     }
 
@@ -520,6 +607,10 @@ private slots:
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_2);
+        QCOMPARE(edit->text(), "2"); // taken as typed until the typing ends
+        QCOMPARE(w.ws->gridSpacing(), 2);
+        VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 2));
+        QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(edit->text(), "4");
         QCOMPARE(w.ws->gridSpacing(), 4);
         VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 4));
@@ -528,6 +619,8 @@ private slots:
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(w.ws->gridSpacing(), 1234);
+        QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(edit->text(), "1000");
         QCOMPARE(w.ws->gridSpacing(), 1000);
         VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, 1000));
@@ -544,7 +637,7 @@ private slots:
         QTest::addColumn<QString>("typed");  // one key typed over the selected text
         QTest::addColumn<QString>("pasted"); // or text pasted over it
         QTest::addColumn<int>("key");        // or a key pressed
-        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("text");    // once the typing has ended with Enter
         QTest::addColumn<int>("spacing");
         QTest::newRow("typed 0") << "0" << QString() << 0 << "4" << 4;
         QTest::newRow("typed minus") << "-" << QString() << 0 << "-" << 4;
@@ -578,6 +671,11 @@ private slots:
         } else {
             QTest::keyClick(edit, Qt::Key(key));
         }
+        // A step ends the editing by itself; typing and pasting end with Enter.
+        if (key == 0) {
+            QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(edit));
+            QTest::keyClick(edit, Qt::Key_Return);
+        }
         QCOMPARE(edit->text(), text);
         QCOMPARE(w.ws->gridSpacing(), spacing);
         VERIFY_NO_PROBLEM(shownGridProblem(*w.ws, spacing));
@@ -604,6 +702,7 @@ private slots:
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_7);
+        QTest::keyClick(edit, Qt::Key_Return);
         QTRY_COMPARE(shown(QPoint(7, 2)), black);
         QCOMPARE(shown(QPoint(50, 2)), white); // the old line is gone
         w.gridCheckBox()->click();

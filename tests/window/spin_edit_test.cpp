@@ -181,22 +181,71 @@ private slots:
         QCOMPARE(m_values.size(), text == QLatin1String("50") ? 0 : text.size());
     }
 
-    void enterIsRefused_data()
+    // Enter ends the editing: editingEnded() lets the owner move the focus; where it does not,
+    // the value is brought into the range in place. Enter never travels on (returnPressed, a
+    // default button).
+    void enterEndsTheEditing_data()
     {
         QTest::addColumn<int>("key");
-        QTest::newRow("return") << int(Qt::Key_Return);
-        QTest::newRow("keypad enter") << int(Qt::Key_Enter);
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("handlerMovesFocus");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QList<int>>("values");
+        using L = QList<int>;
+        QTest::newRow("return, in range") << int(Qt::Key_Return) << "77" << false << "77" << L{7, 77};
+        QTest::newRow("return, below range") << int(Qt::Key_Return) << "2" << false << "4" << L{2, 4};
+        QTest::newRow("keypad enter, above range") << int(Qt::Key_Enter) << "1500" << false << "1000"
+                                                   << L{1, 15, 150, 1500, 1000};
+        QTest::newRow("return, focus moved on") << int(Qt::Key_Return) << "2" << true << "4" << L{2, 4};
+        QTest::newRow("return, nothing typed") << int(Qt::Key_Return) << "" << false << "50" << L{};
     }
-    void enterIsRefused()
+    void enterEndsTheEditing()
     {
         QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(bool, handlerMovesFocus);
+        QFETCH(QString, text);
+        QFETCH(QList<int>, values);
         focusBoxAndSelectAll();
+        if (typed.isEmpty())
+            edit()->deselect();
+        QTest::keyClicks(edit(), typed);
+        QVERIFY(edit()->hasFocus());
+        if (handlerMovesFocus)
+            connect(m_spin, &SpinEdit::editingEnded, m_other, [this] { m_other->setFocus(); });
+        QSignalSpy ended(m_spin, &SpinEdit::editingEnded);
         QSignalSpy returnPressed(edit(), &QLineEdit::returnPressed);
         QTest::keyClick(edit(), Qt::Key(key));
+        QCOMPARE(ended.count(), 1);
         QCOMPARE(returnPressed.count(), 0);
-        QCOMPARE(m_spin->text(), QStringLiteral("50"));
-        QVERIFY(m_values.isEmpty());
-        QVERIFY(edit()->hasFocus());
+        QCOMPARE(m_spin->text(), text);
+        QCOMPARE(m_values, values);
+        QCOMPARE(edit()->hasFocus(), !handlerMovesFocus);
+    }
+
+    // Tab with nothing typed is plain keyboard navigation: it moves on and ends nothing.
+    void tabWithoutTypingMovesOn()
+    {
+        QSignalSpy ended(m_spin, &SpinEdit::editingEnded);
+        focusBoxAndSelectAll();
+        QTest::keyClick(edit(), Qt::Key_Tab);
+        QCOMPARE(ended.count(), 0);
+        QVERIFY(m_other->hasFocus());
+    }
+
+    void typingDoesNotEndTheEditing()
+    {
+        QSignalSpy ended(m_spin, &SpinEdit::editingEnded);
+        focusBoxAndSelectAll();
+        QGuiApplication::clipboard()->setText(QStringLiteral("7"));
+        QTest::keyClicks(edit(), QStringLiteral("1x2"));
+        QTest::keyClick(edit(), Qt::Key_Backspace);
+        QTest::keyClick(edit(), Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(m_spin->text(), QStringLiteral("17"));
+        QCOMPARE(ended.count(), 0);
+        QTest::keyClick(edit(), Qt::Key_Tab);
+        QCOMPARE(ended.count(), 1);
+        QVERIFY(m_other->hasFocus()); // nobody moved the focus: Tab went on along the tab order
     }
 
     void editingKeysWork()
@@ -278,6 +327,7 @@ private slots:
         m_spin->setText(start);
         QTest::mouseClick(edit(), Qt::LeftButton, {}, QPoint(4, edit()->height() / 2));
         m_values.clear();
+        QSignalSpy ended(m_spin, &SpinEdit::editingEnded);
         if (byArrow) {
             QToolButton *button = arrow(up);
             QVERIFY(button);
@@ -287,6 +337,7 @@ private slots:
         }
         QCOMPARE(m_spin->text(), text);
         QCOMPARE(m_values.size(), text == start ? 0 : 1);
+        QCOMPARE(ended.count(), 1); // every step ends the editing, also one that changes nothing
         QVERIFY(edit()->hasFocus());
     }
 

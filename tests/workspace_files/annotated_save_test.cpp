@@ -410,7 +410,7 @@ private slots:
         openPhoto(ws, 65501, 1); // wider than JPEG allows
         const QString path = dir.filePath(QStringLiteral("wide.jpg"));
         putFileBytes(path, "old");
-        QCOMPARE(errorOf([&] { saveAnnotatedPicture(ws, path); }), jpegErrorText(JERR_IMAGE_TOO_BIG));
+        QCOMPARE(errorOf([&] { saveAnnotatedPicture(ws, path); }), jpegErrorText(JERR_IMAGE_TOO_BIG, "Maximum supported image dimension is 65500 pixels"));
         QCOMPARE(fileBytes(path), QByteArray("old"));
     }
 };

@@ -173,10 +173,10 @@ private slots:
         QTest::newRow("dot only in folder") << "photo.jpg" << "a.bmp/picture" << QString();
         QTest::newRow(".bmp.jpg") << "photo.jpg" << "p.bmp.jpg" << QString();
         QTest::newRow("JPEG named .bmp") << "photo.jpg" << "p.bmp" << notValid;
-        QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d");
         // A PNG opens by its signature whatever its name (see opensByContent); without one, a .png
         // name follows the rule of every name but .bmp.
-        QTest::newRow("bitmap named .png") << "rgb24.bmp" << "p.png" << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("bitmap named .png") << "rgb24.bmp" << "p.png" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d");
     }
     void extensionChoosesTheReader()
     {
@@ -212,12 +212,12 @@ private slots:
         QTest::newRow("absurd JPEG") << "absurd-size.jpg" << QStringLiteral("Out of memory");
         // A name's extension alone does not make a PNG: without the signature, the name's rule
         // (JPEG for every name but ".BMP") reads it.
-        QTest::newRow("no PNG under a .png name") << "codecs/not-png.png" << jpegErrorText(JERR_NO_SOI);
+        QTest::newRow("no PNG under a .png name") << "codecs/not-png.png" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x74 0x68");
         QTest::newRow("truncated TIFF") << "codecs/truncated.tif" << QStringLiteral("TIFF image is not valid");
         QTest::newRow("TIFF of 5 samples") << "codecs/five-samples.tif"
                                            << QStringLiteral("TIFF with 5 samples per pixel is not supported");
         QTest::newRow("truncated PNG") << "codecs/truncated.png" << QStringLiteral("PNG image is not valid");
-        QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION);
+        QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION, "Too many progressive scans for a picture of this size");
         QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg");
     }
     void failureChangesNothing()
@@ -288,7 +288,7 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
         QTest::newRow("bitmap") << "empty.bmp" << QStringLiteral("Bitmap image is not valid");
-        QTest::newRow("JPEG") << "empty.jpg" << jpegErrorText(JERR_INPUT_EMPTY);
+        QTest::newRow("JPEG") << "empty.jpg" << jpegErrorText(JERR_INPUT_EMPTY, "Empty input file");
     }
     void zeroByteFile()
     {

@@ -12,13 +12,29 @@ public:
     explicit AppError(const QString &message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
     const QString &message() const noexcept { return m_message; }
+    // The file the failure concerns, for the error box to name under the message; empty when
+    // the message names it already or concerns no file.
+    const QString &fileName() const noexcept { return m_fileName; }
+    // This failure, concerning the file at path (unless its message already names it).
+    AppError inFile(const QString &path) const
+    {
+        AppError named(*this);
+        if (!m_message.contains(path))
+            named.m_fileName = path;
+        return named;
+    }
 
     static AppError cannotOpenFile(const QString &path) { return AppError(QStringLiteral("Cannot open file %1").arg(path)); }
     static AppError cannotCreateFile(const QString &path) { return AppError(QStringLiteral("Cannot create file %1").arg(path)); }
     static AppError bitmapNotValid() { return AppError(QStringLiteral("Bitmap image is not valid")); }
     static AppError streamRead() { return AppError(QStringLiteral("Stream read error")); }
     static AppError streamWrite() { return AppError(QStringLiteral("Stream write error")); }
-    static AppError jpegError(int code) { return AppError(QStringLiteral("JPEG error #%1").arg(code)); }
+    // libjpeg's message number, and its own description of the failure where there is one.
+    static AppError jpegError(int code, const QString &reason = QString())
+    {
+        const QString text = QStringLiteral("JPEG error #%1").arg(code);
+        return AppError(reason.isEmpty() ? text : text + QStringLiteral(": ") + reason);
+    }
     static AppError tiffNotValid() { return AppError(QStringLiteral("TIFF image is not valid")); }
     // what: "5 samples per pixel", "12 bits per sample", "CMYK colour" ...
     static AppError tiffNotSupported(const QString &what) { return AppError(QStringLiteral("TIFF with %1 is not supported").arg(what)); }
@@ -73,7 +89,19 @@ public:
 
 private:
     QString m_message;
+    QString m_fileName;
 };
+
+// Runs work, which reads or writes the file at path; a failure it throws goes on naming the file.
+template <typename Work>
+decltype(auto) namingFailuresAfter(const QString &path, Work &&work)
+{
+    try {
+        return work();
+    } catch (const AppError &e) {
+        throw e.inFile(path);
+    }
+}
 
 // The plain (non-error) message shown when a mask is to be saved under a name that is no bitmap.
 inline QString cannotSaveMaskMessage(const QString &upperExtension)

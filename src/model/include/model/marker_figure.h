@@ -15,15 +15,23 @@ namespace spotra {
 
 enum class FigurePart { Outline, Fill };
 
+// The described figure has its 2-pixel outline; a figure drawn on screen smaller than
+// SmallFigureBelow pixels, where that outline would leave little or no fill, has a 1-pixel rim
+// instead, so that its class colour shows. Only the zoomed-out screen uses the small figure: at
+// actual size and in every file the figure is the described one.
+enum class FigureStyle { Described, Small };
+constexpr int SmallFigureBelow = 12;
+
 // Calls span(y, x0, x1, part) for every horizontal run of the figure that lies inside clip,
 // x0..x1 inclusive, top row first. Work is proportional to the clipped rows, whatever the size.
 template <typename SpanFn>
-void forEachFigureSpan(std::int32_t left, std::int32_t top, std::int32_t size, const QRect &clip, SpanFn &&span);
+void forEachFigureSpan(std::int32_t left, std::int32_t top, std::int32_t size, const QRect &clip, SpanFn &&span,
+                       FigureStyle style = FigureStyle::Described);
 
 // Draws the figure into a 24-bit RGB (or BGR) or 32-bit RGB image whose pixel (0, 0) lies at image
 // coordinate origin, cut at clip (image coordinates) and at the image's edges.
 void drawMarkerFigure(QImage &target, QPoint origin, const QRect &clip, std::int32_t left, std::int32_t top,
-                      std::int32_t size, QRgb fill);
+                      std::int32_t size, QRgb fill, FigureStyle style = FigureStyle::Described);
 
 namespace figure_detail {
 struct RowSpans {
@@ -32,14 +40,16 @@ struct RowSpans {
     bool hasInner = false;
     std::int64_t inner0 = 0, inner1 = 0; // fill columns, inside the outline
 };
-RowSpans rowSpans(std::int64_t left, std::int64_t top, std::int64_t size, std::int64_t y);
-// The figure's rows for a marker at (0, 0), rows 1 .. size-1, worked out once per size; null for
-// sizes too large to keep. A marker elsewhere has the same rows shifted by its left and top.
-const RowSpans *shapeOfSize(std::int64_t size);
+RowSpans rowSpans(std::int64_t left, std::int64_t top, std::int64_t size, std::int64_t y,
+                  FigureStyle style = FigureStyle::Described);
+// The figure's rows for a marker at (0, 0), rows 1 .. size-1, worked out once per size and style;
+// null for sizes too large to keep. A marker elsewhere has the same rows shifted by its left and top.
+const RowSpans *shapeOfSize(std::int64_t size, FigureStyle style = FigureStyle::Described);
 } // namespace figure_detail
 
 template <typename SpanFn>
-void forEachFigureSpan(std::int32_t left, std::int32_t top, std::int32_t size, const QRect &clip, SpanFn &&span)
+void forEachFigureSpan(std::int32_t left, std::int32_t top, std::int32_t size, const QRect &clip, SpanFn &&span,
+                       FigureStyle style)
 {
     if (size < 2 || clip.isEmpty())
         return;
@@ -52,14 +62,14 @@ void forEachFigureSpan(std::int32_t left, std::int32_t top, std::int32_t size, c
         if (a <= b)
             span(int(y), int(a), int(b), part);
     };
-    const figure_detail::RowSpans *shape = figure_detail::shapeOfSize(size);
+    const figure_detail::RowSpans *shape = figure_detail::shapeOfSize(size, style);
     for (std::int64_t y = firstRow; y <= lastRow; ++y) {
         figure_detail::RowSpans r;
         if (shape) {
             r = shape[y - top - 1];
             r.outer0 += left, r.outer1 += left, r.inner0 += left, r.inner1 += left;
         } else {
-            r = figure_detail::rowSpans(left, top, size, y);
+            r = figure_detail::rowSpans(left, top, size, y, style);
         }
         if (!r.any)
             continue;

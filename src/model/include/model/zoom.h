@@ -16,9 +16,9 @@ class Zoom {
 public:
     static constexpr int MinStep = -20;
     static constexpr int MaxStep = 20;
-    // No marker is drawn smaller than this many screen pixels across, unless it is smaller on
-    // the picture itself.
-    static constexpr int MinMarkerSide = 5;
+    // No marker's square is smaller than this many screen pixels across, unless it is smaller on
+    // the picture itself: its figure, one pixel less, stays 7 pixels across.
+    static constexpr int MinMarkerSide = 8;
 
     Zoom() : Zoom(0) {}
     explicit Zoom(int step);

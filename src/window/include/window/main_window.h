@@ -113,6 +113,8 @@ private:
     // Shows the picture at this zoom, keeping the picture pixel under the pointer where it is
     // when the pointer is over the picture, else the one in the middle of the view.
     void setZoom(const Zoom &zoom);
+    // A press on clicked while a number box of the tool strip has the focus.
+    void leaveNumberBoxOnClickElsewhere(QWidget *clicked);
     // The class keys, while the picture's scroll view has the focus; true for one of them.
     bool pressClassKey(const QKeyEvent &key);
     // Opens the study's picture at index, keeping the count of the one open now.

@@ -58,6 +58,9 @@ public:
     QPoint toDevice(QPointF p) const;
     QRect toDevice(const QRect &logical) const;
     QRect toLogical(const QRect &device) const;
+    // Reports the picture pixel now under a pointer that stood still while the view moved under
+    // it (a zoom step, a scroll), as a move of the pointer there would.
+    void showPixelUnderPointer();
 
     // The comparison drawn over the picture, at every zoom: each unpaired reference marker as a
     // hollow ring in its class colour, each unpaired marker outlined by a ring of ExtraRingColor,

@@ -59,7 +59,12 @@ QList<NameFilter> parseNameFilters(const QString &filter);
 // The name with the default extension appended when its last component has no extension.
 QString withDefaultExtension(const QString &name, const QString &defaultExt);
 
-// The name a dialog gives back for the one chosen in it: completed by the default extension,
+// The extension (without the dot) a name chosen in the dialog without one is completed with: for a
+// save dialog, that of the chosen filter entry when the entry's pattern names one ("*.jpg"), as
+// the platform's save dialogs do; else the dialog's default extension.
+QString completionExtension(const FileDialogState &dialog);
+
+// The name a dialog gives back for the one chosen in it: completed by completionExtension(),
 // except that an open dialog keeps the name of a file that exists as it is.
 QString chosenFileName(const FileDialogState &dialog, const QString &chosen);
 

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QKeyEvent;
 class QLineEdit;
 class QToolButton;
 
@@ -17,7 +18,8 @@ class SpinLineEdit;
 // Unlike QSpinBox it does not validate what is typed: the text may hold anything a paste brings,
 // and value() reads it leniently (the minimum when it is no whole number, not limited to the range).
 // Only typed characters are filtered. A value outside the range is brought back to the nearer
-// bound when the box loses the keyboard focus. changed() follows every change of the text.
+// bound when the box loses the keyboard focus. changed() follows every change of the text, and
+// editingEnded() tells when the user is done with the box, so that the owner may send the focus on.
 class SpinEdit : public QWidget {
     Q_OBJECT
 public:
@@ -50,6 +52,12 @@ signals:
     // Every change of the text: typing, pasting, the arrows, setValue/setText and the correction
     // on focus loss. Handlers may move the focus away from the box.
     void changed();
+    // The user is done with the box for now: a step by an arrow or the Up/Down key, Enter, or Tab
+    // after typing (Tab without typing just moves on along the tab order, so that the keyboard can
+    // reach every control). Typing alone never ends the editing. A handler that moves the focus away
+    // brings a value outside the range into it; where none does, Enter brings it into the range in
+    // place and Tab moves on along the tab order.
+    void editingEnded();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -59,6 +67,8 @@ private:
     friend class SpinLineEdit;
 
     void stepBy(int delta);
+    void endEditing(QKeyEvent *key);
+    void limitToRange();
     void editLostFocus();
     void layoutArrows();
 
@@ -68,6 +78,7 @@ private:
     int m_minimum = 0;
     int m_maximum = 99;
     bool m_correcting = false;
+    bool m_typed = false; // the user changed the text since the box got the focus
 };
 
 // Reads text as a whole number: an optional '+' or '-', then one or more ASCII digits, nothing else,

@@ -40,6 +40,8 @@ signals:
     void gridShownChanged(bool shown);
     void gridSpacingChanged(int spacing);
     void markerSizeChanged(int size);
+    // The user is done with the spacing or the size box (see SpinEdit::editingEnded).
+    void boxEditingEnded();
     void invertClicked();
 
 protected:
