@@ -2,8 +2,11 @@
 
 #include "core/app_error.h"
 #include "model/count_comparison.h"
+#include "model/workspace.h"
 #include "window/main_window.h"
 #include "workspace_files/comparison_table.h"
+#include "workspace_files/marker_text.h"
+#include "workspace_files/picture_file.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -11,8 +14,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
+#include <new>
 
 namespace spotra {
 
@@ -44,6 +50,28 @@ struct Parser {
                                   .arg(MaxComparisonRadius)
                                   .arg(defaultCommandLineRadius()),
                               QStringLiteral("R")};
+    QCommandLineOption propose{QStringLiteral("propose"),
+                               QStringLiteral("Find the objects on the picture, as Edit > Propose markers does, and "
+                                              "print them as a marker text file of class R: --propose PICTURE.")};
+    QCommandLineOption diameter{QStringLiteral("diameter"),
+                                QStringLiteral("With --propose: the objects' diameter in picture pixels (3 to half "
+                                               "the picture's shorter side; default %1).")
+                                    .arg(defaultProposalDiameter()),
+                                QStringLiteral("D")};
+    QCommandLineOption objects{QStringLiteral("objects"),
+                               QStringLiteral("With --propose: bright objects on a dark ground or dark ones on a "
+                                              "bright ground (bright or dark; default guessed from the picture)."),
+                               QStringLiteral("bright|dark")};
+    QCommandLineOption channel{QStringLiteral("channel"),
+                               QStringLiteral("With --propose: the values the objects are seen in (brightness, "
+                                              "red, green or blue; default brightness)."),
+                               QStringLiteral("channel")};
+    QCommandLineOption sensitivity{QStringLiteral("sensitivity"),
+                                   QStringLiteral("With --propose: %1 to %2, higher finds fainter objects (default %3).")
+                                       .arg(DetectionSettings::MinSensitivity)
+                                       .arg(DetectionSettings::MaxSensitivity)
+                                       .arg(DetectionSettings::DefaultSensitivity),
+                                   QStringLiteral("S")};
     Parser()
     {
         parser.setApplicationDescription(QStringLiteral("Count objects on a picture by hand."));
@@ -51,6 +79,11 @@ struct Parser {
         parser.addVersionOption();
         parser.addOption(compare);
         parser.addOption(radius);
+        parser.addOption(propose);
+        parser.addOption(diameter);
+        parser.addOption(objects);
+        parser.addOption(channel);
+        parser.addOption(sensitivity);
         parser.addPositionalArgument(QStringLiteral("picture"),
                                      QStringLiteral("A picture to open at start, as File > Open image would, or a folder "
                                                     "of pictures to open as a study, as File > Open folder would (a "
@@ -70,6 +103,83 @@ double defaultCommandLineRadius()
 {
     return MarkerStore::InitialMarkerSize / 2.0;
 }
+
+int defaultProposalDiameter()
+{
+    return std::max<int>(DetectionSettings::MinDiameter, MarkerStore::InitialMarkerSize);
+}
+
+namespace {
+
+// The proposal's options, read into line; false with line's mistake set when one is wrong.
+bool readProposalOptions(const Parser &p, CommandLine &line)
+{
+    const auto mistake = [&line](const QString &text) {
+        line.use = CommandLine::Use::Mistake;
+        line.mistake = text;
+        return false;
+    };
+    line.detection.diameter = defaultProposalDiameter();
+    if (p.parser.isSet(p.diameter)) {
+        bool number = false;
+        line.detection.diameter = p.parser.value(p.diameter).toInt(&number);
+        if (!number || line.detection.diameter < DetectionSettings::MinDiameter)
+            return mistake(QStringLiteral("--diameter takes a whole number of pixels from %1, not '%2'.")
+                               .arg(DetectionSettings::MinDiameter)
+                               .arg(p.parser.value(p.diameter)));
+    }
+    if (p.parser.isSet(p.objects)) {
+        const QString value = p.parser.value(p.objects);
+        if (value == QLatin1String("bright"))
+            line.objects = ObjectPolarity::BrightOnDark;
+        else if (value == QLatin1String("dark"))
+            line.objects = ObjectPolarity::DarkOnBright;
+        else
+            return mistake(QStringLiteral("--objects takes bright or dark, not '%1'.").arg(value));
+    }
+    if (p.parser.isSet(p.channel)) {
+        static const std::pair<const char *, PictureChannel> channels[] = {{"brightness", PictureChannel::Brightness},
+                                                                          {"red", PictureChannel::Red},
+                                                                          {"green", PictureChannel::Green},
+                                                                          {"blue", PictureChannel::Blue}};
+        const QString value = p.parser.value(p.channel);
+        const auto named = std::find_if(std::begin(channels), std::end(channels),
+                                        [&](const auto &c) { return value == QLatin1String(c.first); });
+        if (named == std::end(channels))
+            return mistake(QStringLiteral("--channel takes brightness, red, green or blue, not '%1'.").arg(value));
+        line.detection.channel = named->second;
+    }
+    if (p.parser.isSet(p.sensitivity)) {
+        bool number = false;
+        line.detection.sensitivity = p.parser.value(p.sensitivity).toInt(&number);
+        if (!number || line.detection.sensitivity < DetectionSettings::MinSensitivity ||
+            line.detection.sensitivity > DetectionSettings::MaxSensitivity)
+            return mistake(QStringLiteral("--sensitivity takes a whole number from %1 to %2, not '%3'.")
+                               .arg(DetectionSettings::MinSensitivity)
+                               .arg(DetectionSettings::MaxSensitivity)
+                               .arg(p.parser.value(p.sensitivity)));
+    }
+    return true;
+}
+
+// Finds the objects on the picture as the Propose markers dialog does and writes them to standard
+// output as a marker text file of class R markers; the exit code.
+int printProposals(const CommandLine &line)
+{
+    const QString path = localFileOfArgument(line.picture);
+    Workspace ws;
+    openPictureFile(ws, path);
+    const QImage &picture = ws.layers().base;
+    checkObjectDiameter(line.detection.diameter, picture.size());
+    DetectionSettings settings = line.detection;
+    settings.objects = line.objects.value_or(guessObjectPolarity(picture, settings.channel));
+    ws.addProposedMarkers(detectObjects(picture, settings), MarkerClass::R, settings.diameter);
+    const QByteArray text = markerFileText(path, ws.store().markers(), ws.store().markerSize());
+    std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+} // namespace
 
 CommandLine readCommandLine(const QStringList &arguments)
 {
@@ -98,6 +208,34 @@ CommandLine readCommandLine(const QStringList &arguments)
         return line;
     }
     const QStringList positional = p.parser.positionalArguments();
+    if (p.parser.isSet(p.compare) && p.parser.isSet(p.propose)) {
+        line.use = CommandLine::Use::Mistake;
+        line.mistake = QStringLiteral("--compare and --propose go one at a time.");
+        return line;
+    }
+    if (p.parser.isSet(p.propose)) {
+        line.use = CommandLine::Use::Propose;
+        if (positional.size() != 1) {
+            line.use = CommandLine::Use::Mistake;
+            line.mistake = QStringLiteral("--propose takes one picture; %1 given.").arg(positional.size());
+            return line;
+        }
+        line.picture = positional[0];
+        if (p.parser.isSet(p.radius)) {
+            line.use = CommandLine::Use::Mistake;
+            line.mistake = QStringLiteral("--radius belongs to --compare.");
+            return line;
+        }
+        readProposalOptions(p, line);
+        return line;
+    }
+    for (const QCommandLineOption *option : {&p.diameter, &p.objects, &p.channel, &p.sensitivity}) {
+        if (p.parser.isSet(*option)) {
+            line.use = CommandLine::Use::Mistake;
+            line.mistake = QStringLiteral("--%1 belongs to --propose.").arg(option->names().constFirst());
+            return line;
+        }
+    }
     if (p.parser.isSet(p.compare)) {
         line.use = CommandLine::Use::Compare;
         line.radius = defaultCommandLineRadius();
@@ -168,6 +306,16 @@ int answerWithoutWindow(const CommandLine &line)
             return std::fflush(stdout) == 0 ? 0 : 1;
         } catch (const AppError &e) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(e.message()));
+            return 1;
+        }
+    case CommandLine::Use::Propose:
+        try {
+            return printProposals(line);
+        } catch (const AppError &e) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(e.message()));
+            return 1;
+        } catch (const std::bad_alloc &) {
+            std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(AppError::outOfMemory().message()));
             return 1;
         }
     case CommandLine::Use::Mistake:

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
+#include <algorithm>
 
 using namespace spotra;
 
@@ -20,6 +21,47 @@ private:
     QTemporaryDir m_dir;
     QString m_startFolder;
     QString path(const QString &name) const { return QDir::cleanPath(m_dir.filePath(name)); }
+
+    // The program started as from a terminal on a machine without a display.
+    struct Answer {
+        bool ended = false;
+        int exitCode = -1;
+        QString out, err;
+    };
+    static Answer runWithoutDisplay(const QStringList &arguments)
+    {
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(name);
+        program.setProcessEnvironment(env);
+        program.start(SPOTRA_PROGRAM, arguments);
+        Answer answer;
+        answer.ended = program.waitForFinished(60000);
+        if (!answer.ended) {
+            program.kill();
+            program.waitForFinished();
+            return answer;
+        }
+        answer.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+        answer.out = QString::fromLocal8Bit(program.readAllStandardOutput());
+        answer.err = QString::fromLocal8Bit(program.readAllStandardError());
+        return answer;
+    }
+
+    // Discs 12 pixels across at these centres, of colour disc on ground.
+    static QList<QPoint> discCentres() { return {{30, 30}, {90, 40}, {50, 95}}; }
+    static QImage discs(QRgb ground, QRgb disc)
+    {
+        QImage picture(130, 130, QImage::Format_RGB32);
+        picture.fill(ground);
+        for (QPoint c : discCentres())
+            for (int y = -6; y <= 6; ++y)
+                for (int x = -6; x <= 6; ++x)
+                    if (x * x + y * y <= 36)
+                        picture.setPixel(c + QPoint(x, y), disc);
+        return picture;
+    }
 
 private slots:
     void initTestCase()
@@ -36,6 +78,9 @@ private slots:
         putFileBytes(path("second.txt"), "; second count\r\n; Color   X   Y\r\nR 12 10\r\nR 45 10\r\nK 0 0\r\n");
         putFileBytes(path("malformed.txt"), "R 1 2\r\nG one 2\r\n");
         QVERIFY(QDir(m_dir.path()).mkdir("folder.jpg"));
+        QVERIFY(discs(qRgb(20, 20, 20), qRgb(230, 230, 230)).save(path("bright discs.bmp"), "BMP"));
+        QVERIFY(discs(qRgb(240, 240, 240), qRgb(40, 40, 40)).save(path("dark discs.bmp"), "BMP"));
+        QVERIFY(discs(qRgb(0, 0, 0), qRgb(220, 0, 0)).save(path("red discs.bmp"), "BMP"));
         // Relative names are taken against the current folder.
         m_startFolder = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir.path()));
@@ -202,6 +247,30 @@ private slots:
             << "--radius takes a number of pixels from 0 to 1000, not 'ten'.";
         QTest::newRow("radius without compare") << QStringList{"--radius", "3", "small.jpg"} << 1 << ""
                                                 << "Spotra: --radius belongs to --compare. Try --help.";
+
+        QTest::newRow("propose, no picture") << QStringList{"--propose"} << 1 << ""
+                                             << "Spotra: --propose takes one picture; 0 given. Try --help.";
+        QTest::newRow("propose, diameter too small") << QStringList{"--propose", "small.jpg", "--diameter", "2"} << 1 << ""
+                                                     << "Spotra: --diameter takes a whole number of pixels from 3, not '2'. Try --help.";
+        QTest::newRow("propose, diameter past half the picture")
+            << QStringList{"--propose", "small.jpg", "--diameter", "16"} << 1 << ""
+            << "Spotra: The object diameter must be from 3 to 15 pixels";
+        QTest::newRow("propose, objects neither bright nor dark")
+            << QStringList{"--propose", "small.jpg", "--objects", "grey"} << 1 << ""
+            << "Spotra: --objects takes bright or dark, not 'grey'. Try --help.";
+        QTest::newRow("propose, unknown channel") << QStringList{"--propose", "small.jpg", "--channel", "alpha"} << 1 << ""
+                                                  << "Spotra: --channel takes brightness, red, green or blue, not 'alpha'. Try --help.";
+        QTest::newRow("propose, sensitivity out of range")
+            << QStringList{"--propose", "small.jpg", "--sensitivity", "101"} << 1 << ""
+            << "Spotra: --sensitivity takes a whole number from 1 to 100, not '101'. Try --help.";
+        QTest::newRow("propose, missing picture") << QStringList{"--propose", "missing.jpg"} << 1 << ""
+                                                  << "Spotra: Cannot open file " + path("missing.jpg");
+        QTest::newRow("propose, no picture inside") << QStringList{"--propose", "text.bmp"} << 1 << ""
+                                                    << "Spotra: Bitmap image is not valid";
+        QTest::newRow("diameter without propose") << QStringList{"--diameter", "9", "small.jpg"} << 1 << ""
+                                                  << "Spotra: --diameter belongs to --propose. Try --help.";
+        QTest::newRow("compare and propose") << QStringList{"--propose", "small.jpg", "--compare"} << 1 << ""
+                                             << "Spotra: --compare and --propose go one at a time. Try --help.";
     }
     void answersInTerminal()
     {
@@ -209,22 +278,11 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
-        QProcess program;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            env.remove(name);
-        program.setProcessEnvironment(env);
-        program.start(SPOTRA_PROGRAM, arguments);
-        const bool ended = program.waitForFinished(30000);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished();
-        }
-        QVERIFY2(ended, "the program did not end: it opened its window");
-        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(program.exitCode(), exitCode);
-        const QString printed = QString::fromLocal8Bit(program.readAllStandardOutput());
-        const QString complaint = QString::fromLocal8Bit(program.readAllStandardError());
+        const Answer answer = runWithoutDisplay(arguments);
+        QVERIFY2(answer.ended, "the program did not end: it opened its window");
+        QCOMPARE(answer.exitCode, exitCode);
+        const QString &printed = answer.out;
+        const QString &complaint = answer.err;
         if (out.contains("%1"))
             QVERIFY2(printed.startsWith(out.arg(SPOTRA_PROGRAM)), qPrintable(printed));
         else
@@ -233,6 +291,65 @@ private slots:
             QVERIFY2(!complaint.contains("Spotra") && !complaint.contains("option"), qPrintable(complaint));
         else
             QVERIFY2(complaint.contains(err), qPrintable(complaint));
+    }
+
+    // --propose prints the objects it finds as a marker text file of R markers, on the picture's
+    // own path, with the defaults of the Propose markers dialog where no option is given.
+    void proposesInTerminal_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<bool>("findsDiscs");
+        QTest::newRow("bright objects guessed") << QStringList{"--propose", "bright discs.bmp", "--diameter", "12"}
+                                                << "bright discs.bmp" << true;
+        QTest::newRow("dark objects guessed") << QStringList{"--diameter=12", "--propose", "dark discs.bmp"}
+                                              << "dark discs.bmp" << true;
+        QTest::newRow("dark objects named") << QStringList{"--propose", "dark discs.bmp", "--diameter", "12", "--objects", "dark"}
+                                            << "dark discs.bmp" << true;
+        QTest::newRow("default diameter and sensitivity") << QStringList{"--propose", "bright discs.bmp"}
+                                                          << "bright discs.bmp" << true;
+        QTest::newRow("red channel") << QStringList{"--propose", "red discs.bmp", "--diameter", "12", "--channel", "red",
+                                                    "--sensitivity", "60"}
+                                     << "red discs.bmp" << true;
+        QTest::newRow("blue channel, nothing there")
+            << QStringList{"--propose", "red discs.bmp", "--diameter", "12", "--channel", "blue"} << "red discs.bmp" << false;
+    }
+    void proposesInTerminal()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, picture);
+        QFETCH(bool, findsDiscs);
+        const Answer answer = runWithoutDisplay(arguments);
+        QVERIFY2(answer.ended, "the program did not end: it opened its window");
+        QVERIFY2(answer.exitCode == 0, qPrintable(answer.err));
+        QCOMPARE(answer.err, QString());
+        const QStringList lines = answer.out.split("\r\n");
+        QVERIFY2(lines.size() >= 3 && lines.last().isEmpty(), qPrintable(answer.out));
+        QCOMPARE(lines[0], "; " + path(picture));
+        QCOMPARE(lines[1], "; Color   X   Y");
+        QList<QPoint> found;
+        for (const QString &line : lines.mid(2, lines.size() - 3)) {
+            const QStringList fields = line.split(' ');
+            QVERIFY2(fields.size() == 3 && fields[0] == "R", qPrintable(line));
+            found << QPoint(fields[1].toInt(), fields[2].toInt());
+        }
+        if (!findsDiscs) {
+            QCOMPARE(found.size(), 0);
+            return;
+        }
+        QCOMPARE(found.size(), discCentres().size());
+        for (QPoint centre : discCentres()) {
+            const bool near = std::any_of(found.begin(), found.end(),
+                                          [&](QPoint p) { return (p - centre).manhattanLength() <= 2; });
+            QVERIFY2(near, qPrintable(QString("no proposal near %1,%2 in\n%3").arg(centre.x()).arg(centre.y()).arg(answer.out)));
+        }
+        // The file reads back as Import markers reads it.
+        putFileBytes(path("proposed.txt"), answer.out.toUtf8());
+        WindowFixture w;
+        w.prompts.answer(path("proposed.txt"));
+        w.action("importMarkersAction")->trigger();
+        QCOMPARE(w.prompts.errors.size(), 0);
+        QCOMPARE(w.counter(MarkerClass::R), QString::number(found.size()));
     }
 };
 

@@ -1,20 +1,29 @@
 #pragma once
 
+#include "model/object_detector.h"
+
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace spotra {
 
 class MainWindow;
 
 // What the command line asks for: "Spotra [options] [picture]" opens the window (with the picture);
-// --help, --version and "--compare REFERENCE COUNT [--radius R]" answer in the terminal and end,
-// as does a mistake (with a message and exit code 1). Those answers need no display.
+// --help, --version, "--compare REFERENCE COUNT [--radius R]" and "--propose PICTURE [--diameter D]
+// [--objects bright|dark] [--channel brightness|red|green|blue] [--sensitivity S]" answer in the
+// terminal and end, as does a mistake (with a message and exit code 1). Those answers need no display.
 struct CommandLine {
-    enum class Use { Window, Help, Version, Compare, Mistake };
+    enum class Use { Window, Help, Version, Compare, Propose, Mistake };
     Use use = Use::Window;
-    // Window: the picture argument as given, or empty.
+    // Window: the picture argument as given, or empty. Propose: the picture searched.
     QString picture;
+    // Propose: the search's settings, the Propose markers dialog's where not given; the objects'
+    // polarity, when not given, is guessed from the picture as the dialog does.
+    DetectionSettings detection;
+    std::optional<ObjectPolarity> objects;
     // Compare: the two marker text files and the radius.
     QString reference;
     QString count;
@@ -28,6 +37,10 @@ struct CommandLine {
 // The radius of a comparison on the command line when none is given: half the size a marker has
 // when the program starts, as the marker text file keeps no size.
 double defaultCommandLineRadius();
+
+// The objects' diameter of a proposal on the command line when none is given: the Propose markers
+// dialog's first one, the size markers have when the program starts.
+int defaultProposalDiameter();
 
 // Reads the program's arguments (the program's name first). Qt's own options for the window system
 // (-platform, -style, ...) are passed over; the window's application object takes them.
