@@ -4,6 +4,8 @@
 #include "support/fixtures.h"
 #include "support/saved_file_checks.h"
 
+#include <QDataStream>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
 #include "model/count_comparison.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <climits>

@@ -2,6 +2,7 @@
 #include "model/count_comparison.h"
 #include "model/object_detector.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>

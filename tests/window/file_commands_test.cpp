@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QDataStream>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>

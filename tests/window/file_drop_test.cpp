@@ -8,6 +8,7 @@
 #include "window/tool_strip.h"
 
 #include <QDir>
+#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>

@@ -4,6 +4,7 @@
 #include "window/tool_strip.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>

@@ -9,6 +9,7 @@
 #include "support/saved_file_checks.h"
 #include "support/workspace_pictures.h"
 
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
