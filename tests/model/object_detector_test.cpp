@@ -237,10 +237,11 @@ void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures_data()
     QTest::addColumn<double>("precision");
     QTest::addColumn<double>("recall");
     QTest::addColumn<double>("f1");
-    // The quality reached now, kept from falling; the goal is precision 0.95 / recall 0.90 / F1
-    // 0.93 on the first and 0.92 / 0.85 / 0.88 on the second.
-    QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.95 << 0.86 << 0.91;
-    QTest::newRow("nuclei-256") << "nuclei-256" << 9 << 0.90 << 0.90 << 0.91;
+    // The quality asked of the default settings, where only the diameter is given: at least
+    // precision 0.95 / recall 0.90 / F1 0.93 on the first and 0.92 / 0.85 / 0.88 on the second;
+    // above that, the level reached is kept from falling.
+    QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.95 << 0.90 << 0.93;
+    QTest::newRow("nuclei-256") << "nuclei-256" << 9 << 0.92 << 0.88 << 0.91;
 }
 
 void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures()
