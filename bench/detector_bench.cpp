@@ -12,6 +12,7 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <ctime>
 #include <random>
 
 using namespace spotra;
@@ -74,6 +75,15 @@ std::vector<MarkerCentre> asMarkers(const std::vector<QPoint> &points)
     return m;
 }
 
+// CPU time of the whole process (every thread), in seconds: steadier than the wall clock on a
+// machine other work shares.
+double processCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 double wallSeconds(const std::function<void()> &fn)
 {
     const auto t0 = Clock::now();
@@ -83,9 +93,10 @@ double wallSeconds(const std::function<void()> &fn)
 
 // scikit-image's blob_log on the grey of the picture with the detector's scales (sigma from half
 // to twice d / (2 sqrt 2), five of them), timed around the call alone; the best of `runs`.
-double blobLogSeconds(int runs, int *found)
+double blobLogSeconds(int runs, int *found, double *cpuSeconds)
 {
     static double best = -1;
+    static double bestCpu = 0;
     static int count = 0;
     if (best < 0) {
         const QImage &img = nucleiPicture().picture;
@@ -102,12 +113,12 @@ double blobLogSeconds(int runs, int *found)
             "import sys, time, numpy as np\n"
             "from skimage.feature import blob_log\n"
             "img = np.fromfile(sys.argv[1], dtype=np.uint8).reshape(%1, %2).astype(np.float64) / 255\n"
-            "best = 1e9\n"
+            "best = cpu = 1e9\n"
             "for _ in range(%5):\n"
-            "    t = time.perf_counter()\n"
+            "    t, c = time.perf_counter(), time.process_time()\n"
             "    blobs = blob_log(img, min_sigma=%3, max_sigma=%4, num_sigma=5, threshold=0.02, exclude_border=False)\n"
-            "    best = min(best, time.perf_counter() - t)\n"
-            "print(best, len(blobs))\n")
+            "    best, cpu = min(best, time.perf_counter() - t), min(cpu, time.process_time() - c)\n"
+            "print(best, len(blobs), cpu)\n")
                                    .arg(Height)
                                    .arg(Width)
                                    .arg(s0 * 0.5)
@@ -120,15 +131,17 @@ double blobLogSeconds(int runs, int *found)
         p.start(python, {QStringLiteral("-c"), script, path});
         p.waitForFinished(-1);
         const QList<QByteArray> out = p.readAllStandardOutput().trimmed().split(' ');
-        if (p.exitCode() != 0 || out.size() != 2) {
+        if (p.exitCode() != 0 || out.size() != 3) {
             std::fprintf(stderr, "blob_log reference failed: %s\n", p.readAllStandardError().constData());
             best = 0;
         } else {
             best = out[0].toDouble();
             count = out[1].toInt();
+            bestCpu = out[2].toDouble();
         }
     }
     *found = count;
+    *cpuSeconds = bestCpu;
     return best;
 }
 
@@ -139,18 +152,24 @@ void BM_Detect_24MP(benchmark::State &state)
     DetectionSettings settings;
     settings.diameter = Diameter;
     std::vector<QPoint> found;
-    double best = 1e9;
+    double best = 1e9, bestCpu = 1e9;
     for (auto _ : state) {
+        const double cpu0 = processCpuSeconds();
         const double s = wallSeconds([&] { found = detectObjects(n.picture, settings); });
+        bestCpu = std::min(bestCpu, processCpuSeconds() - cpu0);
         best = std::min(best, s);
         state.SetIterationTime(s);
     }
     int referenceFound = 0;
-    const double reference = blobLogSeconds(1, &referenceFound);
+    double referenceCpu = 0;
+    const double reference = blobLogSeconds(1, &referenceFound, &referenceCpu);
     const AgreementCounts q = compareCounts(asMarkers(n.centres), asMarkers(found), Diameter / 2.0).total();
     state.counters["best_s"] = best;
     state.counters["blob_log_s"] = reference;
     state.counters["x_blob_log"] = reference > 0 ? best / reference : 0;
+    state.counters["cpu_s"] = bestCpu;
+    state.counters["blob_log_cpu_s"] = referenceCpu;
+    state.counters["x_blob_log_cpu"] = referenceCpu > 0 ? bestCpu / referenceCpu : 0;
     state.counters["found"] = double(found.size());
     state.counters["objects"] = double(n.centres.size());
     state.counters["blob_log_found"] = referenceFound;
@@ -165,14 +184,17 @@ void BM_Detect_View1600x1000(benchmark::State &state)
     DetectionSettings settings;
     settings.diameter = Diameter;
     const QRect view(2200, 1500, 1600, 1000);
-    double best = 1e9;
+    double best = 1e9, bestCpu = 1e9;
     size_t found = 0;
     for (auto _ : state) {
+        const double cpu0 = processCpuSeconds();
         const double s = wallSeconds([&] { found = detectObjects(n.picture, settings, view).size(); });
+        bestCpu = std::min(bestCpu, processCpuSeconds() - cpu0);
         best = std::min(best, s);
         state.SetIterationTime(s);
     }
     state.counters["best_ms"] = best * 1000;
+    state.counters["cpu_ms"] = bestCpu * 1000;
     state.counters["found"] = double(found);
 }
 BENCHMARK(BM_Detect_View1600x1000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -82,8 +82,7 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 class CountComparison::ClassMatching {
 public:
     explicit ClassMatching(double radius)
-        : m_radius(radius),
-          m_radiusSquared(radius * radius),
+        : m_radiusSquared(radius * radius),
           m_cellSize(std::max<std::int64_t>(1, std::int64_t(std::ceil(radius))))
     {
     }
@@ -484,7 +483,6 @@ private:
         }
     }
 
-    double m_radius;
     double m_radiusSquared;
     std::int64_t m_cellSize;
     std::array<Side, 2> m_sides;

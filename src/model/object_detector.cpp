@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 
+#include <QPointF>
 #include <QThread>
 
 #include <algorithm>
@@ -12,13 +13,14 @@
 
 // How objects are found: a scale-normalised Laplacian of Gaussian at five scales from half to
 // twice the given diameter, its local maxima across position and scale, the weaker of two maxima
-// whose blobs overlap dropped, and a threshold that asks both for a clear margin over the noise
-// and for a fair fraction of the strength of the picture's typical object.
+// whose blobs overlap dropped unless the picture shows a seam between them, and a threshold that
+// asks both for a clear margin over the noise and for a fair fraction of the strength of the
+// picture's typical object.
 //
 // Work is done on one grey byte a pixel of the area. Large diameters are searched on that grey
-// averaged over blocks of f x f pixels, so the finest scale stays near 1.6 working pixels and the
-// cost does not grow with the diameter. The working picture is cut into tiles with margins wide
-// enough for every filter, so each tile's core comes out as if the whole picture were filtered
+// averaged over blocks of f x f pixels, so the finest scale stays between 3 and 6 working pixels
+// and the cost does not grow with the diameter. The working picture is cut into tiles with
+// margins wide enough for every filter, so each tile's core comes out as if the whole picture were filtered
 // at once; the tiles go to one worker thread per core (at most four, which bounds the memory).
 // Outside the area the picture is mirrored.
 
@@ -29,9 +31,17 @@ namespace {
 constexpr int ScaleCount = 5;
 constexpr int TileCore = 512;     // working pixels of a tile's core, across and down
 constexpr int MaxWorkers = 4;     // each holds about 7 tile rasters of floats
-constexpr float FinestWorkingSigma = 1.6f;
-// Maxima closer than this share of the sum of their blob radii are one object.
-constexpr double OverlapShare = 0.7;
+// The finest scale spans at least this many working pixels. On a coarser grid a faint object
+// beside a bright one, whose maximum is a small bump on the bright one's flank, and the gap
+// between two touching objects fall between the samples and are lost.
+constexpr float FinestWorkingSigma = 3.0f;
+// Two maxima whose blobs overlap are one object, unless they lie at least NearShare of the sum of
+// their blob radii apart and the picture dips between them by more than DipShare of the weaker
+// one's response (about a tenth of its contrast): the seam between two touching objects, which
+// one elongated object lacks.
+constexpr double OverlapShare = 1.0;
+constexpr double NearShare = 0.6;
+constexpr double DipShare = 0.25;
 // At the default sensitivity an object's response must rise above the largest that noise alone
 // would likely reach somewhere in the area (the universal threshold, sqrt(2 ln n) noise widths,
 // n the area in squares of the finest scale's sigma, counting the maxima the scales add) and reach StrengthShare of the typical strong
@@ -415,9 +425,56 @@ double noiseWidth(const std::vector<std::uint32_t> &histogram)
     return 1.4826 * 256.0;
 }
 
-// The strongest first; a maximum is dropped when its blob overlaps a stronger kept one. A grid
-// of cells as wide as the largest such distance finds the neighbours.
-std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Plan &plan)
+// The grey of the area, read as the mean of boxes a few pixels wide (at most 5 x 5 taps) along
+// the line between two points, for the dip between two maxima.
+class SeamProbe {
+public:
+    SeamProbe(const std::vector<std::uint8_t> &grey, int width, int height, double boxSide)
+        : m_grey(grey), m_width(width), m_height(height), m_half(std::max(0, int(std::lround(boxSide / 2)))),
+          m_step(std::max(1, (2 * m_half + 1) / 5))
+    {
+    }
+
+    // How far the grey falls along the line from a to b below the lower of its two ends.
+    double dip(QPointF a, QPointF b) const
+    {
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        const int steps = std::clamp(int(std::ceil(length)), 1, 32);
+        double lowest = 1e9, ends = 1e9;
+        for (int i = 0; i <= steps; ++i) {
+            const QPointF at = a + (b - a) * (double(i) / steps);
+            const double v = boxMean(int(std::lround(at.x())), int(std::lround(at.y())));
+            lowest = std::min(lowest, v);
+            if (i == 0 || i == steps)
+                ends = std::min(ends, v);
+        }
+        return ends - lowest;
+    }
+
+private:
+    double boxMean(int cx, int cy) const
+    {
+        int sum = 0, count = 0;
+        for (int y = cy - m_half; y <= cy + m_half; y += m_step) {
+            const int yy = std::clamp(y, 0, m_height - 1);
+            for (int x = cx - m_half; x <= cx + m_half; x += m_step) {
+                sum += m_grey[size_t(yy) * m_width + std::clamp(x, 0, m_width - 1)];
+                ++count;
+            }
+        }
+        return double(sum) / count;
+    }
+
+    const std::vector<std::uint8_t> &m_grey;
+    int m_width;
+    int m_height;
+    int m_half;
+    int m_step;
+};
+
+// The strongest first; a maximum is dropped when its blob overlaps a stronger kept one and no
+// seam parts them. A grid of cells as wide as the largest such distance finds the neighbours.
+std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Plan &plan, const SeamProbe &seams)
 {
     std::sort(candidates.begin(), candidates.end(),
               [](const Candidate &a, const Candidate &b) { return a.value > b.value; });
@@ -431,21 +488,27 @@ std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Pla
     const int rows = int(maxY / cell) + 1;
     std::vector<std::vector<int>> grid(size_t(cols) * rows);
     std::vector<Candidate> kept;
+    const auto joined = [&](const Candidate &c, const Candidate &o) {
+        const double sum = plan.radius[c.scale] + plan.radius[o.scale];
+        const double dx = c.x - o.x, dy = c.y - o.y;
+        const double d2 = dx * dx + dy * dy;
+        if (d2 >= OverlapShare * OverlapShare * sum * sum)
+            return false;
+        if (d2 < NearShare * NearShare * sum * sum)
+            return true;
+        return seams.dip({c.x, c.y}, {o.x, o.y}) <= DipShare * c.value;
+    };
     for (const auto &c : candidates) {
         const int cx = int(c.x / cell);
         const int cy = int(c.y / cell);
         bool overlaps = false;
         for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1) && !overlaps; ++gy)
             for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1) && !overlaps; ++gx)
-                for (int k : grid[size_t(gy) * cols + gx]) {
-                    const Candidate &o = kept[k];
-                    const double reach = OverlapShare * (plan.radius[c.scale] + plan.radius[o.scale]);
-                    const double dx = c.x - o.x, dy = c.y - o.y;
-                    if (dx * dx + dy * dy < reach * reach) {
+                for (int k : grid[size_t(gy) * cols + gx])
+                    if (joined(c, kept[k])) {
                         overlaps = true;
                         break;
                     }
-                }
         if (overlaps)
             continue;
         grid[size_t(cy) * cols + cx].push_back(int(kept.size()));
@@ -551,7 +614,9 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
                 candidates.push_back(c);
         std::vector<Candidate>().swap(tileFound);
     }
-    std::vector<Candidate> kept = keepSeparate(std::move(candidates), plan);
+    // The seam is looked for in boxes as wide as the finest scale's sigma.
+    const SeamProbe seams(grey, area.width(), area.height(), double(plan.sigma[0]) * plan.factor);
+    std::vector<Candidate> kept = keepSeparate(std::move(candidates), plan, seams);
 
     if (kept.empty())
         return {};

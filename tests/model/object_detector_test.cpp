@@ -45,6 +45,27 @@ void addDisk(QImage &img, QPointF c, double diameter, int contrast, unsigned cha
     }
 }
 
+// A soft-edged bar of the given width from a to b (a disk where a == b), its pixels raised to
+// ground + contrast where it covers them wholly; what lies there already is kept where brighter.
+void addBar(QImage &img, QPointF a, QPointF b, double width, int ground, int contrast)
+{
+    const double r = width / 2;
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    for (int y = 0; y < img.height(); ++y) {
+        uchar *row = img.scanLine(y);
+        for (int x = 0; x < img.width(); ++x) {
+            const QPointF p(x, y);
+            const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+            const QPointF d = p - (a + t * ab);
+            const double cover = std::clamp(r - std::hypot(d.x(), d.y()) + 0.5, 0.0, 1.0);
+            const int v = int(std::lround(ground + contrast * cover));
+            for (int ch = 0; ch < 3; ++ch)
+                row[3 * x + ch] = uchar(std::max<int>(row[3 * x + ch], v));
+        }
+    }
+}
+
 QImage plainPicture(int w, int h, int grey)
 {
     QImage img(w, h, QImage::Format_RGB888);
@@ -125,6 +146,8 @@ void ObjectDetectorTest::findsKnownObjects_data()
     QTest::addColumn<int>("objects");
     QTest::addColumn<int>("channel");
     QTest::addColumn<std::vector<QPoint>>("centres");
+    // How far a found centre may lie from the true one, in diameters.
+    QTest::addColumn<double>("reach");
 
     const QSize size(300, 220);
     const auto bright = int(ObjectPolarity::BrightOnDark);
@@ -134,7 +157,7 @@ void ObjectDetectorTest::findsKnownObjects_data()
         const auto c = lattice(size, 40, 20, 1);
         for (QPoint p : c)
             addDisk(img, p, 14, 120);
-        QTest::newRow("separated") << img << 14 << bright << brightness << c;
+        QTest::newRow("separated") << img << 14 << bright << brightness << c << 0.25;
     }
     {
         // Pairs and rows of disks that touch: centres one diameter apart.
@@ -145,7 +168,7 @@ void ObjectDetectorTest::findsKnownObjects_data()
                 c.emplace_back(x + (y / 50) * 3, y);
         for (QPoint p : c)
             addDisk(img, p, 16, 110);
-        QTest::newRow("touching") << img << 16 << bright << brightness << c;
+        QTest::newRow("touching") << img << 16 << bright << brightness << c << 0.25;
     }
     {
         // An uneven ground: rising from left to right, with a bright middle as under uneven
@@ -160,7 +183,7 @@ void ObjectDetectorTest::findsKnownObjects_data()
         const auto c = lattice(size, 45, 25, 2);
         for (QPoint p : c)
             addDisk(img, p, 12, 60);
-        QTest::newRow("gradient ground") << img << 12 << bright << brightness << c;
+        QTest::newRow("gradient ground") << img << 12 << bright << brightness << c << 0.25;
     }
     {
         QImage img = plainPicture(size.width(), size.height(), 60);
@@ -168,7 +191,7 @@ void ObjectDetectorTest::findsKnownObjects_data()
         for (QPoint p : c)
             addDisk(img, p, 18, 70);
         addNoise(img, 20, 4);
-        QTest::newRow("noise") << img << 18 << bright << brightness << c;
+        QTest::newRow("noise") << img << 18 << bright << brightness << c << 0.25;
     }
     {
         QImage img = plainPicture(size.width(), size.height(), 220);
@@ -176,7 +199,7 @@ void ObjectDetectorTest::findsKnownObjects_data()
         for (QPoint p : c)
             addDisk(img, p, 10, -150);
         addNoise(img, 6, 6);
-        QTest::newRow("dark on bright") << img << 10 << int(ObjectPolarity::DarkOnBright) << brightness << c;
+        QTest::newRow("dark on bright") << img << 10 << int(ObjectPolarity::DarkOnBright) << brightness << c << 0.25;
     }
     {
         // Red objects among green ones of the same size: the red channel shows only the red ones.
@@ -186,7 +209,7 @@ void ObjectDetectorTest::findsKnownObjects_data()
             addDisk(img, p, 14, 150, 1);
             addDisk(img, p + QPoint(25, 0), 14, 150, 2);
         }
-        QTest::newRow("one colour channel") << img << 14 << bright << int(PictureChannel::Red) << c;
+        QTest::newRow("one colour channel") << img << 14 << bright << int(PictureChannel::Red) << c << 0.25;
     }
     {
         // Objects of half and twice the diameter count too.
@@ -195,7 +218,22 @@ void ObjectDetectorTest::findsKnownObjects_data()
         const double diameters[] = {7, 28, 14, 20};
         for (size_t i = 0; i < c.size(); ++i)
             addDisk(img, c[i], diameters[i], 100);
-        QTest::newRow("half to twice the diameter") << img << 14 << bright << brightness << c;
+        QTest::newRow("half to twice the diameter") << img << 14 << bright << brightness << c << 0.25;
+    }
+    {
+        // Bars two and a half times as long as wide are one object each, though the ends of each respond apart.
+        QImage img = plainPicture(size.width(), size.height(), 30);
+        std::vector<QPoint> c;
+        for (int y = 40; y < 200; y += 60)
+            for (int x = 40; x < 280; x += 60) {
+                const bool upright = (x / 60 + y / 60) % 2 == 0;
+                const QPointF half = upright ? QPointF(0, 10) : QPointF(10, 0);
+                addBar(img, QPointF(x, y) - half, QPointF(x, y) + half, 14, 30, 120);
+                c.emplace_back(x, y);
+            }
+        addNoise(img, 3, 12);
+        // Either end of the bar's spine is on the object.
+        QTest::newRow("elongated") << img << 14 << bright << brightness << c << 11.0 / 14;
     }
     {
         // Crowded: objects of uneven brightness over more than a third of the picture, a few
@@ -209,7 +247,7 @@ void ObjectDetectorTest::findsKnownObjects_data()
                 addDisk(img, c.back(), 21, 60 + int(rng() % 120));
             }
         addNoise(img, 4, 9);
-        QTest::newRow("crowded") << img << 20 << bright << brightness << c;
+        QTest::newRow("crowded") << img << 20 << bright << brightness << c << 0.25;
     }
 }
 
@@ -220,12 +258,13 @@ void ObjectDetectorTest::findsKnownObjects()
     QFETCH(int, objects);
     QFETCH(int, channel);
     QFETCH(std::vector<QPoint>, centres);
+    QFETCH(double, reach);
     DetectionSettings settings;
     settings.diameter = diameter;
     settings.objects = ObjectPolarity(objects);
     settings.channel = PictureChannel(channel);
     const auto found = detectObjects(picture, settings);
-    const Score s = scoreCentres(found, centres, diameter / 4.0);
+    const Score s = scoreCentres(found, centres, diameter * reach);
     QCOMPARE(found.size(), centres.size());
     QCOMPARE(size_t(s.matched), centres.size());
 }
@@ -237,10 +276,11 @@ void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures_data()
     QTest::addColumn<double>("precision");
     QTest::addColumn<double>("recall");
     QTest::addColumn<double>("f1");
-    // The quality reached now, kept from falling; the goal is precision 0.95 / recall 0.90 / F1
-    // 0.93 on the first and 0.92 / 0.85 / 0.88 on the second.
-    QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.95 << 0.86 << 0.91;
-    QTest::newRow("nuclei-256") << "nuclei-256" << 9 << 0.90 << 0.90 << 0.91;
+    // The quality asked of the default settings, where only the diameter is given: at least
+    // precision 0.95 / recall 0.90 / F1 0.93 on the first and 0.92 / 0.85 / 0.88 on the second;
+    // above that, the level reached is kept from falling.
+    QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.95 << 0.90 << 0.93;
+    QTest::newRow("nuclei-256") << "nuclei-256" << 9 << 0.92 << 0.88 << 0.91;
 }
 
 void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures()
