@@ -4,6 +4,7 @@
 #include "window/main_window.h"
 #include "window/program_icon.h"
 #include "window/prompts.h"
+#include "window/translation.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -22,10 +23,14 @@ int main(int argc, char *argv[])
     if (!line.opensWindow()) {
         QCoreApplication app(argc, argv);
         QCoreApplication::setApplicationVersion(QStringLiteral(SPOTRA_VERSION));
-        return answerWithoutWindow(line);
+        // Read again once the user's language is in place, so that the help and the mistakes speak it.
+        const ProgramTranslation translation;
+        return answerWithoutWindow(readCommandLine(arguments));
     }
 
     QApplication app(argc, argv);
+    // The user's language where the program has a translation for it, English otherwise.
+    const ProgramTranslation translation;
     QApplication::setApplicationVersion(QStringLiteral(SPOTRA_VERSION));
     // Names the installed launcher, so that Wayland desktops show its name and icon for the window.
     QGuiApplication::setDesktopFileName(QStringLiteral(SPOTRA_APP_ID));

@@ -23,7 +23,7 @@ public:
     MarkerInOutStep(MarkerStore &store, int index, const Marker &marker, bool adds)
         : m_store(store), m_index(index), m_marker(marker), m_adds(adds) {}
 
-    QString text() const override { return m_adds ? stepText("add marker") : stepText("remove marker"); }
+    QString text() const override { return m_adds ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "add marker")) : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "remove marker")); }
     void redo() override { m_adds ? put() : take(); }
     void undo() override { m_adds ? take() : put(); }
 
@@ -41,7 +41,7 @@ class MoveStep : public EditStep {
 public:
     MoveStep(MarkerStore &store, int index, QPoint from, QPoint to) : m_store(store), m_index(index), m_from(from), m_to(to) {}
 
-    QString text() const override { return stepText("drag marker"); }
+    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "drag marker")); }
     void redo() override { m_store.move(m_index, m_to.x(), m_to.y()); }
     void undo() override { m_store.move(m_index, m_from.x(), m_from.y()); }
     bool changesNothing() const override { return m_from == m_to; }
@@ -57,7 +57,7 @@ class ResizeStep : public EditStep {
 public:
     ResizeStep(MarkerStore &store, std::int32_t to) : m_store(store), m_from(store.markerSize()), m_to(to) {}
 
-    QString text() const override { return stepText("resize markers"); }
+    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "resize markers")); }
     void redo() override { m_store.resize(m_to); }
     void undo() override { m_store.resize(m_from); }
     bool absorb(const EditStep &next) override
@@ -80,7 +80,7 @@ class ClearStep : public EditStep {
 public:
     explicit ClearStep(MarkerStore &store) : m_store(store), m_nothing(store.markerCount() == 0) {}
 
-    QString text() const override { return stepText("clear markers"); }
+    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "clear markers")); }
     void redo() override { swap(); }
     void undo() override { swap(); }
     qsizetype keptBytes() const override { return qsizetype(m_markers.capacity() * sizeof(Marker)); }
@@ -99,7 +99,7 @@ public:
     ClassStep(MarkerStore &store, int index, MarkerClass to)
         : m_store(store), m_index(index), m_from(store.marker(index).cls), m_to(to) {}
 
-    QString text() const override { return stepText("change marker class"); }
+    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "change marker class")); }
     void redo() override { m_store.setClass(m_index, m_to); }
     void undo() override { m_store.setClass(m_index, m_from); }
     bool changesNothing() const override { return m_from == m_to; }
@@ -169,7 +169,7 @@ public:
         }
     }
 
-    QString text() const override { return m_clears ? stepText("clear static markers") : stepText("open mask"); }
+    QString text() const override { return m_clears ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "clear static markers")) : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "open mask")); }
     void redo() override { swap(); }
     void undo() override { swap(); }
     qsizetype keptBytes() const override { return m_other.sizeInBytes() + m_pixels.bytes(); }

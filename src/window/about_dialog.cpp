@@ -9,30 +9,30 @@
 
 namespace spotra {
 
-const QStringList &AboutDialog::textLines()
+QStringList AboutDialog::textLines()
 {
-    static const QStringList lines = {
-        QStringLiteral("Spotra 1.2b, версия от 26.03.2011"),
+    // Four lines end with a space: the text box wraps them at its own edge.
+    return {
+        tr("Spotra %1").arg(QStringLiteral(SPOTRA_VERSION)),
         QString(),
-        QStringLiteral("Левая кнопка мыши на картинке - установка новой "),
-        QStringLiteral("метки"),
+        tr("Left mouse button on the picture - placing a new "),
+        tr("marker"),
         QString(),
-        QStringLiteral("Правая кнопка мыши на свободном месте - стирание "),
-        QStringLiteral("последней метки"),
+        tr("Right mouse button on a free place - erasing the "),
+        tr("last marker"),
         QString(),
-        QStringLiteral("Правая кнопка мыши на точке - стирание данной "),
-        QStringLiteral("метки"),
+        tr("Right mouse button on a marker - erasing this "),
+        tr("marker", "the marker under the pointer"),
         QString(),
-        QStringLiteral("Кроме того, метки можно «таскать» по картинке с "),
-        QStringLiteral("помощью мыши"),
+        tr("Besides, markers can be dragged about the picture "),
+        tr("with the mouse"),
     };
-    return lines;
 }
 
 AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("aboutDialog"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setFixedSize(298, 258);
     setFont(uiFont(11));
@@ -45,7 +45,7 @@ AboutDialog::AboutDialog(QWidget *parent) : QDialog(parent)
     text->setPlainText(textLines().join(QLatin1Char('\n')));
     text->setFocusPolicy(Qt::ClickFocus);
 
-    m_okButton = new QPushButton(QStringLiteral("OK"), this);
+    m_okButton = new QPushButton(tr("OK"), this);
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setGeometry(120, 218, 65, 33);
     m_okButton->setDefault(true);

@@ -130,9 +130,9 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
     connect(&history, &EditHistory::canUndoChanged, m_undoAct, &QAction::setEnabled);
     connect(&history, &EditHistory::canRedoChanged, m_redoAct, &QAction::setEnabled);
     connect(&history, &EditHistory::undoTextChanged, m_undoAct,
-            [this](const QString &step) { m_undoAct->setText(historyActionText(QStringLiteral("&Undo"), step)); });
+            [this](const QString &step) { m_undoAct->setText(historyActionText(tr("&Undo"), step)); });
     connect(&history, &EditHistory::redoTextChanged, m_redoAct,
-            [this](const QString &step) { m_redoAct->setText(historyActionText(QStringLiteral("&Redo"), step)); });
+            [this](const QString &step) { m_redoAct->setText(historyActionText(tr("&Redo"), step)); });
     connect(&m_ws, &Workspace::pictureChanged, this, &MainWindow::showPictureName);
     connect(&m_ws, &Workspace::countChanged, m_toolStrip, &ToolStrip::setCount);
     connect(&m_ws, &Workspace::currentClassChanged, m_toolStrip, &ToolStrip::setCurrentClass);
@@ -257,77 +257,77 @@ QAction *MainWindow::createAction(const char *name, const QString &text, const Q
 
 void MainWindow::createActions()
 {
-    m_openImageAct = createAction("openImageAction", QStringLiteral("&Open image"),
-                                  QStringLiteral("Open image|Open image file"), QKeySequence(Qt::CTRL | Qt::Key_O),
+    m_openImageAct = createAction("openImageAction", tr("&Open image"),
+                                  tr("Open image|Open image file"), QKeySequence(Qt::CTRL | Qt::Key_O),
                                   [this] { openImage(); });
-    m_openMaskAct = createAction("openMaskAction", QStringLiteral("Open &mask bitmap"),
-                                 QStringLiteral("Open mask|Open mask bitmap"), {}, [this] { openMask(); });
-    m_importMarkersAct = createAction("importMarkersAction", QStringLiteral("&Import markers from text"),
-                                      QStringLiteral("Import markers|Import markers from a text file"),
+    m_openMaskAct = createAction("openMaskAction", tr("Open &mask bitmap"),
+                                 tr("Open mask|Open mask bitmap"), {}, [this] { openMask(); });
+    m_importMarkersAct = createAction("importMarkersAction", tr("&Import markers from text"),
+                                      tr("Import markers|Import markers from a text file"),
                                       QKeySequence(Qt::CTRL | Qt::Key_I), [this] { importMarkers(); });
-    m_saveImageAct = createAction("saveImageAction", QStringLiteral("&Save image"),
-                                  QStringLiteral("Save image|Save image to a file"), QKeySequence(Qt::CTRL | Qt::Key_S),
+    m_saveImageAct = createAction("saveImageAction", tr("&Save image"),
+                                  tr("Save image|Save image to a file"), QKeySequence(Qt::CTRL | Qt::Key_S),
                                   [this] { saveImage(); });
-    m_saveMaskAct = createAction("saveMaskAction", QStringLiteral("Save markers as a &bitmap"),
-                                 QStringLiteral("Save mask|Save an image with new markers on an empty (white) background"),
+    m_saveMaskAct = createAction("saveMaskAction", tr("Save markers as a &bitmap"),
+                                 tr("Save mask|Save an image with new markers on an empty (white) background"),
                                  {}, [this] { saveMask(); });
-    m_exportMarkersAct = createAction("exportMarkersAction", QStringLiteral("&Export markers to text"),
-                                      QStringLiteral("Export markers|Export markers to a text file"),
+    m_exportMarkersAct = createAction("exportMarkersAction", tr("&Export markers to text"),
+                                      tr("Export markers|Export markers to a text file"),
                                       QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportMarkers(); });
     m_compareAct = createAction("compareAction", QStringLiteral("&Compare with marker text..."),
                                 QStringLiteral("Compare|Compare the markers with a count in a marker text file: matched, "
                                                "missed and extra, class by class"),
                                 {}, [this] { compareWithMarkerText(); });
-    m_exitAct = createAction("exitAction", QStringLiteral("E&xit"), QStringLiteral("Exit|Exit application"), {},
+    m_exitAct = createAction("exitAction", tr("E&xit"), tr("Exit|Exit application"), {},
                              [this] { close(); });
-    m_clearStaticMarkersAct = createAction("clearStaticMarkersAction", QStringLiteral("Clear s&tatic markers"),
-                                           QStringLiteral("Clear static markers|Clear all static markers"), {},
+    m_clearStaticMarkersAct = createAction("clearStaticMarkersAction", tr("Clear s&tatic markers"),
+                                           tr("Clear static markers|Clear all static markers"), {},
                                            [this] { clearStaticMarkers(); });
-    m_clearMarkersAct = createAction("clearMarkersAction", QStringLiteral("Clear &dynamic markers"),
-                                     QStringLiteral("Clear dynamic markers|Clear all dynamic markers"), {},
+    m_clearMarkersAct = createAction("clearMarkersAction", tr("Clear &dynamic markers"),
+                                     tr("Clear dynamic markers|Clear all dynamic markers"), {},
                                      [this] { clearDynamicMarkers(); });
-    m_aboutAct = createAction("aboutAction", QStringLiteral("&About..."),
-                              QStringLiteral("About|Displays program information, version number, and copyright"), {},
+    m_aboutAct = createAction("aboutAction", tr("&About..."),
+                              tr("About|Displays program information, version number, and copyright"), {},
                               [this] { about(); });
 
-    m_undoAct = createAction("undoAction", QStringLiteral("&Undo"), QStringLiteral("Undo|Undo the last change to the markers"),
+    m_undoAct = createAction("undoAction", tr("&Undo"), tr("Undo|Undo the last change to the markers"),
                              QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_ws.undo(); });
-    m_redoAct = createAction("redoAction", QStringLiteral("&Redo"),
-                             QStringLiteral("Redo|Redo the last change to the markers that was undone"),
+    m_redoAct = createAction("redoAction", tr("&Redo"),
+                             tr("Redo|Redo the last change to the markers that was undone"),
                              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { m_ws.redo(); });
     m_redoAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
     m_undoAct->setEnabled(false);
     m_redoAct->setEnabled(false);
-    m_recoverAct = createAction("recoverCountAction", QStringLiteral("Re&cover last count"),
-                                QStringLiteral("Recover last count|Reopen the picture last counted and bring its markers back"),
+    m_recoverAct = createAction("recoverCountAction", tr("Re&cover last count"),
+                                tr("Recover last count|Reopen the picture last counted and bring its markers back"),
                                 {}, [this] { recoverLastCount(); });
     m_proposeMarkersAct = createAction("proposeMarkersAction", QStringLiteral("&Propose markers..."),
                                        QStringLiteral("Propose markers|Find the objects on the picture and propose markers for them"),
                                        {}, [this] { proposeMarkers(); });
-    m_zoomInAct = createAction("zoomInAction", QStringLiteral("Zoom &in"), QStringLiteral("Zoom in|Show the picture larger"),
+    m_zoomInAct = createAction("zoomInAction", tr("Zoom &in"), tr("Zoom in|Show the picture larger"),
                                QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn(); });
     m_zoomInAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)});
-    m_zoomOutAct = createAction("zoomOutAction", QStringLiteral("Zoom &out"), QStringLiteral("Zoom out|Show the picture smaller"),
+    m_zoomOutAct = createAction("zoomOutAction", tr("Zoom &out"), tr("Zoom out|Show the picture smaller"),
                                 QKeySequence(Qt::CTRL | Qt::Key_Minus), [this] { zoomOut(); });
-    m_actualSizeAct = createAction("actualSizeAction", QStringLiteral("&Actual size"),
-                                   QStringLiteral("Actual size|Show the picture at 100 %, one screen pixel a picture pixel"),
+    m_actualSizeAct = createAction("actualSizeAction", tr("&Actual size"),
+                                   tr("Actual size|Show the picture at 100 %, one screen pixel a picture pixel"),
                                    QKeySequence(Qt::CTRL | Qt::Key_0), [this] { showActualSize(); });
-    m_fitToWindowAct = createAction("fitToWindowAction", QStringLiteral("&Fit to window"),
-                                    QStringLiteral("Fit to window|Show the whole picture in the window"),
+    m_fitToWindowAct = createAction("fitToWindowAction", tr("&Fit to window"),
+                                    tr("Fit to window|Show the whole picture in the window"),
                                     QKeySequence(Qt::CTRL | Qt::Key_9), [this] { fitToWindow(); });
 
-    m_openFolderAct = createAction("openFolderAction", QStringLiteral("Open &folder..."),
-                                   QStringLiteral("Open folder|Open a folder of pictures as a study, a count kept for each picture"),
+    m_openFolderAct = createAction("openFolderAction", tr("Open &folder..."),
+                                   tr("Open folder|Open a folder of pictures as a study, a count kept for each picture"),
                                    QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O), [this] { openFolder(); });
-    m_nextPictureAct = createAction("nextPictureAction", QStringLiteral("&Next picture"),
-                                    QStringLiteral("Next picture|Keep this picture's count and open the next picture of the study"),
+    m_nextPictureAct = createAction("nextPictureAction", tr("&Next picture"),
+                                    tr("Next picture|Keep this picture's count and open the next picture of the study"),
                                     QKeySequence(Qt::Key_PageDown), [this] { nextPicture(); });
     m_previousPictureAct = createAction(
-        "previousPictureAction", QStringLiteral("Pre&vious picture"),
-        QStringLiteral("Previous picture|Keep this picture's count and open the previous picture of the study"),
+        "previousPictureAction", tr("Pre&vious picture"),
+        tr("Previous picture|Keep this picture's count and open the previous picture of the study"),
         QKeySequence(Qt::Key_PageUp), [this] { previousPicture(); });
-    m_exportSummaryAct = createAction("exportSummaryAction", QStringLiteral("Export study s&ummary..."),
-                                      QStringLiteral("Export study summary|Export the counts of every picture of the study "
+    m_exportSummaryAct = createAction("exportSummaryAction", tr("Export study s&ummary..."),
+                                      tr("Export study summary|Export the counts of every picture of the study "
                                                      "as a table (CSV)"),
                                       {}, [this] { exportStudySummary(); });
     m_studyPanelAct = m_studyPanel->toggleViewAction();
@@ -357,7 +357,7 @@ void MainWindow::createMenus()
         setHint(menu->menuAction(), hint);
         return menu;
     };
-    QMenu *fileMenu = addMenu("fileMenu", QStringLiteral("&File"), QStringLiteral("File related commands"));
+    QMenu *fileMenu = addMenu("fileMenu", tr("&File"), tr("File related commands"));
     fileMenu->addAction(m_openImageAct);
     fileMenu->addAction(m_openMaskAct);
     fileMenu->addAction(m_importMarkersAct);
@@ -369,10 +369,10 @@ void MainWindow::createMenus()
     fileMenu->addAction(m_nextPictureAct);
     fileMenu->addAction(m_previousPictureAct);
     fileMenu->addAction(m_exportSummaryAct);
-    m_recentMenu = fileMenu->addMenu(QStringLiteral("Open &recent"));
+    m_recentMenu = fileMenu->addMenu(tr("Open &recent"));
     m_recentMenu->setObjectName(QStringLiteral("recentMenu"));
     m_recentMenu->menuAction()->setObjectName(QStringLiteral("openRecentAction"));
-    setHint(m_recentMenu->menuAction(), QStringLiteral("Open recent|Open one of the pictures and folders opened lately"));
+    setHint(m_recentMenu->menuAction(), tr("Open recent|Open one of the pictures and folders opened lately"));
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     fillRecentMenu();
     fileMenu->addSeparator();
@@ -380,7 +380,7 @@ void MainWindow::createMenus()
     fileMenu->addSeparator();
     fileMenu->addAction(m_exitAct);
 
-    QMenu *editMenu = addMenu("editMenu", QStringLiteral("&Edit"), QStringLiteral("Edit"));
+    QMenu *editMenu = addMenu("editMenu", tr("&Edit"), tr("Edit"));
     editMenu->addAction(m_clearStaticMarkersAct);
     editMenu->addAction(m_clearMarkersAct);
     editMenu->addSeparator();
@@ -390,7 +390,7 @@ void MainWindow::createMenus()
     editMenu->addSeparator();
     editMenu->addAction(m_proposeMarkersAct);
 
-    QMenu *viewMenu = addMenu("viewMenu", QStringLiteral("&View"), QStringLiteral("Zoom"));
+    QMenu *viewMenu = addMenu("viewMenu", tr("&View"), tr("Zoom"));
     viewMenu->addAction(m_zoomInAct);
     viewMenu->addAction(m_zoomOutAct);
     viewMenu->addAction(m_actualSizeAct);
@@ -400,20 +400,20 @@ void MainWindow::createMenus()
     viewMenu->addAction(m_levelsAct);
     viewMenu->addAction(m_comparisonPanelAct);
 
-    QMenu *helpMenu = addMenu("helpMenu", QStringLiteral("&Help"), QStringLiteral("Help topics"));
+    QMenu *helpMenu = addMenu("helpMenu", tr("&Help"), tr("Help topics"));
     helpMenu->addAction(m_aboutAct);
 }
 
 void MainWindow::createDialogs()
 {
     using Kind = FileDialogState::Kind;
-    m_openImageDialog = {Kind::Open, QStringLiteral("Open image"), PictureOpenFilter, 2, {}, false, true, {}};
-    m_saveImageDialog = {Kind::Save, QStringLiteral("Save image"), PictureSaveFilter, 1, QStringLiteral("bmp"), true, true, {}};
-    m_importMarkersDialog = {Kind::Open, QStringLiteral("Import markers from a text file"), TextFilter, 1,
+    m_openImageDialog = {Kind::Open, tr("Open image"), PictureOpenFilter, 2, {}, false, true, {}};
+    m_saveImageDialog = {Kind::Save, tr("Save image"), PictureSaveFilter, 1, QStringLiteral("bmp"), true, true, {}};
+    m_importMarkersDialog = {Kind::Open, tr("Import markers from a text file"), TextFilter, 1,
                              QStringLiteral("txt"), false, false, {}};
-    m_exportMarkersDialog = {Kind::Save, QStringLiteral("Export markers to a text file"), TextFilter, 1,
+    m_exportMarkersDialog = {Kind::Save, tr("Export markers to a text file"), TextFilter, 1,
                              QStringLiteral("txt"), false, false, {}};
-    m_exportSummaryDialog = {Kind::Save, QStringLiteral("Export study summary"), SummaryFilter, 1, QStringLiteral("csv"),
+    m_exportSummaryDialog = {Kind::Save, tr("Export study summary"), SummaryFilter, 1, QStringLiteral("csv"),
                              true, false, {}};
     m_compareDialog = {Kind::Open, QStringLiteral("Compare with marker text"), TextFilter, 1, QStringLiteral("txt"),
                        false, false, {}};
@@ -582,14 +582,14 @@ void MainWindow::openImageFile(const QString &path)
 void MainWindow::showPictureName()
 {
     if (m_ws.pictureFileName().isEmpty())
-        setWindowTitle(QStringLiteral("[Empty] - ") + m_title);
+        setWindowTitle(tr("[Empty] - ") + m_title);
     else
         setWindowTitle(m_ws.pictureFileName() + QStringLiteral(" - ") + m_title);
 }
 
 void MainWindow::openMask()
 {
-    BorrowedDialog borrowed(m_openImageDialog, QStringLiteral("Open mask bitmap"), MaskOpenFilter);
+    BorrowedDialog borrowed(m_openImageDialog, tr("Open mask bitmap"), MaskOpenFilter);
     if (!m_prompts.runFileDialog(this, m_openImageDialog))
         return;
     if (!isBitmapName(m_openImageDialog.fileName))
@@ -622,7 +622,7 @@ void MainWindow::saveImage()
 
 void MainWindow::saveMask()
 {
-    BorrowedDialog borrowed(m_saveImageDialog, QStringLiteral("Save markers as a bitmap"), MaskSaveFilter);
+    BorrowedDialog borrowed(m_saveImageDialog, tr("Save markers as a bitmap"), MaskSaveFilter);
     if (!m_prompts.runFileDialog(this, m_saveImageDialog))
         return;
     for (MaskNameCheck check = checkMaskName(m_saveImageDialog.fileName); !check.accepted;
@@ -705,7 +705,7 @@ void MainWindow::recoverLastCount()
 void MainWindow::openFolder()
 {
     QString folder = m_study ? m_study->study().folder() : m_lastFolder;
-    if (!m_prompts.runFolderDialog(this, QStringLiteral("Open folder"), folder))
+    if (!m_prompts.runFolderDialog(this, tr("Open folder"), folder))
         return;
     openStudyFolder(folder);
 }
@@ -740,7 +740,7 @@ void MainWindow::openStudyPicture(int index)
     }
     enableStudyActions();
     const Study &study = m_study->study();
-    m_statusBar->setText(StatusPanel::Hint, QStringLiteral("Picture %1 of %2 of the study; counts kept in %3")
+    m_statusBar->setText(StatusPanel::Hint, tr("Picture %1 of %2 of the study; counts kept in %3")
                                                 .arg(index + 1)
                                                 .arg(study.size())
                                                 .arg(study.countFolder()));
@@ -770,7 +770,7 @@ void MainWindow::nextPicture()
         return;
     const int next = m_study->current() + 1;
     if (next >= m_study->study().size()) {
-        m_statusBar->setText(StatusPanel::Hint, QStringLiteral("This is the last picture of the study"));
+        m_statusBar->setText(StatusPanel::Hint, tr("This is the last picture of the study"));
         return;
     }
     openStudyPicture(next);
@@ -781,7 +781,7 @@ void MainWindow::previousPicture()
     if (!m_study)
         return;
     if (m_study->current() <= 0) {
-        m_statusBar->setText(StatusPanel::Hint, QStringLiteral("This is the first picture of the study"));
+        m_statusBar->setText(StatusPanel::Hint, tr("This is the first picture of the study"));
         return;
     }
     openStudyPicture(m_study->current() - 1);
@@ -835,7 +835,7 @@ void MainWindow::fillRecentMenu()
         text.replace(QLatin1Char('&'), QStringLiteral("&&"));
         QAction *entry = m_recentMenu->addAction(QStringLiteral("&%1 ").arg((i + 1) % 10) + text);
         entry->setObjectName(QStringLiteral("recentEntry%1").arg(i + 1));
-        setHint(entry, QStringLiteral("Open recent|Open ") + recent[i]);
+        setHint(entry, tr("Open recent|Open %1").arg(recent[i]));
         connect(entry, &QAction::triggered, this, [this, path = recent[i]] { runGuarded([&] { openRecent(path); }); });
     }
     m_recentMenu->menuAction()->setEnabled(!recent.isEmpty());
@@ -916,7 +916,7 @@ void MainWindow::setZoom(const Zoom &zoom)
     horizontal->setValue(qRound(scroll.x() / ratio));
     vertical->setValue(qRound(scroll.y() / ratio));
     m_view->showPixelUnderPointer();
-    m_statusBar->setText(StatusPanel::Hint, QStringLiteral("Zoom ") + zoom.percentText());
+    m_statusBar->setText(StatusPanel::Hint, tr("Zoom %1").arg(zoom.percentText()));
     if (m_proposeDialog)
         m_proposeDialog->viewMoved();
 }

@@ -56,7 +56,7 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
 {
     setObjectName(QStringLiteral("toolStrip"));
 
-    m_countersLabel = addLabel("countersLabel", QStringLiteral("Counters"));
+    m_countersLabel = addLabel("countersLabel", tr("Counters"));
 
     for (MarkerClass c : AllMarkerClasses) {
         const int i = classIndex(c);
@@ -78,11 +78,11 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
     setCurrentClass(currentClass);
     applyClassColours();
 
-    m_gridCheckBox = new QCheckBox(QStringLiteral("Show grid"), this);
+    m_gridCheckBox = new QCheckBox(tr("Show grid"), this);
     m_gridCheckBox->setObjectName(QStringLiteral("gridCheckBox"));
     m_gridCheckBox->setFont(uiFont(11));
 
-    m_gridSpacingLabel = addLabel("gridSpacingLabel", QStringLiteral("Grid spacing"));
+    m_gridSpacingLabel = addLabel("gridSpacingLabel", tr("Grid spacing"));
     m_gridSpacingLabel->setEnabled(false);
 
     m_gridSpacingBox = new SpinEdit(this);
@@ -92,7 +92,7 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
     m_gridSpacingBox->setValue(Workspace::InitialGridSpacing);
     m_gridSpacingBox->setEnabled(false);
 
-    m_markerSizeLabel = addLabel("markerSizeLabel", QStringLiteral("Point size"));
+    m_markerSizeLabel = addLabel("markerSizeLabel", tr("Point size"));
 
     m_markerSizeBox = new SpinEdit(this);
     m_markerSizeBox->setObjectName(QStringLiteral("markerSizeBox"));
@@ -100,7 +100,7 @@ ToolStrip::ToolStrip(MarkerClass currentClass, QWidget *parent) : QWidget(parent
     m_markerSizeBox->setMaximum(100);
     m_markerSizeBox->setValue(MarkerStore::InitialMarkerSize);
 
-    m_invertButton = new QPushButton(QStringLiteral("Invert"), this);
+    m_invertButton = new QPushButton(tr("Invert"), this);
     m_invertButton->setObjectName(QStringLiteral("invertButton"));
 
     layOut();

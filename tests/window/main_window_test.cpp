@@ -12,6 +12,7 @@
 #include "window/spin_edit.h"
 #include "window/status_bar.h"
 #include "window/tool_strip.h"
+#include "window/translation.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -22,12 +23,54 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <optional>
 
 using namespace spotra;
+
+namespace {
+
+// Every item of every menu, and every menu of the bar, has one access key, and no two items of a
+// menu share one, so that each can be chosen from the keyboard.
+void checkAccessKeys(const WindowFixture &w)
+{
+    auto accessKey = [](const QString &text) -> std::optional<QChar> {
+        std::optional<QChar> key;
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != u'&')
+                continue;
+            if (text[i + 1] == u'&') { // "&&" is a plain "&"
+                ++i;
+                continue;
+            }
+            if (key)
+                return std::nullopt; // two keys in one caption
+            key = text[i + 1].toCaseFolded();
+        }
+        return key;
+    };
+    auto checkUnique = [&](const QList<QAction *> &actions, const QString &where) {
+        QMap<QChar, QString> taken;
+        for (QAction *a : actions) {
+            if (a->isSeparator() || !a->isVisible())
+                continue;
+            const std::optional<QChar> key = accessKey(a->text());
+            QVERIFY2(key, qPrintable(where + ": no access key in " + a->text()));
+            QVERIFY2(!taken.contains(*key),
+                     qPrintable(where + ": " + a->text() + " and " + taken.value(*key) + " share " + *key));
+            taken.insert(*key, a->text());
+        }
+    };
+    checkUnique(w.window->menuBar()->actions(), "menu bar");
+    for (QAction *top : w.window->menuBar()->actions())
+        if (QMenu *menu = top->menu())
+            checkUnique(menu->actions(), menu->title());
+}
+
+} // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
@@ -240,41 +283,85 @@ private slots:
     void everyMenuItemHasItsOwnAccessKey()
     {
         WindowFixture w;
-        auto accessKey = [](const QString &text) -> std::optional<QChar> {
-            std::optional<QChar> key;
-            for (qsizetype i = 0; i + 1 < text.size(); ++i) {
-                if (text[i] != u'&')
-                    continue;
-                if (text[i + 1] == u'&') { // "&&" is a plain "&"
-                    ++i;
-                    continue;
-                }
-                if (key)
-                    return std::nullopt; // two keys in one caption
-                key = text[i + 1].toCaseFolded();
-            }
-            return key;
-        };
-        auto checkUnique = [&](const QList<QAction *> &actions, const QString &where) {
-            QMap<QChar, QString> taken;
-            for (QAction *a : actions) {
-                if (a->isSeparator() || !a->isVisible())
-                    continue;
-                const std::optional<QChar> key = accessKey(a->text());
-                QVERIFY2(key, qPrintable(where + ": no access key in " + a->text()));
-                QVERIFY2(!taken.contains(*key), qPrintable(where + ": " + a->text() + " and " + taken.value(*key)
-                                                           + " share " + *key));
-                taken.insert(*key, a->text());
-            }
-        };
-        checkUnique(w.window->menuBar()->actions(), "menu bar");
-        for (QAction *top : w.window->menuBar()->actions())
-            if (QMenu *menu = top->menu())
-                checkUnique(menu->actions(), menu->title());
+        checkAccessKeys(w);
         // The texts that follow the history keep theirs.
         w.ws->addMarker(MarkerClass::R, 10, 10);
         QVERIFY(w.action("undoAction")->text().startsWith("&Undo "));
-        checkUnique(w.menu("editMenu")->actions(), "Edit after an edit");
+        checkAccessKeys(w);
+    }
+
+    // The window in the user's language: Russian under a Russian locale, the About box's
+    // described text included, and English with the same content under any other; the version
+    // is the build's in both.
+    void windowSpeaksTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<bool>("translated");
+        QTest::addColumn<QStringList>("menus");
+        QTest::addColumn<QString>("sizeLabel");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QStringList>("about");
+        QTest::newRow("ru_RU") << "ru_RU" << true << QStringList{"&Файл", "&Правка", "&Вид", "&Справка"}
+                               << "Размер точки" << "[Пусто] - "
+                               << QStringList{"Spotra, версия " SPOTRA_VERSION,
+                                              "",
+                                              "Левая кнопка мыши на картинке - установка новой ",
+                                              "метки",
+                                              "",
+                                              "Правая кнопка мыши на свободном месте - стирание ",
+                                              "последней метки",
+                                              "",
+                                              "Правая кнопка мыши на точке - стирание данной ",
+                                              "метки",
+                                              "",
+                                              "Кроме того, метки можно «таскать» по картинке с ",
+                                              "помощью мыши"};
+        const QStringList english = {"Spotra " SPOTRA_VERSION,
+                                     "",
+                                     "Left mouse button on the picture - placing a new ",
+                                     "marker",
+                                     "",
+                                     "Right mouse button on a free place - erasing the ",
+                                     "last marker",
+                                     "",
+                                     "Right mouse button on a marker - erasing this ",
+                                     "marker",
+                                     "",
+                                     "Besides, markers can be dragged about the picture ",
+                                     "with the mouse"};
+        const QStringList menus = {"&File", "&Edit", "&View", "&Help"};
+        QTest::newRow("en_US") << "en_US" << false << menus << "Point size" << "[Empty] - " << english;
+        QTest::newRow("de_DE") << "de_DE" << false << menus << "Point size" << "[Empty] - " << english;
+    }
+    void windowSpeaksTheUsersLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(bool, translated);
+        QFETCH(QStringList, menus);
+        QFETCH(QString, sizeLabel);
+        QFETCH(QString, caption);
+        QFETCH(QStringList, about);
+        QLocale::setDefault(QLocale(locale));
+        const auto backToC = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
+        const ProgramTranslation translation{QLocale()};
+        QCOMPARE(translation.translated(), translated);
+        WindowFixture w;
+        QStringList titles;
+        for (QAction *top : w.window->menuBar()->actions())
+            titles << top->text();
+        QCOMPARE(titles, menus);
+        QCOMPARE(w.toolStrip()->findChild<QLabel *>("markerSizeLabel")->text(), sizeLabel);
+        QCOMPARE(w.window->windowTitle(), caption + WindowFixture::Title);
+        QCOMPARE(AboutDialog::textLines(), about);
+        QCOMPARE(w.aboutDialog()->findChild<QPlainTextEdit *>("aboutText")->toPlainText().split('\n'), about);
+        checkAccessKeys(w);
+        // Every menu item of a translated window is translated: no English word is left.
+        if (translated) {
+            for (QAction *top : w.window->menuBar()->actions())
+                for (QAction *item : top->menu()->actions())
+                    QVERIFY2(item->isSeparator() || !item->text().contains(QRegularExpression("[A-Za-z]{3}")),
+                             qPrintable(item->text()));
+        }
     }
 
     // The short half of each hint ("short|long") is its action's tool tip.
@@ -495,7 +582,7 @@ private slots:
             QCOMPARE(box->windowTitle(), "About");
             QCOMPARE(box->findChild<QPlainTextEdit *>("aboutText")->toPlainText().split('\n'), AboutDialog::textLines());
             QCOMPARE(AboutDialog::textLines().size(), 13);
-            QCOMPARE(AboutDialog::textLines()[0], QString::fromUtf8("Spotra 1.2b, версия от 26.03.2011"));
+            QCOMPARE(AboutDialog::textLines()[0], "Spotra " SPOTRA_VERSION);
             QCOMPARE(box->focusWidget(), static_cast<QWidget *>(box->findChild<QPushButton *>("okButton")));
             QTest::keyClick(box->findChild<QPushButton *>("okButton"), Qt::Key_Return);
         });
