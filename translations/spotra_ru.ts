@@ -50,6 +50,177 @@
     </message>
 </context>
 <context>
+    <name>spotra::AppError</name>
+    <message>
+        <source>Too many progressive scans for a picture of this size</source>
+        <translation>Слишком много прогрессивных проходов для картинки такого размера</translation>
+    </message>
+    <message>
+        <source>a transparency mask</source>
+        <translation>маской прозрачности</translation>
+    </message>
+    <message>
+        <source>CMYK colour</source>
+        <translation>цветом CMYK</translation>
+    </message>
+    <message>
+        <source>YCbCr colour</source>
+        <translation>цветом YCbCr</translation>
+    </message>
+    <message>
+        <source>L*a*b* colour</source>
+        <translation>цветом L*a*b*</translation>
+    </message>
+    <message>
+        <source>LogLuv colour</source>
+        <translation>цветом LogLuv</translation>
+    </message>
+    <message>
+        <source>colour space %1</source>
+        <translation>цветовым пространством %1</translation>
+    </message>
+    <message>
+        <source>compression %1</source>
+        <translation>сжатием %1</translation>
+    </message>
+    <message>
+        <source>%1 samples per pixel</source>
+        <translation>числом отсчётов на пиксель %1</translation>
+    </message>
+    <message>
+        <source>a palette and %1 samples per pixel</source>
+        <translation>палитрой и числом отсчётов на пиксель %1</translation>
+    </message>
+    <message>
+        <source>%1-bit floating-point samples</source>
+        <translation>%1-битными отсчётами с плавающей точкой</translation>
+    </message>
+    <message>
+        <source>sample format %1</source>
+        <translation>форматом отсчётов %1</translation>
+    </message>
+    <message>
+        <source>%1 bits per sample</source>
+        <translation>числом бит на отсчёт %1</translation>
+    </message>
+    <message>
+        <source>Cannot open file %1</source>
+        <translation>Не удаётся открыть файл %1</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1</source>
+        <translation>Не удаётся создать файл %1</translation>
+    </message>
+    <message>
+        <source>Bitmap image is not valid</source>
+        <translation>Недопустимый точечный рисунок</translation>
+    </message>
+    <message>
+        <source>Stream read error</source>
+        <translation>Ошибка чтения потока</translation>
+    </message>
+    <message>
+        <source>Stream write error</source>
+        <translation>Ошибка записи потока</translation>
+    </message>
+    <message>
+        <source>JPEG error #%1</source>
+        <translation>Ошибка JPEG #%1</translation>
+    </message>
+    <message>
+        <source>TIFF image is not valid</source>
+        <translation>Недопустимое изображение TIFF</translation>
+    </message>
+    <message>
+        <source>TIFF with %1 is not supported</source>
+        <translation>TIFF с %1 не поддерживается</translation>
+    </message>
+    <message>
+        <source>PNG image is not valid</source>
+        <translation>Недопустимое изображение PNG</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Недостаточно памяти</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Файл не найден</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Недопустимое имя файла</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Доступ к файлу запрещён</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Слишком много открытых файлов</translation>
+    </message>
+    <message>
+        <source>Invalid numeric input</source>
+        <translation>Недопустимое числовое значение</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>Ошибка ввода-вывода %1</translation>
+    </message>
+    <message>
+        <source>The count in %1 cannot be read: %2</source>
+        <translation>Не удаётся прочитать подсчёт в %1: %2</translation>
+    </message>
+    <message>
+        <source>There is no count to recover</source>
+        <translation>Нет подсчёта для восстановления</translation>
+    </message>
+    <message>
+        <source>The count kept in %1 cannot be read: %2</source>
+        <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2</translation>
+    </message>
+    <message>
+        <source>The picture is too small to find objects of %1 pixels or more in</source>
+        <translation>Картинка слишком мала, чтобы искать на ней объекты размером от %1 пикселей</translation>
+    </message>
+    <message>
+        <source>The object diameter must be from %1 to %2 pixels</source>
+        <translation>Диаметр объекта должен быть от %1 до %2 пикселей</translation>
+    </message>
+    <message>
+        <source>The picture of the kept count, %1, cannot be opened: %2</source>
+        <translation>Не удаётся открыть картинку сохранённого подсчёта, %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot open folder %1</source>
+        <translation>Не удаётся открыть папку %1</translation>
+    </message>
+    <message>
+        <source>The folder %1 holds no pictures</source>
+        <translation>В папке %1 нет картинок</translation>
+    </message>
+    <message>
+        <source>The count kept in %1 cannot be read: %2. The picture opens without markers, and its file is left as it is; a new count of this picture will be kept in %3</source>
+        <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2. Картинка открывается без меток, а этот файл остаётся как есть; новый подсчёт этой картинки будет сохраняться в %3</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. The markers stay as they are</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Метки остаются как есть</translation>
+    </message>
+    <message>
+        <source>%1 is no longer there; it has been removed from the recent list</source>
+        <translation>%1 больше нет; запись убрана из списка последних</translation>
+    </message>
+    <message>
+        <source>Can not save mask to a %1 file</source>
+        <translation>Нельзя сохранить маску в файл %1</translation>
+    </message>
+    <message>
+        <source>it is no marker text file</source>
+        <translation>это не текстовый файл меток</translation>
+    </message>
+</context>
+<context>
     <name>spotra::CommandLine</name>
     <message>
         <source>Count objects on a picture by hand.</source>
@@ -59,12 +230,103 @@
         <source>A picture to open at start, as File &gt; Open image would, or a folder of pictures to open as a study, as File &gt; Open folder would (a name or a file:// URL).</source>
         <translation>Картинка, которую открыть при запуске, как это делает Файл &gt; Открыть изображение, или папка картинок, которую открыть как серию, как это делает Файл &gt; Открыть папку (имя или адрес file://).</translation>
     </message>
+    <message>
+        <source>Compare the count in the marker text file COUNT with the one in REFERENCE, class by class, and print the agreement as CSV: --compare REFERENCE COUNT.</source>
+        <translation>Сравнить подсчёт в текстовом файле меток COUNT с подсчётом в REFERENCE, по классам, и вывести согласие в виде CSV: --compare REFERENCE COUNT.</translation>
+    </message>
+    <message>
+        <source>With --compare: pair markers whose centres lie at most R pixels apart (0 to %1; default %2).</source>
+        <translation>С --compare: сопоставлять метки, центры которых лежат не дальше R пикселей друг от друга (от 0 до %1; по умолчанию %2).</translation>
+    </message>
+    <message>
+        <source>--compare takes two marker text files, REFERENCE and COUNT; %1 given.</source>
+        <translation>--compare принимает два текстовых файла меток, REFERENCE и COUNT; задано: %1.</translation>
+    </message>
+    <message>
+        <source>--radius takes a number of pixels from 0 to %1, not &apos;%2&apos;.</source>
+        <translation>--radius принимает число пикселей от 0 до %1, а не &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <source>--radius belongs to --compare.</source>
+        <translation>--radius задаётся только вместе с --compare.</translation>
+    </message>
+    <message>
+        <source>one picture at most, %1 given.</source>
+        <translation>не больше одной картинки, задано: %1.</translation>
+    </message>
+    <message>
+        <source>%1 Try --help.</source>
+        <translation>%1 См. --help.</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ComparisonPanel</name>
+    <message>
+        <source>Window</source>
+        <translation>Окно</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Эталон</translation>
+    </message>
+    <message>
+        <source>Matched</source>
+        <translation>Совпало</translation>
+    </message>
+    <message>
+        <source>Missed</source>
+        <translation>Пропущено</translation>
+    </message>
+    <message>
+        <source>Extra</source>
+        <translation>Лишние</translation>
+    </message>
+    <message>
+        <source>Precision</source>
+        <translation>Точность</translation>
+    </message>
+    <message>
+        <source>Recall</source>
+        <translation>Полнота</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F-мера</translation>
+    </message>
+    <message>
+        <source>Comparison</source>
+        <translation>Сравнение</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>&amp;Radius (pixels):</source>
+        <translation>&amp;Радиус (пикселей):</translation>
+    </message>
+    <message>
+        <source>Markers of one class are paired when their centres lie at most this far apart</source>
+        <translation>Метки одного класса сопоставляются, когда их центры лежат не дальше этого расстояния друг от друга</translation>
+    </message>
+    <message>
+        <source>Export comparison...</source>
+        <translation>Экспорт сравнения...</translation>
+    </message>
+    <message>
+        <source>Write the table to a CSV file</source>
+        <translation>Записать таблицу в файл CSV</translation>
+    </message>
+    <message>
+        <source>Reference: %1</source>
+        <translation>Эталон: %1</translation>
+    </message>
 </context>
 <context>
     <name>spotra::EditHistory</name>
     <message>
         <source>add marker</source>
-        <translation>установка метки</translation>
+        <translation>установку метки</translation>
     </message>
     <message>
         <source>remove marker</source>
@@ -80,15 +342,15 @@
     </message>
     <message>
         <source>clear markers</source>
-        <translation>очистка меток</translation>
+        <translation>очистку меток</translation>
     </message>
     <message>
         <source>change marker class</source>
-        <translation>смена класса метки</translation>
+        <translation>смену класса метки</translation>
     </message>
     <message>
         <source>clear static markers</source>
-        <translation>очистка статических меток</translation>
+        <translation>очистку статических меток</translation>
     </message>
     <message>
         <source>open mask</source>
@@ -102,12 +364,43 @@
         <source>add proposed markers</source>
         <translation>добавление предложенных меток</translation>
     </message>
+    <message>
+        <source>levels</source>
+        <translation>уровни</translation>
+    </message>
 </context>
 <context>
     <name>spotra::ErrorBox</name>
     <message>
         <source>File: %1</source>
         <translation>Файл: %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::LevelsDialog</name>
+    <message>
+        <source>Levels</source>
+        <translation>Уровни</translation>
+    </message>
+    <message>
+        <source>Black point</source>
+        <translation>Точка чёрного</translation>
+    </message>
+    <message>
+        <source>White point</source>
+        <translation>Точка белого</translation>
+    </message>
+    <message>
+        <source>Gamma</source>
+        <translation>Гамма</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Авто</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сброс</translation>
     </message>
 </context>
 <context>
@@ -375,6 +668,219 @@
     <message>
         <source>Open recent|Open %1</source>
         <translation>Последние|Открыть %1</translation>
+    </message>
+    <message>
+        <source>All files (*.*)|*.*</source>
+        <translation>Все файлы (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>All supported formats (%1)|%1</source>
+        <translation>Все поддерживаемые форматы (%1)|%1</translation>
+    </message>
+    <message>
+        <source>JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png|TIFF image (*.tif;*.tiff)|*.tif;*.tiff</source>
+        <translation>Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Точечные рисунки (*.bmp)|*.bmp|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif;*.tiff)|*.tif;*.tiff</translation>
+    </message>
+    <message>
+        <source>Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg</source>
+        <translation>Точечный рисунок Windows (*.bmp)|*.bmp|Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)|*.txt|All files (*.*)|*.*</source>
+        <translation>Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)|*.csv|All files (*.*)|*.*</source>
+        <translation>Файлы CSV (*.csv)|*.csv|Все файлы (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Windows Bitmap (*.bmp)|*.bmp</source>
+        <translation>Точечный рисунок Windows (*.bmp)|*.bmp</translation>
+    </message>
+    <message>
+        <source>All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp</source>
+        <translation>Все файлы (*.*)|*.*|Точечные рисунки (*.bmp)|*.bmp</translation>
+    </message>
+    <message>
+        <source>&amp;Compare with marker text...</source>
+        <translation>Ср&amp;авнить с текстом меток...</translation>
+    </message>
+    <message>
+        <source>Compare|Compare the markers with a count in a marker text file: matched, missed and extra, class by class</source>
+        <translation>Сравнить|Сравнить метки с подсчётом в текстовом файле меток: совпавшие, пропущенные и лишние, по классам</translation>
+    </message>
+    <message>
+        <source>&amp;Propose markers...</source>
+        <translation>П&amp;редложить метки...</translation>
+    </message>
+    <message>
+        <source>Propose markers|Find the objects on the picture and propose markers for them</source>
+        <translation>Предложить метки|Найти объекты на картинке и предложить для них метки</translation>
+    </message>
+    <message>
+        <source>&amp;Study panel</source>
+        <translation>Панель &amp;серии</translation>
+    </message>
+    <message>
+        <source>Study panel|Show or hide the table of the study&apos;s pictures and their counts</source>
+        <translation>Панель серии|Показать или скрыть таблицу картинок серии и их подсчётов</translation>
+    </message>
+    <message>
+        <source>&amp;Levels...</source>
+        <translation>Уро&amp;вни...</translation>
+    </message>
+    <message>
+        <source>Levels|Set the black point, the white point and the gamma the picture is shown with</source>
+        <translation>Уровни|Задать точку чёрного, точку белого и гамму, с которыми показывается картинка</translation>
+    </message>
+    <message>
+        <source>Comparison &amp;panel</source>
+        <translation>&amp;Панель сравнения</translation>
+    </message>
+    <message>
+        <source>Comparison panel|Show or hide the comparison with another count</source>
+        <translation>Панель сравнения|Показать или скрыть сравнение с другим подсчётом</translation>
+    </message>
+    <message>
+        <source>Compare with marker text</source>
+        <translation>Сравнить с текстом меток</translation>
+    </message>
+    <message>
+        <source>Export comparison</source>
+        <translation>Экспорт сравнения</translation>
+    </message>
+    <message>
+        <source>R: %1</source>
+        <translation>R: %1</translation>
+    </message>
+    <message>
+        <source>G: %1</source>
+        <translation>G: %1</translation>
+    </message>
+    <message>
+        <source>B: %1</source>
+        <translation>B: %1</translation>
+    </message>
+    <message>
+        <source>page 1 of %1</source>
+        <translation>страница 1 из %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ProposeDialog</name>
+    <message>
+        <source>Propose markers</source>
+        <translation>Предложить метки</translation>
+    </message>
+    <message>
+        <source> px</source>
+        <translation> пкс</translation>
+    </message>
+    <message>
+        <source>bright on dark</source>
+        <translation>светлые на тёмном</translation>
+    </message>
+    <message>
+        <source>dark on bright</source>
+        <translation>тёмные на светлом</translation>
+    </message>
+    <message>
+        <source>brightness</source>
+        <translation>яркость</translation>
+    </message>
+    <message>
+        <source>red</source>
+        <translation>красный</translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation>зелёный</translation>
+    </message>
+    <message>
+        <source>blue</source>
+        <translation>синий</translation>
+    </message>
+    <message>
+        <source>Only the visible part</source>
+        <translation>Только видимая часть</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Object &amp;diameter</source>
+        <translation>&amp;Диаметр объекта</translation>
+    </message>
+    <message>
+        <source>&amp;Objects are</source>
+        <translation>&amp;Объекты</translation>
+    </message>
+    <message>
+        <source>C&amp;hannel</source>
+        <translation>&amp;Канал</translation>
+    </message>
+    <message>
+        <source>&amp;Sensitivity</source>
+        <translation>&amp;Чувствительность</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Отменено</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>Поиск...</translation>
+    </message>
+    <message>
+        <source>1 proposal</source>
+        <translation>Предложений: 1</translation>
+    </message>
+    <message>
+        <source>%1 proposals</source>
+        <translation>Предложений: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Add as %1</source>
+        <translation>&amp;Добавить как %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::StudyPanel</name>
+    <message>
+        <source>Study</source>
+        <translation>Серия</translation>
+    </message>
+    <message>
+        <source>The study folder cannot be written; counts are kept in %1</source>
+        <translation>В папку серии нельзя записать; подсчёты хранятся в %1</translation>
+    </message>
+    <message>
+        <source>Counts are kept in %1</source>
+        <translation>Подсчёты хранятся в %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::StudyTableModel</name>
+    <message>
+        <source>Picture</source>
+        <translation>Картинка</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Всего</translation>
+    </message>
+    <message>
+        <source>The count file cannot be read: %1</source>
+        <translation>Не удаётся прочитать файл подсчёта: %1</translation>
+    </message>
+    <message>
+        <source>not counted</source>
+        <translation>не подсчитано</translation>
     </message>
 </context>
 <context>

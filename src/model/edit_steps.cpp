@@ -276,7 +276,7 @@ namespace {
 class LevelsStep : public EditStep {
 public:
     LevelsStep(ImageLayers &layers, const Levels &to) : m_layers(layers), m_from(layers.levels), m_to(to) {}
-    QString text() const override { return QStringLiteral("levels"); }
+    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "levels")); }
     void redo() override { showLevels(m_layers, m_to); }
     void undo() override { showLevels(m_layers, m_from); }
     bool changesNothing() const override { return m_from == m_to; }

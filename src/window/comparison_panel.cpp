@@ -10,14 +10,19 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <iterator>
 
 namespace spotra {
 
 namespace {
 
-const QStringList Columns = {QStringLiteral("Window"), QStringLiteral("Reference"), QStringLiteral("Matched"),
-                             QStringLiteral("Missed"),  QStringLiteral("Extra"),     QStringLiteral("Precision"),
-                             QStringLiteral("Recall"),  QStringLiteral("F1")};
+// The columns' headers, translated where the table is made.
+const char *const Columns[] = {
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Window"),    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Reference"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Matched"),   QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Missed"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Extra"),     QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Precision"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Recall"),    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "F1")};
+constexpr int ColumnCount = int(std::size(Columns));
 constexpr int TotalRow = MarkerClassCount;
 
 QString ratioText(std::optional<double> value)
@@ -28,7 +33,7 @@ QString ratioText(std::optional<double> value)
 } // namespace
 
 ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
-    : QDockWidget(QStringLiteral("Comparison"), parent), m_ws(ws)
+    : QDockWidget(tr("Comparison"), parent), m_ws(ws)
 {
     setObjectName(QStringLiteral("comparisonPanel"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
@@ -40,18 +45,21 @@ ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
     m_reference->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_reference);
 
-    m_table = new QTableWidget(TotalRow + 1, int(Columns.size()), content);
+    m_table = new QTableWidget(TotalRow + 1, ColumnCount, content);
     m_table->setObjectName(QStringLiteral("comparisonTable"));
-    m_table->setHorizontalHeaderLabels(Columns);
+    QStringList columns;
+    for (const char *column : Columns)
+        columns << tr(column);
+    m_table->setHorizontalHeaderLabels(columns);
     QStringList rows;
     for (MarkerClass c : AllMarkerClasses)
         rows << QString(QLatin1Char(classLetter(c)));
-    rows << QStringLiteral("All");
+    rows << tr("All");
     m_table->setVerticalHeaderLabels(rows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     for (int r = 0; r <= TotalRow; ++r)
-        for (int col = 0; col < int(Columns.size()); ++col) {
+        for (int col = 0; col < ColumnCount; ++col) {
             auto *item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             m_table->setItem(r, col, item);
@@ -59,20 +67,20 @@ ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
     layout->addWidget(m_table, 1);
 
     auto *controls = new QHBoxLayout;
-    auto *radiusLabel = new QLabel(QStringLiteral("&Radius (pixels):"), content);
+    auto *radiusLabel = new QLabel(tr("&Radius (pixels):"), content);
     m_radiusBox = new QDoubleSpinBox(content);
     m_radiusBox->setObjectName(QStringLiteral("comparisonRadiusBox"));
     m_radiusBox->setRange(0, MaxComparisonRadius);
     m_radiusBox->setDecimals(1);
     m_radiusBox->setSingleStep(0.5);
-    m_radiusBox->setToolTip(QStringLiteral("Markers of one class are paired when their centres lie at most this far apart"));
+    m_radiusBox->setToolTip(tr("Markers of one class are paired when their centres lie at most this far apart"));
     radiusLabel->setBuddy(m_radiusBox);
     controls->addWidget(radiusLabel);
     controls->addWidget(m_radiusBox);
     controls->addStretch(1);
-    m_exportButton = new QPushButton(QStringLiteral("Export comparison..."), content);
+    m_exportButton = new QPushButton(tr("Export comparison..."), content);
     m_exportButton->setObjectName(QStringLiteral("exportComparisonButton"));
-    m_exportButton->setToolTip(QStringLiteral("Write the table to a CSV file"));
+    m_exportButton->setToolTip(tr("Write the table to a CSV file"));
     controls->addWidget(m_exportButton);
     layout->addLayout(controls);
     setWidget(content);
@@ -90,7 +98,7 @@ ComparisonPanel::~ComparisonPanel() = default;
 void ComparisonPanel::compareWith(std::vector<MarkerCentre> reference, const QString &name, double radius)
 {
     m_comparison = std::make_unique<CountComparison>(std::move(reference), radius);
-    m_reference->setText(QStringLiteral("Reference: %1").arg(name));
+    m_reference->setText(tr("Reference: %1").arg(name));
     {
         const QSignalBlocker quiet(m_radiusBox);
         m_radiusBox->setValue(m_comparison->radius());

@@ -90,7 +90,7 @@ private:
 LevelsDialog::LevelsDialog(Workspace &ws, QWidget *parent) : QDialog(parent), m_ws(ws)
 {
     setObjectName(QStringLiteral("levelsDialog"));
-    setWindowTitle(QStringLiteral("Levels"));
+    setWindowTitle(tr("Levels"));
     setModal(false);
 
     m_histogram = new HistogramView(this);
@@ -143,13 +143,13 @@ LevelsDialog::LevelsDialog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
 
     auto *grid = new QGridLayout;
     const std::pair<const char *, std::pair<QSlider *, QAbstractSpinBox *>> rows[] = {
-        {"Black point", {m_blackSlider, m_blackBox}},
-        {"White point", {m_whiteSlider, m_whiteBox}},
-        {"Gamma", {m_gammaSlider, m_gammaBox}},
+        {QT_TR_NOOP("Black point"), {m_blackSlider, m_blackBox}},
+        {QT_TR_NOOP("White point"), {m_whiteSlider, m_whiteBox}},
+        {QT_TR_NOOP("Gamma"), {m_gammaSlider, m_gammaBox}},
     };
     int row = 0;
     for (const auto &[label, controls] : rows) {
-        auto *caption = new QLabel(QString::fromLatin1(label), this);
+        auto *caption = new QLabel(tr(label), this);
         caption->setBuddy(controls.second);
         grid->addWidget(caption, row, 0);
         grid->addWidget(controls.first, row, 1);
@@ -159,9 +159,9 @@ LevelsDialog::LevelsDialog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Apply | QDialogButtonBox::Cancel, this);
     buttons->setObjectName(QStringLiteral("levelsButtons"));
-    QPushButton *autoButton = buttons->addButton(QStringLiteral("Auto"), QDialogButtonBox::ResetRole);
+    QPushButton *autoButton = buttons->addButton(tr("Auto"), QDialogButtonBox::ResetRole);
     autoButton->setObjectName(QStringLiteral("levelsAutoButton"));
-    QPushButton *resetButton = buttons->addButton(QStringLiteral("Reset"), QDialogButtonBox::ResetRole);
+    QPushButton *resetButton = buttons->addButton(tr("Reset"), QDialogButtonBox::ResetRole);
     resetButton->setObjectName(QStringLiteral("levelsResetButton"));
     buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("levelsOkButton"));
     buttons->button(QDialogButtonBox::Apply)->setObjectName(QStringLiteral("levelsApplyButton"));

@@ -60,19 +60,50 @@ void setHint(QAction *action, const QString &hint)
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
-// The "All supported formats" entry lists the patterns a study lists its folder by.
-const QString SupportedPatterns = supportedPicturePatterns().join(QLatin1Char(';'));
-const QString PictureOpenFilter = QStringLiteral("All files (*.*)|*.*|All supported formats (") + SupportedPatterns
-    + QStringLiteral(")|") + SupportedPatterns
-    + QStringLiteral("|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"
-                     "|PNG image (*.png)|*.png|TIFF image (*.tif;*.tiff)|*.tif;*.tiff");
-const QString PictureSaveFilter = QStringLiteral(
-    "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg");
-const QString TextFilter = QStringLiteral("Text files (*.txt)|*.txt|All files (*.*)|*.*");
-const QString ComparisonFilter = QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*");
-const QString MaskSaveFilter = QStringLiteral("Windows Bitmap (*.bmp)|*.bmp");
-const QString MaskOpenFilter = QStringLiteral("All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp");
-const QString SummaryFilter = QStringLiteral("CSV files (*.csv)|*.csv|All files (*.*)|*.*");
+// The file dialogs' filters, in the user's language: "name|patterns" pairs. The "All supported
+// formats" entry lists the patterns a study lists its folder by.
+QString filterText(const char *text)
+{
+    return QCoreApplication::translate("spotra::MainWindow", text);
+}
+
+QString pictureOpenFilter()
+{
+    const QString supported = supportedPicturePatterns().join(QLatin1Char(';'));
+    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "All files (*.*)|*.*")) + QLatin1Char('|')
+        + filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "All supported formats (%1)|%1")).arg(supported)
+        + QLatin1Char('|')
+        + filterText(QT_TRANSLATE_NOOP("spotra::MainWindow",
+                                       "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"
+                                       "|PNG image (*.png)|*.png|TIFF image (*.tif;*.tiff)|*.tif;*.tiff"));
+}
+
+QString pictureSaveFilter()
+{
+    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow",
+                                        "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File "
+                                        "(*.jpeg)|*.jpeg"));
+}
+
+QString textFilter()
+{
+    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "Text files (*.txt)|*.txt|All files (*.*)|*.*"));
+}
+
+QString tableFilter()
+{
+    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "CSV files (*.csv)|*.csv|All files (*.*)|*.*"));
+}
+
+QString maskSaveFilter()
+{
+    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "Windows Bitmap (*.bmp)|*.bmp"));
+}
+
+QString maskOpenFilter()
+{
+    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp"));
+}
 
 const QString RecentKey = QStringLiteral("recent");
 const QString GeometryKey = QStringLiteral("window/geometry");
@@ -274,8 +305,8 @@ void MainWindow::createActions()
     m_exportMarkersAct = createAction("exportMarkersAction", tr("&Export markers to text"),
                                       tr("Export markers|Export markers to a text file"),
                                       QKeySequence(Qt::CTRL | Qt::Key_E), [this] { exportMarkers(); });
-    m_compareAct = createAction("compareAction", QStringLiteral("&Compare with marker text..."),
-                                QStringLiteral("Compare|Compare the markers with a count in a marker text file: matched, "
+    m_compareAct = createAction("compareAction", tr("&Compare with marker text..."),
+                                tr("Compare|Compare the markers with a count in a marker text file: matched, "
                                                "missed and extra, class by class"),
                                 {}, [this] { compareWithMarkerText(); });
     m_exitAct = createAction("exitAction", tr("E&xit"), tr("Exit|Exit application"), {},
@@ -301,8 +332,8 @@ void MainWindow::createActions()
     m_recoverAct = createAction("recoverCountAction", tr("Re&cover last count"),
                                 tr("Recover last count|Reopen the picture last counted and bring its markers back"),
                                 {}, [this] { recoverLastCount(); });
-    m_proposeMarkersAct = createAction("proposeMarkersAction", QStringLiteral("&Propose markers..."),
-                                       QStringLiteral("Propose markers|Find the objects on the picture and propose markers for them"),
+    m_proposeMarkersAct = createAction("proposeMarkersAction", tr("&Propose markers..."),
+                                       tr("Propose markers|Find the objects on the picture and propose markers for them"),
                                        {}, [this] { proposeMarkers(); });
     m_zoomInAct = createAction("zoomInAction", tr("Zoom &in"), tr("Zoom in|Show the picture larger"),
                                QKeySequence(Qt::CTRL | Qt::Key_Plus), [this] { zoomIn(); });
@@ -332,14 +363,14 @@ void MainWindow::createActions()
                                       {}, [this] { exportStudySummary(); });
     m_studyPanelAct = m_studyPanel->toggleViewAction();
     m_studyPanelAct->setObjectName(QStringLiteral("studyPanelAction"));
-    m_studyPanelAct->setText(QStringLiteral("&Study panel"));
-    setHint(m_studyPanelAct, QStringLiteral("Study panel|Show or hide the table of the study's pictures and their counts"));
+    m_studyPanelAct->setText(tr("&Study panel"));
+    setHint(m_studyPanelAct, tr("Study panel|Show or hide the table of the study's pictures and their counts"));
     enableStudyActions();
-    m_levelsAct = createAction("levelsAction", QStringLiteral("&Levels..."),
-                               QStringLiteral("Levels|Set the black point, the white point and the gamma the picture is shown with"),
+    m_levelsAct = createAction("levelsAction", tr("&Levels..."),
+                               tr("Levels|Set the black point, the white point and the gamma the picture is shown with"),
                                QKeySequence(Qt::CTRL | Qt::Key_L), [this] { openLevelsDialog(); });
-    m_comparisonPanelAct = createAction("comparisonPanelAction", QStringLiteral("Comparison &panel"),
-                                        QStringLiteral("Comparison panel|Show or hide the comparison with another count"),
+    m_comparisonPanelAct = createAction("comparisonPanelAction", tr("Comparison &panel"),
+                                        tr("Comparison panel|Show or hide the comparison with another count"),
                                         {}, [this] { m_comparisonPanel->setVisible(m_comparisonPanelAct->isChecked()); });
     m_comparisonPanelAct->setCheckable(true);
     // The panel is hidden once more while the window is being destroyed, when this is no longer
@@ -407,17 +438,17 @@ void MainWindow::createMenus()
 void MainWindow::createDialogs()
 {
     using Kind = FileDialogState::Kind;
-    m_openImageDialog = {Kind::Open, tr("Open image"), PictureOpenFilter, 2, {}, false, true, {}};
-    m_saveImageDialog = {Kind::Save, tr("Save image"), PictureSaveFilter, 1, QStringLiteral("bmp"), true, true, {}};
-    m_importMarkersDialog = {Kind::Open, tr("Import markers from a text file"), TextFilter, 1,
+    m_openImageDialog = {Kind::Open, tr("Open image"), pictureOpenFilter(), 2, {}, false, true, {}};
+    m_saveImageDialog = {Kind::Save, tr("Save image"), pictureSaveFilter(), 1, QStringLiteral("bmp"), true, true, {}};
+    m_importMarkersDialog = {Kind::Open, tr("Import markers from a text file"), textFilter(), 1,
                              QStringLiteral("txt"), false, false, {}};
-    m_exportMarkersDialog = {Kind::Save, tr("Export markers to a text file"), TextFilter, 1,
+    m_exportMarkersDialog = {Kind::Save, tr("Export markers to a text file"), textFilter(), 1,
                              QStringLiteral("txt"), false, false, {}};
-    m_exportSummaryDialog = {Kind::Save, tr("Export study summary"), SummaryFilter, 1, QStringLiteral("csv"),
+    m_exportSummaryDialog = {Kind::Save, tr("Export study summary"), tableFilter(), 1, QStringLiteral("csv"),
                              true, false, {}};
-    m_compareDialog = {Kind::Open, QStringLiteral("Compare with marker text"), TextFilter, 1, QStringLiteral("txt"),
+    m_compareDialog = {Kind::Open, tr("Compare with marker text"), textFilter(), 1, QStringLiteral("txt"),
                        false, false, {}};
-    m_exportComparisonDialog = {Kind::Save, QStringLiteral("Export comparison"), ComparisonFilter, 1,
+    m_exportComparisonDialog = {Kind::Save, tr("Export comparison"), tableFilter(), 1,
                                 QStringLiteral("csv"), false, false, {}};
 }
 
@@ -544,9 +575,9 @@ void MainWindow::showPixel(QPoint p)
 {
     // The picture's own samples, whatever the levels and Invert show.
     const std::array<int, 3> own = m_ws.layers().ownSamples(p.x(), p.y());
-    m_statusBar->setText(StatusPanel::Red, QStringLiteral("R: %1").arg(own[0]));
-    m_statusBar->setText(StatusPanel::Green, QStringLiteral("G: %1").arg(own[1]));
-    m_statusBar->setText(StatusPanel::Blue, QStringLiteral("B: %1").arg(own[2]));
+    m_statusBar->setText(StatusPanel::Red, tr("R: %1").arg(own[0]));
+    m_statusBar->setText(StatusPanel::Green, tr("G: %1").arg(own[1]));
+    m_statusBar->setText(StatusPanel::Blue, tr("B: %1").arg(own[2]));
     m_statusBar->setText(StatusPanel::Position, QStringLiteral("%1,%2").arg(p.x()).arg(p.y()));
 }
 
@@ -576,7 +607,7 @@ void MainWindow::openImageFile(const QString &path)
     closeStudy();
     addRecent(path);
     if (pages > 1)
-        m_statusBar->setText(StatusPanel::Hint, QStringLiteral("page 1 of %1").arg(pages));
+        m_statusBar->setText(StatusPanel::Hint, tr("page 1 of %1").arg(pages));
 }
 
 void MainWindow::showPictureName()
@@ -589,7 +620,7 @@ void MainWindow::showPictureName()
 
 void MainWindow::openMask()
 {
-    BorrowedDialog borrowed(m_openImageDialog, tr("Open mask bitmap"), MaskOpenFilter);
+    BorrowedDialog borrowed(m_openImageDialog, tr("Open mask bitmap"), maskOpenFilter());
     if (!m_prompts.runFileDialog(this, m_openImageDialog))
         return;
     if (!isBitmapName(m_openImageDialog.fileName))
@@ -622,7 +653,7 @@ void MainWindow::saveImage()
 
 void MainWindow::saveMask()
 {
-    BorrowedDialog borrowed(m_saveImageDialog, tr("Save markers as a bitmap"), MaskSaveFilter);
+    BorrowedDialog borrowed(m_saveImageDialog, tr("Save markers as a bitmap"), maskSaveFilter());
     if (!m_prompts.runFileDialog(this, m_saveImageDialog))
         return;
     for (MaskNameCheck check = checkMaskName(m_saveImageDialog.fileName); !check.accepted;

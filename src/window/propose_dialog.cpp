@@ -39,36 +39,36 @@ ProposeDialog::ProposeDialog(Workspace &ws, std::function<QRect()> visibleArea, 
     : QDialog(parent), m_ws(ws), m_visibleArea(std::move(visibleArea))
 {
     setObjectName(QStringLiteral("proposeDialog"));
-    setWindowTitle(QStringLiteral("Propose markers"));
+    setWindowTitle(tr("Propose markers"));
     setModal(false);
 
     m_diameterBox = new QSpinBox(this);
     m_diameterBox->setObjectName(QStringLiteral("objectDiameterBox"));
     m_diameterBox->setRange(DetectionSettings::MinDiameter, 100000);
-    m_diameterBox->setSuffix(QStringLiteral(" px"));
+    m_diameterBox->setSuffix(tr(" px"));
     m_diameterBox->setValue(std::max(DetectionSettings::MinDiameter, int(ws.store().markerSize())));
     m_objectsBox = new QComboBox(this);
     m_objectsBox->setObjectName(QStringLiteral("objectsAreBox"));
-    m_objectsBox->addItem(QStringLiteral("bright on dark"), int(ObjectPolarity::BrightOnDark));
-    m_objectsBox->addItem(QStringLiteral("dark on bright"), int(ObjectPolarity::DarkOnBright));
+    m_objectsBox->addItem(tr("bright on dark"), int(ObjectPolarity::BrightOnDark));
+    m_objectsBox->addItem(tr("dark on bright"), int(ObjectPolarity::DarkOnBright));
     m_channelBox = new QComboBox(this);
     m_channelBox->setObjectName(QStringLiteral("channelBox"));
-    m_channelBox->addItem(QStringLiteral("brightness"), int(PictureChannel::Brightness));
-    m_channelBox->addItem(QStringLiteral("red"), int(PictureChannel::Red));
-    m_channelBox->addItem(QStringLiteral("green"), int(PictureChannel::Green));
-    m_channelBox->addItem(QStringLiteral("blue"), int(PictureChannel::Blue));
+    m_channelBox->addItem(tr("brightness"), int(PictureChannel::Brightness));
+    m_channelBox->addItem(tr("red"), int(PictureChannel::Red));
+    m_channelBox->addItem(tr("green"), int(PictureChannel::Green));
+    m_channelBox->addItem(tr("blue"), int(PictureChannel::Blue));
     m_sensitivityBox = new QSpinBox(this);
     m_sensitivityBox->setObjectName(QStringLiteral("sensitivityBox"));
     m_sensitivityBox->setRange(DetectionSettings::MinSensitivity, DetectionSettings::MaxSensitivity);
     m_sensitivityBox->setValue(DetectionSettings::DefaultSensitivity);
-    m_visibleOnlyBox = new QCheckBox(QStringLiteral("Only the visible part"), this);
+    m_visibleOnlyBox = new QCheckBox(tr("Only the visible part"), this);
     m_visibleOnlyBox->setObjectName(QStringLiteral("visiblePartBox"));
     m_countLabel = new QLabel(this);
     m_countLabel->setObjectName(QStringLiteral("proposalCountLabel"));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("proposeProgress"));
     m_progress->setVisible(false);
-    m_cancelButton = new QPushButton(QStringLiteral("Cancel"), this);
+    m_cancelButton = new QPushButton(tr("Cancel"), this);
     m_cancelButton->setObjectName(QStringLiteral("cancelProposeButton"));
     m_cancelButton->setVisible(false);
     // Enter in a box confirms what was typed there; it presses no button.
@@ -76,15 +76,15 @@ ProposeDialog::ProposeDialog(Workspace &ws, std::function<QRect()> visibleArea, 
     m_addButton = new QPushButton(this);
     m_addButton->setObjectName(QStringLiteral("addProposalsButton"));
     m_addButton->setAutoDefault(false);
-    auto *closeButton = new QPushButton(QStringLiteral("Close"), this);
+    auto *closeButton = new QPushButton(tr("Close"), this);
     closeButton->setObjectName(QStringLiteral("closeProposeButton"));
     closeButton->setAutoDefault(false);
 
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Object &diameter"), m_diameterBox);
-    form->addRow(QStringLiteral("&Objects are"), m_objectsBox);
-    form->addRow(QStringLiteral("C&hannel"), m_channelBox);
-    form->addRow(QStringLiteral("&Sensitivity"), m_sensitivityBox);
+    form->addRow(tr("Object &diameter"), m_diameterBox);
+    form->addRow(tr("&Objects are"), m_objectsBox);
+    form->addRow(tr("C&hannel"), m_channelBox);
+    form->addRow(tr("&Sensitivity"), m_sensitivityBox);
     form->addRow(m_visibleOnlyBox);
     auto *progressRow = new QHBoxLayout;
     progressRow->addWidget(m_progress, 1);
@@ -107,7 +107,7 @@ ProposeDialog::ProposeDialog(Workspace &ws, std::function<QRect()> visibleArea, 
     connect(m_visibleOnlyBox, &QCheckBox::toggled, this, changed);
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
         cancelRunning();
-        showProposals({}, QStringLiteral("Cancelled"));
+        showProposals({}, tr("Cancelled"));
     });
     connect(m_addButton, &QPushButton::clicked, this, &ProposeDialog::addProposals);
     connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
@@ -201,7 +201,7 @@ void ProposeDialog::search()
     m_cancelButton->setVisible(large);
     m_progress->setRange(0, 0);
     m_progressTimer.start();
-    m_countLabel->setText(QStringLiteral("Searching..."));
+    m_countLabel->setText(tr("Searching..."));
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, pass] {
         watcher->deleteLater();
@@ -245,7 +245,7 @@ void ProposeDialog::passEnded(const std::shared_ptr<Pass> &pass)
         showProposals({}, pass->failure);
     else {
         const int n = int(pass->centres.size());
-        showProposals(std::move(pass->centres), n == 1 ? QStringLiteral("1 proposal") : QStringLiteral("%1 proposals").arg(n));
+        showProposals(std::move(pass->centres), n == 1 ? tr("1 proposal") : tr("%1 proposals").arg(n));
     }
     emit searchFinished();
 }
@@ -261,7 +261,7 @@ void ProposeDialog::showProposals(std::vector<QPoint> centres, const QString &te
 
 void ProposeDialog::showAddText()
 {
-    m_addButton->setText(QStringLiteral("&Add as %1").arg(QLatin1Char(classLetter(m_ws.currentClass()))));
+    m_addButton->setText(tr("&Add as %1").arg(QLatin1Char(classLetter(m_ws.currentClass()))));
 }
 
 void ProposeDialog::addProposals()

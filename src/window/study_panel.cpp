@@ -57,9 +57,9 @@ QVariant StudyTableModel::headerData(int section, Qt::Orientation orientation, i
         return QAbstractTableModel::headerData(section, orientation, role);
     switch (section) {
     case Name:
-        return QStringLiteral("Picture");
+        return tr("Picture");
     case Total:
-        return QStringLiteral("Total");
+        return tr("Total");
     default:
         // The header asks for sections the table does not have while it lays itself out.
         if (section < R || section >= Total)
@@ -116,8 +116,8 @@ QVariant StudyTableModel::pictureData(int row, int column, int role) const
         return {};
     case Qt::ToolTipRole:
         if (picture.state == CountState::Unreadable)
-            return QStringLiteral("The count file cannot be read: ") + picture.unreadableReason;
-        return numbers ? QVariant() : QVariant(QStringLiteral("not counted"));
+            return tr("The count file cannot be read: %1").arg(picture.unreadableReason);
+        return numbers ? QVariant() : QVariant(tr("not counted"));
     default:
         return {};
     }
@@ -135,7 +135,7 @@ QVariant StudyTableModel::totalsData(int column, int role) const
     };
     switch (role) {
     case Qt::DisplayRole:
-        return column == Name ? QVariant(QStringLiteral("Total")) : QVariant(qlonglong(sum()));
+        return column == Name ? QVariant(tr("Total")) : QVariant(qlonglong(sum()));
     case Qt::TextAlignmentRole:
         return column == Name ? QVariant() : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     case Qt::FontRole: {
@@ -186,7 +186,7 @@ bool StudySortModel::lessThan(const QModelIndex &left, const QModelIndex &right)
 }
 
 StudyPanel::StudyPanel(QWidget *parent)
-    : QDockWidget(QStringLiteral("Study"), parent)
+    : QDockWidget(tr("Study"), parent)
 {
     setObjectName(QStringLiteral("studyPanel"));
     auto *contents = new QWidget(this);
@@ -250,8 +250,8 @@ void StudyPanel::showCountFolder()
     }
     const Study &study = m_session->study();
     m_countFolder->setText(study.countsElsewhere()
-                               ? QStringLiteral("The study folder cannot be written; counts are kept in ") + study.countFolder()
-                               : QStringLiteral("Counts are kept in ") + study.countFolder());
+                               ? tr("The study folder cannot be written; counts are kept in %1").arg(study.countFolder())
+                               : tr("Counts are kept in %1").arg(study.countFolder()));
 }
 
 void StudyPanel::selectPicture(int index)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <stdexcept>
 
@@ -8,6 +9,9 @@ namespace spotra {
 // A failure of a command, carrying the text the user is shown. Every message text of
 // the program is made here, so the wording lives in one place.
 class AppError : public std::runtime_error {
+    // The texts are in the user's language where the program has a translation.
+    Q_DECLARE_TR_FUNCTIONS(spotra::AppError)
+
 public:
     explicit AppError(const QString &message)
         : std::runtime_error(message.toStdString()), m_message(message) {}
@@ -24,67 +28,67 @@ public:
         return named;
     }
 
-    static AppError cannotOpenFile(const QString &path) { return AppError(QStringLiteral("Cannot open file %1").arg(path)); }
-    static AppError cannotCreateFile(const QString &path) { return AppError(QStringLiteral("Cannot create file %1").arg(path)); }
-    static AppError bitmapNotValid() { return AppError(QStringLiteral("Bitmap image is not valid")); }
-    static AppError streamRead() { return AppError(QStringLiteral("Stream read error")); }
-    static AppError streamWrite() { return AppError(QStringLiteral("Stream write error")); }
+    static AppError cannotOpenFile(const QString &path) { return AppError(tr("Cannot open file %1").arg(path)); }
+    static AppError cannotCreateFile(const QString &path) { return AppError(tr("Cannot create file %1").arg(path)); }
+    static AppError bitmapNotValid() { return AppError(tr("Bitmap image is not valid")); }
+    static AppError streamRead() { return AppError(tr("Stream read error")); }
+    static AppError streamWrite() { return AppError(tr("Stream write error")); }
     // libjpeg's message number, and its own description of the failure where there is one.
     static AppError jpegError(int code, const QString &reason = QString())
     {
-        const QString text = QStringLiteral("JPEG error #%1").arg(code);
+        const QString text = tr("JPEG error #%1").arg(code);
         return AppError(reason.isEmpty() ? text : text + QStringLiteral(": ") + reason);
     }
-    static AppError tiffNotValid() { return AppError(QStringLiteral("TIFF image is not valid")); }
+    static AppError tiffNotValid() { return AppError(tr("TIFF image is not valid")); }
     // what: "5 samples per pixel", "12 bits per sample", "CMYK colour" ...
-    static AppError tiffNotSupported(const QString &what) { return AppError(QStringLiteral("TIFF with %1 is not supported").arg(what)); }
-    static AppError pngNotValid() { return AppError(QStringLiteral("PNG image is not valid")); }
-    static AppError outOfMemory() { return AppError(QStringLiteral("Out of memory")); }
-    static AppError fileNotFound() { return AppError(QStringLiteral("File not found")); }
-    static AppError invalidFilename() { return AppError(QStringLiteral("Invalid filename")); }
-    static AppError fileAccessDenied() { return AppError(QStringLiteral("File access denied")); }
-    static AppError tooManyOpenFiles() { return AppError(QStringLiteral("Too many open files")); }
-    static AppError invalidNumericInput() { return AppError(QStringLiteral("Invalid numeric input")); }
-    static AppError ioError(int code) { return AppError(QStringLiteral("I/O error %1").arg(code)); }
+    static AppError tiffNotSupported(const QString &what) { return AppError(tr("TIFF with %1 is not supported").arg(what)); }
+    static AppError pngNotValid() { return AppError(tr("PNG image is not valid")); }
+    static AppError outOfMemory() { return AppError(tr("Out of memory")); }
+    static AppError fileNotFound() { return AppError(tr("File not found")); }
+    static AppError invalidFilename() { return AppError(tr("Invalid filename")); }
+    static AppError fileAccessDenied() { return AppError(tr("File access denied")); }
+    static AppError tooManyOpenFiles() { return AppError(tr("Too many open files")); }
+    static AppError invalidNumericInput() { return AppError(tr("Invalid numeric input")); }
+    static AppError ioError(int code) { return AppError(tr("I/O error %1").arg(code)); }
     static AppError countUnreadable(const QString &path, const QString &reason)
     {
-        return AppError(QStringLiteral("The count in %1 cannot be read: %2").arg(path, reason));
+        return AppError(tr("The count in %1 cannot be read: %2").arg(path, reason));
     }
-    static AppError noKeptCount() { return AppError(QStringLiteral("There is no count to recover")); }
+    static AppError noKeptCount() { return AppError(tr("There is no count to recover")); }
     static AppError keptCountUnreadable(const QString &path, const QString &reason)
     {
-        return AppError(QStringLiteral("The count kept in %1 cannot be read: %2").arg(path, reason));
+        return AppError(tr("The count kept in %1 cannot be read: %2").arg(path, reason));
     }
     static AppError objectDiameterOutOfRange(int least, int most)
     {
         if (most < least)
-            return AppError(QStringLiteral("The picture is too small to find objects of %1 pixels or more in").arg(least));
-        return AppError(QStringLiteral("The object diameter must be from %1 to %2 pixels").arg(least).arg(most));
+            return AppError(tr("The picture is too small to find objects of %1 pixels or more in").arg(least));
+        return AppError(tr("The object diameter must be from %1 to %2 pixels").arg(least).arg(most));
     }
     static AppError keptPictureUnopened(const QString &picture, const QString &reason)
     {
-        return AppError(QStringLiteral("The picture of the kept count, %1, cannot be opened: %2").arg(picture, reason));
+        return AppError(tr("The picture of the kept count, %1, cannot be opened: %2").arg(picture, reason));
     }
 
-    static AppError cannotListFolder(const QString &folder) { return AppError(QStringLiteral("Cannot open folder %1").arg(folder)); }
+    static AppError cannotListFolder(const QString &folder) { return AppError(tr("Cannot open folder %1").arg(folder)); }
     static AppError folderHoldsNoPictures(const QString &folder)
     {
-        return AppError(QStringLiteral("The folder %1 holds no pictures").arg(folder));
+        return AppError(tr("The folder %1 holds no pictures").arg(folder));
     }
     static AppError studyCountUnreadable(const QString &path, const QString &reason, const QString &newPath)
     {
-        return AppError(QStringLiteral("The count kept in %1 cannot be read: %2. The picture opens without markers, "
+        return AppError(tr("The count kept in %1 cannot be read: %2. The picture opens without markers, "
                                        "and its file is left as it is; a new count of this picture will be kept in %3")
                             .arg(path, reason, newPath));
     }
     static AppError studyCountUnwritten(const QString &picture, const QString &path, const QString &reason)
     {
-        return AppError(QStringLiteral("The count of %1 cannot be kept in %2: %3. The markers stay as they are")
+        return AppError(tr("The count of %1 cannot be kept in %2: %3. The markers stay as they are")
                             .arg(picture, path, reason));
     }
     static AppError recentEntryGone(const QString &path)
     {
-        return AppError(QStringLiteral("%1 is no longer there; it has been removed from the recent list").arg(path));
+        return AppError(tr("%1 is no longer there; it has been removed from the recent list").arg(path));
     }
 
 private:
@@ -106,7 +110,7 @@ decltype(auto) namingFailuresAfter(const QString &path, Work &&work)
 // The plain (non-error) message shown when a mask is to be saved under a name that is no bitmap.
 inline QString cannotSaveMaskMessage(const QString &upperExtension)
 {
-    return QStringLiteral("Can not save mask to a ") + upperExtension + QStringLiteral(" file");
+    return QCoreApplication::translate("spotra::AppError", "Can not save mask to a %1 file").arg(upperExtension);
 }
 
 } // namespace spotra
