@@ -22,18 +22,20 @@ private:
     QString m_startFolder;
     QString path(const QString &name) const { return QDir::cleanPath(m_dir.filePath(name)); }
 
-    // The program started as from a terminal on a machine without a display.
+    // The program started as from a terminal on a machine without a display, in the locale (by
+    // default one the program has no translation for).
     struct Answer {
         bool ended = false;
         int exitCode = -1;
         QString out, err;
     };
-    static Answer runWithoutDisplay(const QStringList &arguments)
+    static Answer runWithoutDisplay(const QStringList &arguments, const QString &locale = "C.UTF-8")
     {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LANG"})
             env.remove(name);
+        env.insert("LC_ALL", locale);
         program.setProcessEnvironment(env);
         program.start(SPOTRA_PROGRAM, arguments);
         Answer answer;
@@ -350,6 +352,50 @@ private slots:
         w.action("importMarkersAction")->trigger();
         QCOMPARE(w.prompts.errors.size(), 0);
         QCOMPARE(w.counter(MarkerClass::R), QString::number(found.size()));
+    }
+
+    // The help and the mistakes speak the user's language; the version and the comparison's table,
+    // which other programs read, stay as they are.
+    void answersInTheUsersLanguage_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+        const QString header = "class,window,reference,matched,missed,extra,precision,recall,f1,radius\r\n";
+        for (const char *locale : {"ru_RU.UTF-8", "en_US.UTF-8"}) {
+            const bool russian = QByteArray(locale).startsWith("ru");
+            QTest::addRow("%s, --help", locale)
+                << locale << QStringList{"--help"} << 0
+                << (russian ? "Ручной подсчёт объектов на картинке." : "Count objects on a picture by hand.") << "";
+            QTest::addRow("%s, --version", locale)
+                << locale << QStringList{"--version"} << 0 << "Spotra " SPOTRA_VERSION "\n" << "";
+            QTest::addRow("%s, two pictures", locale)
+                << locale << QStringList{"small.jpg", "small.bmp"} << 1 << ""
+                << (russian ? "Spotra: не больше одной картинки, задано: 2. См. --help."
+                            : "Spotra: one picture at most, 2 given. Try --help.");
+            QTest::addRow("%s, compare, reference missing", locale)
+                << locale << QStringList{"--compare", "missing.txt", "second.txt"} << 1 << ""
+                << (russian ? "Spotra: Не удаётся прочитать подсчёт в missing.txt: Файл не найден"
+                            : "Spotra: The count in missing.txt cannot be read: File not found");
+            QTest::addRow("%s, compare", locale)
+                << locale << QStringList{"--compare", "reference.txt", "reference.txt"} << 0
+                << header + "R,2,2,2,0,0,1.000,1.000,1.000,10\r\n" << "";
+        }
+    }
+    void answersInTheUsersLanguage()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+        const Answer answer = runWithoutDisplay(arguments, locale);
+        QVERIFY2(answer.ended, "the program did not end: it opened its window");
+        QCOMPARE(answer.exitCode, exitCode);
+        QVERIFY2(answer.out.contains(out), qPrintable(answer.out));
+        QVERIFY2(err.isEmpty() ? answer.err.isEmpty() : answer.err.contains(err), qPrintable(answer.err));
     }
 };
 

@@ -9,13 +9,20 @@
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
 #include "window/program_icon.h"
+#include "window/propose_dialog.h"
 #include "window/spin_edit.h"
 #include "window/status_bar.h"
 #include "window/tool_strip.h"
 #include "window/translation.h"
 
 #include <QAccessible>
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDoubleSpinBox>
+#include <QSpinBox>
+#include <QDockWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -68,6 +75,53 @@ void checkAccessKeys(const WindowFixture &w)
     for (QAction *top : w.window->menuBar()->actions())
         if (QMenu *menu = top->menu())
             checkUnique(menu->actions(), menu->title());
+}
+
+// The texts of the window a user reads (menus, hints, labels, buttons, panels' titles and table
+// headers, dialogs) that hold an English word: a word of three Latin letters or more other than a
+// format's name or the program's.
+QStringList englishTextsOf(const WindowFixture &w)
+{
+    static const QRegularExpression word("[A-Za-z]{3,}");
+    static const QStringList names = {"Spotra", "JPEG", "PNG", "TIFF", "CSV", "Windows", "bmp", "jpg", "jpeg",
+                                      "png", "tif", "tiff", "csv", "txt"};
+    QStringList texts;
+    for (QAction *action : w.window->findChildren<QAction *>())
+        texts << action->text() << action->toolTip() << action->statusTip();
+    for (QLabel *label : w.window->findChildren<QLabel *>())
+        texts << label->text();
+    for (QAbstractButton *button : w.window->findChildren<QAbstractButton *>())
+        texts << button->text() << button->toolTip();
+    for (QDockWidget *dock : w.window->findChildren<QDockWidget *>())
+        texts << dock->windowTitle();
+    for (QDialog *dialog : w.window->findChildren<QDialog *>())
+        texts << dialog->windowTitle();
+    for (QComboBox *box : w.window->findChildren<QComboBox *>())
+        for (int i = 0; i < box->count(); ++i)
+            texts << box->itemText(i);
+    for (QSpinBox *box : w.window->findChildren<QSpinBox *>())
+        texts << box->prefix() << box->suffix() << box->toolTip();
+    for (QDoubleSpinBox *box : w.window->findChildren<QDoubleSpinBox *>())
+        texts << box->prefix() << box->suffix() << box->toolTip();
+    for (QAbstractItemView *table : w.window->findChildren<QAbstractItemView *>()) {
+        const QAbstractItemModel *model = table->model();
+        for (int column = 0; column < model->columnCount(); ++column)
+            texts << model->headerData(column, Qt::Horizontal).toString();
+        for (int row = 0; row < model->rowCount(); ++row)
+            texts << model->headerData(row, Qt::Vertical).toString();
+    }
+    // File names (the recent pictures) are no words.
+    static const QRegularExpression fileName("\\S*/\\S*");
+    QStringList english;
+    for (const QString &text : texts) {
+        for (const QRegularExpressionMatch &m : word.globalMatch(QString(text).remove(fileName)))
+            if (!names.contains(m.captured())) {
+                english << text;
+                break;
+            }
+    }
+    english.removeDuplicates();
+    return english;
 }
 
 } // namespace
@@ -301,6 +355,9 @@ private slots:
         QTest::addColumn<QString>("sizeLabel");
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QStringList>("about");
+        QTest::addColumn<QString>("openTitle");
+        QTest::addColumn<QString>("openFilterStart");
+        QTest::addColumn<QString>("errorStart");
         QTest::newRow("ru_RU") << "ru_RU" << true << QStringList{"&Файл", "&Правка", "&Вид", "&Справка"}
                                << "Размер точки" << "[Пусто] - "
                                << QStringList{"Spotra, версия " SPOTRA_VERSION,
@@ -315,7 +372,9 @@ private slots:
                                               "метки",
                                               "",
                                               "Кроме того, метки можно «таскать» по картинке с ",
-                                              "помощью мыши"};
+                                              "помощью мыши"}
+                               << "Открыть изображение" << "Все файлы (*.*)|*.*|Все поддерживаемые форматы (*.jpg;"
+                               << "Ошибка JPEG #";
         const QStringList english = {"Spotra " SPOTRA_VERSION,
                                      "",
                                      "Left mouse button on the picture - placing a new ",
@@ -330,8 +389,9 @@ private slots:
                                      "Besides, markers can be dragged about the picture ",
                                      "with the mouse"};
         const QStringList menus = {"&File", "&Edit", "&View", "&Help"};
-        QTest::newRow("en_US") << "en_US" << false << menus << "Point size" << "[Empty] - " << english;
-        QTest::newRow("de_DE") << "de_DE" << false << menus << "Point size" << "[Empty] - " << english;
+        for (const char *locale : {"en_US", "de_DE"})
+            QTest::newRow(locale) << locale << false << menus << "Point size" << "[Empty] - " << english << "Open image"
+                                  << "All files (*.*)|*.*|All supported formats (*.jpg;" << "JPEG error #";
     }
     void windowSpeaksTheUsersLanguage()
     {
@@ -341,6 +401,9 @@ private slots:
         QFETCH(QString, sizeLabel);
         QFETCH(QString, caption);
         QFETCH(QStringList, about);
+        QFETCH(QString, openTitle);
+        QFETCH(QString, openFilterStart);
+        QFETCH(QString, errorStart);
         QLocale::setDefault(QLocale(locale));
         const auto backToC = qScopeGuard([] { QLocale::setDefault(QLocale::c()); });
         const ProgramTranslation translation{QLocale()};
@@ -361,6 +424,32 @@ private slots:
                 for (QAction *item : top->menu()->actions())
                     QVERIFY2(item->isSeparator() || !item->text().contains(QRegularExpression("[A-Za-z]{3}")),
                              qPrintable(item->text()));
+        }
+
+        // A file dialog and an error box speak the same language.
+        const QString notJpeg = path(locale + ".jpg");
+        putFileBytes(notJpeg, "not a picture\n");
+        w.prompts.answer(notJpeg);
+        w.action("openImageAction")->trigger();
+        QCOMPARE(w.prompts.dialogs.size(), 1);
+        QCOMPARE(w.prompts.dialogs[0].title, openTitle);
+        QVERIFY2(w.prompts.dialogs[0].filter.startsWith(openFilterStart), qPrintable(w.prompts.dialogs[0].filter));
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QVERIFY2(w.prompts.errors[0].second.startsWith(errorStart), qPrintable(w.prompts.errors[0].second));
+
+        // Nor is one left in the hints, the tool strip, the panels, their tables and the dialogs.
+        if (translated) {
+            w.prompts.answer(path("small.bmp"));
+            w.action("openImageAction")->trigger();
+            QCOMPARE(w.prompts.errors.size(), 1);
+            w.action("levelsAction")->trigger();
+            w.action("proposeMarkersAction")->trigger();
+            auto *proposals = w.window->findChild<ProposeDialog *>();
+            QVERIFY(proposals);
+            QVERIFY(QTest::qWaitFor([proposals] { return !proposals->isSearching(); }, 120000));
+            w.window->findChild<QDockWidget *>("comparisonPanel")->show();
+            const QStringList english = englishTextsOf(w);
+            QVERIFY2(english.isEmpty(), qPrintable(english.join(" / ")));
         }
     }
 
