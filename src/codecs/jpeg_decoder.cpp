@@ -210,7 +210,7 @@ private:
     if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
         throw AppError::outOfMemory();
     if (d.err.tooManyScans)
-        throw AppError::jpegError(code, QCoreApplication::translate("spotra::AppError", "Too many progressive scans for a picture of this size"));
+        throw AppError::jpegError(code, AppError::tr("Too many progressive scans for a picture of this size"));
     // libjpeg's own words for the failure, as it would print them.
     char reason[JMSG_LENGTH_MAX] = {};
     d.err.pub.format_message(reinterpret_cast<j_common_ptr>(&d.cinfo), reason);

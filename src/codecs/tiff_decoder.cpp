@@ -439,15 +439,15 @@ bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
 QString photometricName(uint16_t photometric)
 {
     switch (photometric) {
-    case PHOTOMETRIC_MASK: return QCoreApplication::translate("spotra::AppError", "a transparency mask");
-    case PHOTOMETRIC_SEPARATED: return QCoreApplication::translate("spotra::AppError", "CMYK colour");
-    case PHOTOMETRIC_YCBCR: return QCoreApplication::translate("spotra::AppError", "YCbCr colour");
+    case PHOTOMETRIC_MASK: return AppError::tr("a transparency mask");
+    case PHOTOMETRIC_SEPARATED: return AppError::tr("CMYK colour");
+    case PHOTOMETRIC_YCBCR: return AppError::tr("YCbCr colour");
     case PHOTOMETRIC_CIELAB:
     case PHOTOMETRIC_ICCLAB:
-    case PHOTOMETRIC_ITULAB: return QCoreApplication::translate("spotra::AppError", "L*a*b* colour");
+    case PHOTOMETRIC_ITULAB: return AppError::tr("L*a*b* colour");
     case PHOTOMETRIC_LOGL:
-    case PHOTOMETRIC_LOGLUV: return QCoreApplication::translate("spotra::AppError", "LogLuv colour");
-    default: return QCoreApplication::translate("spotra::AppError", "colour space %1").arg(photometric);
+    case PHOTOMETRIC_LOGLUV: return AppError::tr("LogLuv colour");
+    default: return AppError::tr("colour space %1").arg(photometric);
     }
 }
 
@@ -491,7 +491,7 @@ SamplePicture decodeTiff(QIODevice &device)
         l.photometric = PHOTOMETRIC_RGB;
     }
     if (compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(compression))
-        throw AppError::tiffNotSupported(QCoreApplication::translate("spotra::AppError", "compression %1").arg(compression));
+        throw AppError::tiffNotSupported(AppError::tr("compression %1").arg(compression));
 
     const bool sampled = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE ||
                          l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_PALETTE;
@@ -525,9 +525,9 @@ SamplePicture decodeTiff(QIODevice &device)
     }
     const int mostSamples = l.colours + 1;
     if (l.samplesPerPixel < l.colours || l.samplesPerPixel > mostSamples)
-        throw AppError::tiffNotSupported(QCoreApplication::translate("spotra::AppError", "%1 samples per pixel").arg(l.samplesPerPixel));
+        throw AppError::tiffNotSupported(AppError::tr("%1 samples per pixel").arg(l.samplesPerPixel));
     if (l.palette && l.samplesPerPixel != 1)
-        throw AppError::tiffNotSupported(QCoreApplication::translate("spotra::AppError", "a palette and %1 samples per pixel").arg(l.samplesPerPixel));
+        throw AppError::tiffNotSupported(AppError::tr("a palette and %1 samples per pixel").arg(l.samplesPerPixel));
 
     const bool floating = l.sampleFormat == SAMPLEFORMAT_IEEEFP;
     const bool integer = l.sampleFormat == SAMPLEFORMAT_UINT || l.sampleFormat == SAMPLEFORMAT_INT;
@@ -536,10 +536,10 @@ SamplePicture decodeTiff(QIODevice &device)
                                                l.bits == 32);
     if (!bitsOk || (l.palette && l.bits > 8)) {
         if (floating)
-            throw AppError::tiffNotSupported(QCoreApplication::translate("spotra::AppError", "%1-bit floating-point samples").arg(l.bits));
+            throw AppError::tiffNotSupported(AppError::tr("%1-bit floating-point samples").arg(l.bits));
         if (!integer)
-            throw AppError::tiffNotSupported(QCoreApplication::translate("spotra::AppError", "sample format %1").arg(l.sampleFormat));
-        throw AppError::tiffNotSupported(QCoreApplication::translate("spotra::AppError", "%1 bits per sample").arg(l.bits));
+            throw AppError::tiffNotSupported(AppError::tr("sample format %1").arg(l.sampleFormat));
+        throw AppError::tiffNotSupported(AppError::tr("%1 bits per sample").arg(l.bits));
     }
     l.wide = l.bits == 32;
     if (l.palette) {

@@ -23,7 +23,11 @@ public:
     MarkerInOutStep(MarkerStore &store, int index, const Marker &marker, bool adds)
         : m_store(store), m_index(index), m_marker(marker), m_adds(adds) {}
 
-    QString text() const override { return m_adds ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "add marker")) : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "remove marker")); }
+    QString text() const override
+    {
+        return m_adds ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "add marker"))
+                      : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "remove marker"));
+    }
     void redo() override { m_adds ? put() : take(); }
     void undo() override { m_adds ? take() : put(); }
 
@@ -169,7 +173,11 @@ public:
         }
     }
 
-    QString text() const override { return m_clears ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "clear static markers")) : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "open mask")); }
+    QString text() const override
+    {
+        return m_clears ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "clear static markers"))
+                        : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "open mask"));
+    }
     void redo() override { swap(); }
     void undo() override { swap(); }
     qsizetype keptBytes() const override { return m_other.sizeInBytes() + m_pixels.bytes(); }

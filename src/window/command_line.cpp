@@ -41,12 +41,12 @@ bool isWindowSystemOption(const QString &argument, bool *takesValue)
 struct Parser {
     QCommandLineParser parser;
     QCommandLineOption compare{QStringLiteral("compare"),
-                               QCoreApplication::translate("spotra::CommandLine", "Compare the count in the marker text file COUNT with the one in "
-                                              "REFERENCE, class by class, and print the agreement as CSV: "
-                                              "--compare REFERENCE COUNT.")};
+                               CommandLine::tr("Compare the count in the marker text file COUNT with the one in "
+                                               "REFERENCE, class by class, and print the agreement as CSV: "
+                                               "--compare REFERENCE COUNT.")};
     QCommandLineOption radius{QStringLiteral("radius"),
-                              QCoreApplication::translate("spotra::CommandLine", "With --compare: pair markers whose centres lie at most R pixels apart "
-                                             "(0 to %1; default %2).")
+                              CommandLine::tr("With --compare: pair markers whose centres lie at most R pixels apart "
+                                              "(0 to %1; default %2).")
                                   .arg(MaxComparisonRadius)
                                   .arg(defaultCommandLineRadius()),
                               QStringLiteral("R")};
@@ -74,7 +74,7 @@ struct Parser {
                                    QStringLiteral("S")};
     Parser()
     {
-        parser.setApplicationDescription(QCoreApplication::translate("spotra::CommandLine", "Count objects on a picture by hand."));
+        parser.setApplicationDescription(CommandLine::tr("Count objects on a picture by hand."));
         parser.addHelpOption();
         parser.addVersionOption();
         parser.addOption(compare);
@@ -85,9 +85,9 @@ struct Parser {
         parser.addOption(channel);
         parser.addOption(sensitivity);
         parser.addPositionalArgument(QStringLiteral("picture"),
-                                     QCoreApplication::translate("spotra::CommandLine", "A picture to open at start, as File > Open image would, or a folder "
-                                                    "of pictures to open as a study, as File > Open folder would (a "
-                                                    "name or a file:// URL)."),
+                                     CommandLine::tr("A picture to open at start, as File > Open image would, or a "
+                                                     "folder of pictures to open as a study, as File > Open folder "
+                                                     "would (a name or a file:// URL)."),
                                      QStringLiteral("[picture]"));
     }
 };
@@ -241,7 +241,7 @@ CommandLine readCommandLine(const QStringList &arguments)
         line.radius = defaultCommandLineRadius();
         if (positional.size() != 2) {
             line.use = CommandLine::Use::Mistake;
-            line.mistake = QCoreApplication::translate("spotra::CommandLine", "--compare takes two marker text files, REFERENCE and COUNT; %1 given.")
+            line.mistake = CommandLine::tr("--compare takes two marker text files, REFERENCE and COUNT; %1 given.")
                                .arg(positional.size());
             return line;
         }
@@ -252,7 +252,7 @@ CommandLine readCommandLine(const QStringList &arguments)
             line.radius = p.parser.value(p.radius).toDouble(&number);
             if (!number || !(line.radius >= 0 && line.radius <= MaxComparisonRadius)) {
                 line.use = CommandLine::Use::Mistake;
-                line.mistake = QCoreApplication::translate("spotra::CommandLine", "--radius takes a number of pixels from 0 to %1, not '%2'.")
+                line.mistake = CommandLine::tr("--radius takes a number of pixels from 0 to %1, not '%2'.")
                                    .arg(MaxComparisonRadius)
                                    .arg(p.parser.value(p.radius));
             }
@@ -261,12 +261,12 @@ CommandLine readCommandLine(const QStringList &arguments)
     }
     if (p.parser.isSet(p.radius)) {
         line.use = CommandLine::Use::Mistake;
-        line.mistake = QCoreApplication::translate("spotra::CommandLine", "--radius belongs to --compare.");
+        line.mistake = CommandLine::tr("--radius belongs to --compare.");
         return line;
     }
     if (positional.size() > 1) {
         line.use = CommandLine::Use::Mistake;
-        line.mistake = QCoreApplication::translate("spotra::CommandLine", "one picture at most, %1 given.").arg(positional.size());
+        line.mistake = CommandLine::tr("one picture at most, %1 given.").arg(positional.size());
         return line;
     }
     line.picture = positional.value(0);
@@ -320,7 +320,7 @@ int answerWithoutWindow(const CommandLine &line)
         }
     case CommandLine::Use::Mistake:
         std::fprintf(stderr, "%s: %s\n", qPrintable(programName()),
-                     qPrintable(QCoreApplication::translate("spotra::CommandLine", "%1 Try --help.").arg(line.mistake)));
+                     qPrintable(CommandLine::tr("%1 Try --help.").arg(line.mistake)));
         return 1;
     case CommandLine::Use::Window:
         break;

@@ -18,10 +18,14 @@ namespace {
 
 // The columns' headers, translated where the table is made.
 const char *const Columns[] = {
-    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Window"),    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Reference"),
-    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Matched"),   QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Missed"),
-    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Extra"),     QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Precision"),
-    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Recall"),    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "F1")};
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Window"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Reference"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Matched"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Missed"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Extra"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Precision"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "Recall"),
+    QT_TRANSLATE_NOOP("spotra::ComparisonPanel", "F1")};
 constexpr int ColumnCount = int(std::size(Columns));
 constexpr int TotalRow = MarkerClassCount;
 

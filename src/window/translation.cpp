@@ -12,7 +12,8 @@ namespace {
 std::unique_ptr<QTranslator> installed(const QLocale &locale, const QString &prefix, const QString &folder)
 {
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(locale, prefix, QStringLiteral("_"), folder) || !QCoreApplication::installTranslator(translator.get()))
+    if (!translator->load(locale, prefix, QStringLiteral("_"), folder)
+        || !QCoreApplication::installTranslator(translator.get()))
         return nullptr;
     return translator;
 }

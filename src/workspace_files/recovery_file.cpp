@@ -28,7 +28,7 @@ KeptCount readRecoveryFile(const QString &path)
         throw AppError::keptCountUnreadable(path, e.message());
     }
     if (!first.startsWith("; "))
-        throw AppError::keptCountUnreadable(path, QCoreApplication::translate("spotra::AppError", "it is no marker text file"));
+        throw AppError::keptCountUnreadable(path, AppError::tr("it is no marker text file"));
     count.pictureName = QString::fromUtf8(first.mid(2));
     return count;
 }

@@ -41,7 +41,10 @@ public:
     }
     static AppError tiffNotValid() { return AppError(tr("TIFF image is not valid")); }
     // what: "5 samples per pixel", "12 bits per sample", "CMYK colour" ...
-    static AppError tiffNotSupported(const QString &what) { return AppError(tr("TIFF with %1 is not supported").arg(what)); }
+    static AppError tiffNotSupported(const QString &what)
+    {
+        return AppError(tr("TIFF with %1 is not supported").arg(what));
+    }
     static AppError pngNotValid() { return AppError(tr("PNG image is not valid")); }
     static AppError outOfMemory() { return AppError(tr("Out of memory")); }
     static AppError fileNotFound() { return AppError(tr("File not found")); }
@@ -70,7 +73,10 @@ public:
         return AppError(tr("The picture of the kept count, %1, cannot be opened: %2").arg(picture, reason));
     }
 
-    static AppError cannotListFolder(const QString &folder) { return AppError(tr("Cannot open folder %1").arg(folder)); }
+    static AppError cannotListFolder(const QString &folder)
+    {
+        return AppError(tr("Cannot open folder %1").arg(folder));
+    }
     static AppError folderHoldsNoPictures(const QString &folder)
     {
         return AppError(tr("The folder %1 holds no pictures").arg(folder));

@@ -2,6 +2,7 @@
 
 #include "model/object_detector.h"
 
+#include <QCoreApplication>
 #include <QString>
 #include <QStringList>
 
@@ -32,6 +33,9 @@ struct CommandLine {
     QString mistake;
 
     bool opensWindow() const { return use == Use::Window; }
+
+    // The help and the mistakes are in the user's language where the program has a translation.
+    Q_DECLARE_TR_FUNCTIONS(spotra::CommandLine)
 };
 
 // The radius of a comparison on the command line when none is given: half the size a marker has
