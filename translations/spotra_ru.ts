@@ -258,6 +258,54 @@
         <source>%1 Try --help.</source>
         <translation>%1 См. --help.</translation>
     </message>
+    <message>
+        <source>Find the objects on the picture, as Edit &gt; Propose markers does, and print them as a marker text file of class R: --propose PICTURE.</source>
+        <translation>Найти объекты на картинке, как это делает Правка &gt; Предложить метки, и вывести их в виде текстового файла меток класса R: --propose PICTURE.</translation>
+    </message>
+    <message>
+        <source>With --propose: the objects&apos; diameter in picture pixels (3 to half the picture&apos;s shorter side; default %1).</source>
+        <translation>С --propose: диаметр объектов в пикселях картинки (от 3 до половины меньшей стороны картинки; по умолчанию %1).</translation>
+    </message>
+    <message>
+        <source>With --propose: bright objects on a dark ground or dark ones on a bright ground (bright or dark; default guessed from the picture).</source>
+        <translation>С --propose: светлые объекты на тёмном фоне или тёмные на светлом (bright или dark; по умолчанию определяется по картинке).</translation>
+    </message>
+    <message>
+        <source>With --propose: the values the objects are seen in (brightness, red, green or blue; default brightness).</source>
+        <translation>С --propose: значения, в которых видны объекты (brightness, red, green или blue; по умолчанию brightness).</translation>
+    </message>
+    <message>
+        <source>With --propose: %1 to %2, higher finds fainter objects (default %3).</source>
+        <translation>С --propose: от %1 до %2, чем больше, тем более слабые объекты находятся (по умолчанию %3).</translation>
+    </message>
+    <message>
+        <source>--diameter takes a whole number of pixels from %1, not &apos;%2&apos;.</source>
+        <translation>--diameter принимает целое число пикселей от %1, а не &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <source>--objects takes bright or dark, not &apos;%1&apos;.</source>
+        <translation>--objects принимает bright или dark, а не &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--channel takes brightness, red, green or blue, not &apos;%1&apos;.</source>
+        <translation>--channel принимает brightness, red, green или blue, а не &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--sensitivity takes a whole number from %1 to %2, not &apos;%3&apos;.</source>
+        <translation>--sensitivity принимает целое число от %1 до %2, а не &apos;%3&apos;.</translation>
+    </message>
+    <message>
+        <source>--compare and --propose go one at a time.</source>
+        <translation>--compare и --propose задаются по одному.</translation>
+    </message>
+    <message>
+        <source>--propose takes one picture; %1 given.</source>
+        <translation>--propose принимает одну картинку; задано: %1.</translation>
+    </message>
+    <message>
+        <source>--%1 belongs to --propose.</source>
+        <translation>--%1 задаётся только вместе с --propose.</translation>
+    </message>
 </context>
 <context>
     <name>spotra::ComparisonPanel</name>

@@ -51,23 +51,23 @@ struct Parser {
                                   .arg(defaultCommandLineRadius()),
                               QStringLiteral("R")};
     QCommandLineOption propose{QStringLiteral("propose"),
-                               QStringLiteral("Find the objects on the picture, as Edit > Propose markers does, and "
-                                              "print them as a marker text file of class R: --propose PICTURE.")};
+                               CommandLine::tr("Find the objects on the picture, as Edit > Propose markers does, and "
+                                               "print them as a marker text file of class R: --propose PICTURE.")};
     QCommandLineOption diameter{QStringLiteral("diameter"),
-                                QStringLiteral("With --propose: the objects' diameter in picture pixels (3 to half "
-                                               "the picture's shorter side; default %1).")
+                                CommandLine::tr("With --propose: the objects' diameter in picture pixels (3 to half "
+                                                "the picture's shorter side; default %1).")
                                     .arg(defaultProposalDiameter()),
                                 QStringLiteral("D")};
     QCommandLineOption objects{QStringLiteral("objects"),
-                               QStringLiteral("With --propose: bright objects on a dark ground or dark ones on a "
-                                              "bright ground (bright or dark; default guessed from the picture)."),
+                               CommandLine::tr("With --propose: bright objects on a dark ground or dark ones on a "
+                                               "bright ground (bright or dark; default guessed from the picture)."),
                                QStringLiteral("bright|dark")};
     QCommandLineOption channel{QStringLiteral("channel"),
-                               QStringLiteral("With --propose: the values the objects are seen in (brightness, "
-                                              "red, green or blue; default brightness)."),
+                               CommandLine::tr("With --propose: the values the objects are seen in (brightness, "
+                                               "red, green or blue; default brightness)."),
                                QStringLiteral("channel")};
     QCommandLineOption sensitivity{QStringLiteral("sensitivity"),
-                                   QStringLiteral("With --propose: %1 to %2, higher finds fainter objects (default %3).")
+                                   CommandLine::tr("With --propose: %1 to %2, higher finds fainter objects (default %3).")
                                        .arg(DetectionSettings::MinSensitivity)
                                        .arg(DetectionSettings::MaxSensitivity)
                                        .arg(DetectionSettings::DefaultSensitivity),
@@ -124,7 +124,7 @@ bool readProposalOptions(const Parser &p, CommandLine &line)
         bool number = false;
         line.detection.diameter = p.parser.value(p.diameter).toInt(&number);
         if (!number || line.detection.diameter < DetectionSettings::MinDiameter)
-            return mistake(QStringLiteral("--diameter takes a whole number of pixels from %1, not '%2'.")
+            return mistake(CommandLine::tr("--diameter takes a whole number of pixels from %1, not '%2'.")
                                .arg(DetectionSettings::MinDiameter)
                                .arg(p.parser.value(p.diameter)));
     }
@@ -135,7 +135,7 @@ bool readProposalOptions(const Parser &p, CommandLine &line)
         else if (value == QLatin1String("dark"))
             line.objects = ObjectPolarity::DarkOnBright;
         else
-            return mistake(QStringLiteral("--objects takes bright or dark, not '%1'.").arg(value));
+            return mistake(CommandLine::tr("--objects takes bright or dark, not '%1'.").arg(value));
     }
     if (p.parser.isSet(p.channel)) {
         static const std::pair<const char *, PictureChannel> channels[] = {{"brightness", PictureChannel::Brightness},
@@ -146,7 +146,7 @@ bool readProposalOptions(const Parser &p, CommandLine &line)
         const auto named = std::find_if(std::begin(channels), std::end(channels),
                                         [&](const auto &c) { return value == QLatin1String(c.first); });
         if (named == std::end(channels))
-            return mistake(QStringLiteral("--channel takes brightness, red, green or blue, not '%1'.").arg(value));
+            return mistake(CommandLine::tr("--channel takes brightness, red, green or blue, not '%1'.").arg(value));
         line.detection.channel = named->second;
     }
     if (p.parser.isSet(p.sensitivity)) {
@@ -154,7 +154,7 @@ bool readProposalOptions(const Parser &p, CommandLine &line)
         line.detection.sensitivity = p.parser.value(p.sensitivity).toInt(&number);
         if (!number || line.detection.sensitivity < DetectionSettings::MinSensitivity ||
             line.detection.sensitivity > DetectionSettings::MaxSensitivity)
-            return mistake(QStringLiteral("--sensitivity takes a whole number from %1 to %2, not '%3'.")
+            return mistake(CommandLine::tr("--sensitivity takes a whole number from %1 to %2, not '%3'.")
                                .arg(DetectionSettings::MinSensitivity)
                                .arg(DetectionSettings::MaxSensitivity)
                                .arg(p.parser.value(p.sensitivity)));
@@ -210,20 +210,20 @@ CommandLine readCommandLine(const QStringList &arguments)
     const QStringList positional = p.parser.positionalArguments();
     if (p.parser.isSet(p.compare) && p.parser.isSet(p.propose)) {
         line.use = CommandLine::Use::Mistake;
-        line.mistake = QStringLiteral("--compare and --propose go one at a time.");
+        line.mistake = CommandLine::tr("--compare and --propose go one at a time.");
         return line;
     }
     if (p.parser.isSet(p.propose)) {
         line.use = CommandLine::Use::Propose;
         if (positional.size() != 1) {
             line.use = CommandLine::Use::Mistake;
-            line.mistake = QStringLiteral("--propose takes one picture; %1 given.").arg(positional.size());
+            line.mistake = CommandLine::tr("--propose takes one picture; %1 given.").arg(positional.size());
             return line;
         }
         line.picture = positional[0];
         if (p.parser.isSet(p.radius)) {
             line.use = CommandLine::Use::Mistake;
-            line.mistake = QStringLiteral("--radius belongs to --compare.");
+            line.mistake = CommandLine::tr("--radius belongs to --compare.");
             return line;
         }
         readProposalOptions(p, line);
@@ -232,7 +232,7 @@ CommandLine readCommandLine(const QStringList &arguments)
     for (const QCommandLineOption *option : {&p.diameter, &p.objects, &p.channel, &p.sensitivity}) {
         if (p.parser.isSet(*option)) {
             line.use = CommandLine::Use::Mistake;
-            line.mistake = QStringLiteral("--%1 belongs to --propose.").arg(option->names().constFirst());
+            line.mistake = CommandLine::tr("--%1 belongs to --propose.").arg(option->names().constFirst());
             return line;
         }
     }

@@ -379,6 +379,10 @@ private slots:
                 << locale << QStringList{"--compare", "missing.txt", "second.txt"} << 1 << ""
                 << (russian ? "Spotra: Не удаётся прочитать подсчёт в missing.txt: Файл не найден"
                             : "Spotra: The count in missing.txt cannot be read: File not found");
+            QTest::addRow("%s, propose, a wrong value", locale)
+                << locale << QStringList{"--propose", "small.bmp", "--objects", "grey"} << 1 << ""
+                << (russian ? "Spotra: --objects принимает bright или dark, а не 'grey'. См. --help."
+                            : "Spotra: --objects takes bright or dark, not 'grey'. Try --help.");
             QTest::addRow("%s, compare", locale)
                 << locale << QStringList{"--compare", "reference.txt", "reference.txt"} << 0
                 << header + "R,2,2,2,0,0,1.000,1.000,1.000,10\r\n" << "";
