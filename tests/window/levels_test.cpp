@@ -78,7 +78,7 @@ private slots:
     {
         WindowFixture w;
         w.ws->openPicture(dimGrey(64, 8), QString());
-        QCOMPARE(w.action("levelsAction")->text(), QStringLiteral("Levels..."));
+        QCOMPARE(w.action("levelsAction")->text(), QStringLiteral("&Levels..."));
         const LevelsControls c = openLevels(w);
         QVERIFY(c.dialog);
         QCOMPARE(c.dialog->windowTitle(), QStringLiteral("Levels"));
@@ -118,7 +118,7 @@ private slots:
         QVERIFY(w.ws->layers().preview.empty());
         QVERIFY((w.ws->layers().levels == Levels{1000, 2000, 1.0}));
         QCOMPARE(shown(*w.ws), previewed); // the whole raster now as previewed
-        QCOMPARE(w.action("undoAction")->text(), QStringLiteral("Undo levels"));
+        QCOMPARE(w.action("undoAction")->text(), QStringLiteral("&Undo levels"));
         w.action("undoAction")->trigger();
         QVERIFY(w.ws->layers().levels == opened);
         QCOMPARE(w.ws->layers().base, baseBefore);

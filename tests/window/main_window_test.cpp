@@ -426,7 +426,8 @@ private slots:
         const QByteArray png = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452");
         QTest::newRow("text named .jpg") << QByteArray("hello\n") << "notes.jpg"
                                          << "JPEG error #53: Not a JPEG file: starts with 0x68 0x65.";
-        QTest::newRow("PNG named .jpg") << png << "photo.jpg" << "JPEG error #53: Not a JPEG file: starts with 0x89 0x50.";
+        // The signature decides the reader before the name does.
+        QTest::newRow("PNG cut short, named .jpg") << png << "photo.jpg" << "PNG image is not valid.";
         QTest::newRow("empty .jpg") << QByteArray() << "empty.jpg" << "JPEG error #42: Empty input file.";
         QTest::newRow("JPEG cut after its start") << QByteArray("\xFF\xD8\xFF", 3) << "cut.jpg"
                                                   << "JPEG error #51: JPEG datastream contains no image.";

@@ -143,7 +143,7 @@ void ProposeMarkersTest::proposalsShowAsRingsAndAddInOneStep()
 
     QTest::mouseClick(f.in<QPushButton>(d, "addProposalsButton"), Qt::LeftButton);
     QCOMPARE(int(f.ws().store().classCount(MarkerClass::R)), 15);
-    QCOMPARE(f.w.action("undoAction")->text(), QStringLiteral("Undo add proposed markers"));
+    QCOMPARE(f.w.action("undoAction")->text(), QStringLiteral("&Undo add proposed markers"));
     f.w.action("undoAction")->trigger();
     QCOMPARE(int(f.ws().store().markerCount()), 0);
 
