@@ -405,7 +405,12 @@ bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
         return false;
     img.req_orientation = ORIENTATION_TOPLEFT;
     const uint32_t w = img.width, h = img.height;
-    constexpr uint32_t BandRows = 64;
+    // Up to 64 rows a band, fewer for a wide picture, never more rows than the picture has: the band
+    // stays within a few megabytes however the width and height are declared.
+    constexpr uint32_t MostBandRows = 64;
+    constexpr size_t MostBandPixels = size_t(1) << 20;
+    const uint32_t BandRows =
+        std::max<uint32_t>(1, std::min<uint32_t>({MostBandRows, h, uint32_t(std::min<size_t>(MostBandRows, MostBandPixels / std::max<uint32_t>(1, w)))}));
     std::vector<uint32_t> band;
     try {
         band.resize(size_t(w) * BandRows);

@@ -2,7 +2,6 @@
 #include "model/count_comparison.h"
 #include "model/object_detector.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <cmath>
@@ -360,11 +359,10 @@ void ObjectDetectorTest::endsQuicklyOnPicturesWithoutObjects()
     QFETCH(int, atMost);
     DetectionSettings settings;
     settings.diameter = diameter;
-    QElapsedTimer clock;
-    clock.start();
+    // A search that does not end fails on the test's time limit; how fast it ends is the detector
+    // benchmark's to say, not a clock's in a test that may run under the sanitizers.
     const auto found = detectObjects(picture, settings);
     QVERIFY2(int(found.size()) <= atMost, qPrintable(QString::number(found.size())));
-    QVERIFY(clock.elapsed() < 5000);
 }
 
 void ObjectDetectorTest::searchesOnlyTheArea()

@@ -184,8 +184,9 @@ void ProposeMarkersTest::badDiameterIsToldInTheDialog()
 
 void ProposeMarkersTest::aSettingsChangeCancelsTheRunningPass()
 {
-    // A picture large enough that a pass takes a while.
-    Fixture f(picture({5000, 4000}, grid(60, 50, 80, 30), 20));
+    // A picture large enough that a pass takes a while and shows its progress, small enough that
+    // the last pass ends soon under the sanitizers too.
+    Fixture f(picture({2400, 2000}, grid(30, 25, 80, 30), 20));
     ProposeDialog *d = f.open();
     QSignalSpy finished(d, &ProposeDialog::searchFinished);
     QVERIFY(d->isSearching());
@@ -194,7 +195,7 @@ void ProposeMarkersTest::aSettingsChangeCancelsTheRunningPass()
     f.in<QSpinBox>(d, "sensitivityBox")->setValue(40);
     f.in<QSpinBox>(d, "sensitivityBox")->setValue(45);
     f.type(f.in<QSpinBox>(d, "objectDiameterBox"), 20);
-    QCOMPARE(f.settle(d), QStringLiteral("3000 proposals"));
+    QCOMPARE(f.settle(d), QStringLiteral("750 proposals"));
     QTest::qWait(200);
     QCOMPARE(finished.count(), 1);
 }
