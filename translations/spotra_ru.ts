@@ -219,6 +219,74 @@
         <source>it is no marker text file</source>
         <translation>это не текстовый файл меток</translation>
     </message>
+    <message>
+        <source>%1 bits per pixel</source>
+        <translation>%1 бит на пиксель</translation>
+    </message>
+    <message>
+        <source>%1 colour planes instead of 1</source>
+        <translation>%1 цветовых плоскостей вместо 1</translation>
+    </message>
+    <message>
+        <source>compression %1 with %2 bits per pixel</source>
+        <translation>сжатие %1 при %2 битах на пиксель</translation>
+    </message>
+    <message>
+        <source>a picture of %1 x %2 pixels</source>
+        <translation>изображение %1 x %2 пикселей</translation>
+    </message>
+    <message>
+        <source>the colour mask 0x%1 is not one run of bits within the pixel</source>
+        <translation>цветовая маска 0x%1 не является одной непрерывной группой битов в пикселе</translation>
+    </message>
+    <message>
+        <source>the file ends inside its file header</source>
+        <translation>файл обрывается внутри заголовка файла</translation>
+    </message>
+    <message>
+        <source>the file does not start with BM</source>
+        <translation>файл не начинается с BM</translation>
+    </message>
+    <message>
+        <source>the file ends inside its information header</source>
+        <translation>файл обрывается внутри информационного заголовка</translation>
+    </message>
+    <message>
+        <source>an information header of %1 bytes</source>
+        <translation>информационный заголовок длиной %1 байт</translation>
+    </message>
+    <message>
+        <source>the file ends inside its bit-field masks</source>
+        <translation>файл обрывается внутри битовых масок</translation>
+    </message>
+    <message>
+        <source>the file ends inside its colour table</source>
+        <translation>файл обрывается внутри таблицы цветов</translation>
+    </message>
+    <message>
+        <source>the file ends before its pixel data</source>
+        <translation>файл обрывается до данных пикселей</translation>
+    </message>
+    <message>
+        <source>the file ends inside its pixel data</source>
+        <translation>файл обрывается внутри данных пикселей</translation>
+    </message>
+    <message>
+        <source>the file ends before the picture does</source>
+        <translation>файл обрывается раньше, чем изображение</translation>
+    </message>
+    <message>
+        <source>the picture has no width or no height</source>
+        <translation>у изображения нет ширины или высоты</translation>
+    </message>
+    <message>
+        <source>the palette picture has no palette</source>
+        <translation>у изображения с палитрой нет палитры</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>файл пуст</translation>
+    </message>
 </context>
 <context>
     <name>spotra::CommandLine</name>

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -27,6 +28,8 @@ struct Reader {
     ByteSource *input = nullptr;
     bool readFailed = false;
     bool outOfMemory = false;
+    bool endedEarly = false;
+    char reason[160] = {}; // libpng's description of its first error
     size_t pos = 0, end = 0;
     png_byte buffer[64 * 1024];
 };
@@ -39,8 +42,10 @@ void readData(png_structp png, png_bytep out, size_t length)
             const qint64 got = r->input->read(reinterpret_cast<char *>(r->buffer), sizeof r->buffer);
             if (got < 0)
                 r->readFailed = true;
-            if (got <= 0)
+            if (got <= 0) {
+                r->endedEarly = true;
                 png_error(png, "no more data");
+            }
             r->pos = 0;
             r->end = size_t(got);
         }
@@ -54,8 +59,11 @@ void readData(png_structp png, png_bytep out, size_t length)
 
 void onError(png_structp png, png_const_charp message)
 {
+    auto *r = static_cast<Reader *>(png_get_error_ptr(png));
     if (std::strstr(message, "memory"))
-        static_cast<Reader *>(png_get_error_ptr(png))->outOfMemory = true;
+        r->outOfMemory = true;
+    if (!r->reason[0])
+        std::snprintf(r->reason, sizeof r->reason, "%s", message);
     png_longjmp(png, 1);
 }
 void onWarning(png_structp, png_const_charp) {}
@@ -177,7 +185,9 @@ void composeRow(const RowForm &form, const png_byte *in, uchar *out)
         throw AppError::streamRead();
     if (r.outOfMemory)
         throw AppError::outOfMemory();
-    throw AppError::pngNotValid();
+    if (r.endedEarly)
+        throw AppError::pngNotValid(AppError::tr("the file ends before the picture does"));
+    throw AppError::pngNotValid(QString::fromLatin1(r.reason));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -33,6 +34,8 @@ struct DeviceHandle {
     QIODevice *device;
     bool readFailed = false;
     bool libraryFailed = false;
+    bool endedEarly = false; // a read asked for bytes past the end of the file
+    char reason[160] = {}; // libtiff's description of its first error
 };
 
 tmsize_t readDevice(thandle_t h, void *buffer, tmsize_t size)
@@ -45,8 +48,10 @@ tmsize_t readDevice(thandle_t h, void *buffer, tmsize_t size)
             d->readFailed = true;
             return -1;
         }
-        if (got == 0)
+        if (got == 0) {
+            d->endedEarly = true;
             break;
+        }
         done += tmsize_t(got);
     }
     return done;
@@ -75,9 +80,12 @@ void noUnmapping(thandle_t, void *, toff_t) {}
 
 // libtiff's errors are noted (the decode fails when a call reports failure), its warnings
 // dropped; returning 1 keeps them from libtiff's own handlers, which write to stderr.
-int noteError(TIFF *, void *user, const char *, const char *, va_list)
+int noteError(TIFF *, void *user, const char *, const char *format, va_list arguments)
 {
-    static_cast<DeviceHandle *>(user)->libraryFailed = true;
+    auto *handle = static_cast<DeviceHandle *>(user);
+    if (!handle->libraryFailed && format)
+        std::vsnprintf(handle->reason, sizeof handle->reason, format, arguments);
+    handle->libraryFailed = true;
     return 1;
 }
 int dropWarning(TIFF *, void *, const char *, const char *, va_list) { return 1; }
@@ -90,11 +98,19 @@ struct OptionsFree {
     void operator()(TIFFOpenOptions *o) const { TIFFOpenOptionsFree(o); }
 };
 
+// Why libtiff failed, in its words, or in ours where its words would be about bytes it missed.
+QString libraryReason(const DeviceHandle &handle)
+{
+    if (handle.endedEarly)
+        return AppError::tr("the file ends before the picture does");
+    return QString::fromLatin1(handle.reason);
+}
+
 [[noreturn]] void failDecoding(const DeviceHandle &handle)
 {
     if (handle.readFailed)
         throw AppError::streamRead();
-    throw AppError::tiffNotValid();
+    throw AppError::tiffNotValid(libraryReason(handle));
 }
 
 std::vector<uint8_t> buffer(tmsize_t size)
@@ -477,7 +493,7 @@ SamplePicture decodeTiff(QIODevice &device)
     TIFF *t = tif.get();
     if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l.height) ||
         l.width == 0 || l.height == 0)
-        throw AppError::tiffNotValid();
+        throw AppError::tiffNotValid(AppError::tr("the picture has no width or no height"));
     if (std::int64_t(l.width) * l.height > MaxPicturePixels)
         throw AppError::outOfMemory();
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &l.bits);
@@ -508,7 +524,7 @@ SamplePicture decodeTiff(QIODevice &device)
             if (handle.readFailed)
                 throw AppError::streamRead();
             if (handle.libraryFailed)
-                throw AppError::tiffNotValid();
+                throw AppError::tiffNotValid(libraryReason(handle));
             throw AppError::tiffNotSupported(photometricName(l.photometric));
         }
         return {out, int(TIFFNumberOfDirectories(t))};
@@ -549,7 +565,7 @@ SamplePicture decodeTiff(QIODevice &device)
     l.wide = l.bits == 32;
     if (l.palette) {
         if (!TIFFGetField(t, TIFFTAG_COLORMAP, &l.map[0], &l.map[1], &l.map[2]))
-            throw AppError::tiffNotValid();
+            throw AppError::tiffNotValid(AppError::tr("the palette picture has no palette"));
         // Old writers put 8-bit values in the 16-bit entries.
         const size_t entries = size_t(1) << l.bits;
         bool eightBit = true;

@@ -25,7 +25,7 @@ SamplePicture readPictureFile(const QString &path)
         }
         QImage picture = isBitmapName(path) ? readBmpFile(path) : readJpegFile(path);
         if (picture.isNull()) // a zero-byte bitmap holds no picture
-            throw AppError::bitmapNotValid();
+            throw AppError::bitmapNotValid(AppError::tr("the file is empty"));
         return {picture, 1};
     });
 }

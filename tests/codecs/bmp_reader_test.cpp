@@ -165,7 +165,8 @@ private slots:
         QTest::addColumn<QString>("message");
         for (const BrokenFixture &f : brokenBitmapFixtures())
             QTest::newRow(f.label) << f.name << f.message;
-        QTest::newRow("JPEG data") << "photo.jpg" << QStringLiteral("Bitmap image is not valid");
+        QTest::newRow("JPEG data") << "photo.jpg"
+                                   << QStringLiteral("Bitmap image is not valid: the file does not start with BM");
     }
     void rejectsBrokenFiles()
     {
@@ -208,9 +209,10 @@ private slots:
             const bool padded = (w * bpp + 31) / 32 * 4 > (w * bpp + 7) / 8;
             QTest::newRow((label + ", whole").constData()) << w << h << bpp << 0 << QString();
             QTest::newRow((label + ", one byte short").constData())
-                << w << h << bpp << 1 << (padded ? QString() : QStringLiteral("Stream read error"));
+                << w << h << bpp << 1 << (padded ? QString() : QStringLiteral("Stream read error: the file ends inside its pixel data"));
             QTest::newRow((label + ", a row short").constData())
-                << w << h << bpp << (w * bpp + 31) / 32 * 4 << QStringLiteral("Stream read error");
+                << w << h << bpp << (w * bpp + 31) / 32 * 4
+                << QStringLiteral("Stream read error: the file ends inside its pixel data");
         }
     }
     void largeFileIsReadInBands()
@@ -293,7 +295,8 @@ private slots:
         // 13 pixels of 24 bits: 39 bytes of pixels and 1 of padding a row.
         const QByteArray whole = fixtureBytes(QStringLiteral("rgb24.bmp"));
         QCOMPARE(decodeBmp(whole.chopped(1)), decodeBmp(whole));
-        QCOMPARE(errorOf([&] { decodeBmp(whole.chopped(2)); }), QStringLiteral("Stream read error"));
+        QCOMPARE(errorOf([&] { decodeBmp(whole.chopped(2)); }),
+                 QStringLiteral("Stream read error: the file ends inside its pixel data"));
     }
 
     void pixelDataOffsetIsHonoured()
@@ -341,7 +344,8 @@ private slots:
     void maskWiderThanPixelIsRejected()
     {
         const QByteArray bytes = bitmapBytes(1, 1, 16, 3, le32({0x1F0000, 0x07E0, 0x001F}), QByteArray(4, '\0'));
-        QCOMPARE(errorOf([&] { decodeBmp(bytes); }), QStringLiteral("Bitmap image is not valid"));
+        QCOMPARE(errorOf([&] { decodeBmp(bytes); }),
+                 QStringLiteral("Bitmap image is not valid: the colour mask 0x001f0000 is not one run of bits within the pixel"));
     }
 
     void hundredMegapixelsOpen()
@@ -373,7 +377,7 @@ private slots:
     void runLengthDataMustStartInsideFile()
     {
         QByteArray bytes = bitmapBytes(4, 4, 8, 1, le32({0}), QByteArray(), 1);
-        QCOMPARE(errorOf([&] { decodeBmp(bytes); }), QStringLiteral("Stream read error"));
+        QCOMPARE(errorOf([&] { decodeBmp(bytes); }), QStringLiteral("Stream read error: the file ends before its pixel data"));
     }
 };
 

@@ -7,6 +7,8 @@
 #include "support/fixtures.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <array>
@@ -154,14 +156,46 @@ private slots:
         QTest::newRow("5 samples") << "five-samples.tif" << "TIFF with 5 samples per pixel is not supported";
         QTest::newRow("12 bits") << "grey12.tif" << "TIFF with 12 bits per sample is not supported";
         QTest::newRow("64-bit float") << "grey-float64.tif" << "TIFF with 64-bit floating-point samples is not supported";
-        QTest::newRow("truncated TIFF") << "truncated.tif" << "TIFF image is not valid";
-        QTest::newRow("truncated PNG") << "truncated.png" << "PNG image is not valid";
+        QTest::newRow("truncated TIFF") << "truncated.tif" << "TIFF image is not valid: the file ends before the picture does";
+        QTest::newRow("truncated PNG") << "truncated.png" << "PNG image is not valid: the file ends before the picture does";
     }
     void refusesWhatCannotBeShown()
     {
         QFETCH(QString, name);
         QFETCH(QString, message);
         QCOMPARE(errorOf([&] { decodeFixture(name); }), message);
+    }
+
+    // A damaged file's message gives the library's own reason.
+    void givesTheLibrarysReason_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("offset");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        // The header chunk's checksum follows the signature and the chunk's 8 + 13 bytes.
+        QTest::newRow("PNG checksum") << "grey8.png" << 29 << QByteArray("\0\0\0\0", 4)
+                                      << "PNG image is not valid: IHDR: CRC error";
+        // The first directory lies right after the header; its first two bytes count its entries.
+        QTest::newRow("TIFF directory of no entries") << "grey8.tif" << 8 << QByteArray("\0\0", 2)
+            << "TIFF image is not valid: Failed to allocate memory for to read TIFF directory (0 elements of 12 bytes each)";
+        QTest::newRow("TIFF directory past the end") << "grey8.tif" << 4 << QByteArray("\xff\xff\xff\x0f", 4)
+                                                     << "TIFF image is not valid: the file ends before the picture does";
+    }
+    void givesTheLibrarysReason()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, offset);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QByteArray content = fixtureBytes(QStringLiteral("codecs/") + name);
+        content.replace(offset, bytes.size(), bytes);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        file.close();
+        QCOMPARE(errorOf([&] { name.endsWith(QLatin1String(".png")) ? readPngFile(path) : readTiffFile(path); }), message);
     }
 
     // A header that claims more than 2^28 pixels is refused before any pixel is allocated.

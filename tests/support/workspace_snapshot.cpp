@@ -58,10 +58,12 @@ QString WorkspaceSnapshot::differenceIn(const Workspace &ws) const
 bool isProgramMessage(const QString &text)
 {
     static const QRegularExpression messages(QStringLiteral(
-        "\\A(Cannot open file .+|Cannot create file .+|Bitmap image is not valid|Stream read error|"
-        "Stream write error|JPEG error #\\d+(: [^\\n]+)?|Out of memory|File not found|Invalid filename|"
-        "File access denied|Too many open files|Invalid numeric input|I/O error \\d+|TIFF image is not valid|"
-        "TIFF with [^\\n]+ is not supported|PNG image is not valid)\\.?(\\nFile: .+)?\\z"));
+        "\\A(Cannot open file .+|Cannot create file .+|Stream write error|Out of memory|File not found|"
+        "Invalid filename|File access denied|Too many open files|Invalid numeric input|I/O error \\d+|"
+        "TIFF with [^\\n]+ is not supported|"
+        // the readers' messages, each with the reader's reason where it gave one
+        "(Bitmap image is not valid|Stream read error|JPEG error #\\d+|TIFF image is not valid|"
+        "PNG image is not valid)(: [^\\n]+)?)\\.?(\\nFile: .+)?\\z"));
     return messages.match(text).hasMatch();
 }
 

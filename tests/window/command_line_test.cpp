@@ -268,7 +268,7 @@ private slots:
         QTest::newRow("propose, missing picture") << QStringList{"--propose", "missing.jpg"} << 1 << ""
                                                   << "Spotra: Cannot open file " + path("missing.jpg");
         QTest::newRow("propose, no picture inside") << QStringList{"--propose", "text.bmp"} << 1 << ""
-                                                    << "Spotra: Bitmap image is not valid";
+                                                    << "Spotra: Bitmap image is not valid: the file does not start with BM";
         QTest::newRow("diameter without propose") << QStringList{"--diameter", "9", "small.jpg"} << 1 << ""
                                                   << "Spotra: --diameter belongs to --propose. Try --help.";
         QTest::newRow("compare and propose") << QStringList{"--propose", "small.jpg", "--compare"} << 1 << ""

@@ -509,7 +509,7 @@ private slots:
         putFileBytes(path("broken.bmp"), "BM\x10");
         w.prompts.answer(path("broken.bmp"));
         w.action("openMaskAction")->trigger();
-        QCOMPARE(w.prompts.errors.value(0).second, "Stream read error.\nFile: " + path("broken.bmp"));
+        QCOMPARE(w.prompts.errors.value(0).second, "Stream read error: the file ends inside its file header.\nFile: " + path("broken.bmp"));
         QCOMPARE(w.ws->layers().staticPixel(3, 4), qRgb(0, 0, 255));
         checkPictureDialogsRestored(w);
     }

@@ -570,7 +570,8 @@ private slots:
         w.action("openImageAction")->trigger();
         QCOMPARE(w.prompts.errors.size(), 1);
         QCOMPARE(w.prompts.errors[0].first, WindowFixture::Title);
-        QCOMPARE(w.prompts.errors[0].second, "Bitmap image is not valid.\nFile: " + path("text.bmp"));
+        QCOMPARE(w.prompts.errors[0].second,
+                 "Bitmap image is not valid: the file does not start with BM.\nFile: " + path("text.bmp"));
         QCOMPARE(w.window->windowTitle(), "[Empty] - " + WindowFixture::Title);
         QVERIFY(w.ws->pictureFileName().isEmpty());
         QCOMPARE(w.ws->store().markerCount(), 1);
@@ -603,13 +604,17 @@ private slots:
         QTest::newRow("text named .jpg") << QByteArray("hello\n") << "notes.jpg"
                                          << "JPEG error #53: Not a JPEG file: starts with 0x68 0x65.";
         // The signature decides the reader before the name does.
-        QTest::newRow("PNG cut short, named .jpg") << png << "photo.jpg" << "PNG image is not valid.";
+        QTest::newRow("PNG cut short, named .jpg") << png << "photo.jpg" << "PNG image is not valid: the file ends before the picture does.";
         QTest::newRow("empty .jpg") << QByteArray() << "empty.jpg" << "JPEG error #42: Empty input file.";
         QTest::newRow("JPEG cut after its start") << QByteArray("\xFF\xD8\xFF", 3) << "cut.jpg"
                                                   << "JPEG error #51: JPEG datastream contains no image.";
         QTest::newRow("text named .bmp") << QByteArray("hello, this is no bitmap\n") << "notes.bmp"
-                                         << "Bitmap image is not valid.";
-        QTest::newRow("bitmap cut in its header") << QByteArray("BM\x10\x00", 4) << "cut.bmp" << "Stream read error.";
+                                         << "Bitmap image is not valid: the file does not start with BM.";
+        QTest::newRow("bitmap cut in its header") << QByteArray("BM\x10\x00", 4) << "cut.bmp"
+                                                  << "Stream read error: the file ends inside its file header.";
+        QByteArray tiff("II*\0\x08\0\0\0", 8);
+        QTest::newRow("TIFF whose directory is missing") << tiff << "cells.tif"
+                                                         << "TIFF image is not valid: the file ends before the picture does.";
     }
     void errorBoxSaysWhyAndNamesTheFile()
     {

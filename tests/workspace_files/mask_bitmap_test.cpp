@@ -380,8 +380,8 @@ private slots:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("message");
         QTest::newRow("not a bitmap") << QByteArray("just some text, long enough for a header ....................")
-                                      << "Bitmap image is not valid";
-        QTest::newRow("shorter than the file header") << QByteArray("BM\x10\x00", 4) << "Stream read error";
+                                      << "Bitmap image is not valid: the file does not start with BM";
+        QTest::newRow("shorter than the file header") << QByteArray("BM\x10\x00", 4) << "Stream read error: the file ends inside its file header";
         QTest::newRow("missing file") << QByteArray() << "Cannot open file %1";
     }
     void failedOpenLeavesTheStaticLayer()

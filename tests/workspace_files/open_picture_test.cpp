@@ -163,7 +163,7 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message"); // empty: opens
-        const QString notValid = QStringLiteral("Bitmap image is not valid");
+        const QString notValid = QStringLiteral("Bitmap image is not valid: the file does not start with BM");
         QTest::newRow(".bmp") << "rgb24.bmp" << "p.bmp" << QString();
         QTest::newRow(".Bmp") << "rgb24.bmp" << "p.Bmp" << QString();
         QTest::newRow(".BMP") << "rgb24.bmp" << "p.BMP" << QString();
@@ -214,10 +214,10 @@ private slots:
         // A name's extension alone does not make a PNG: without the signature, the name's rule
         // (JPEG for every name but ".BMP") reads it.
         QTest::newRow("no PNG under a .png name") << "codecs/not-png.png" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x74 0x68");
-        QTest::newRow("truncated TIFF") << "codecs/truncated.tif" << QStringLiteral("TIFF image is not valid");
+        QTest::newRow("truncated TIFF") << "codecs/truncated.tif" << QStringLiteral("TIFF image is not valid: the file ends before the picture does");
         QTest::newRow("TIFF of 5 samples") << "codecs/five-samples.tif"
                                            << QStringLiteral("TIFF with 5 samples per pixel is not supported");
-        QTest::newRow("truncated PNG") << "codecs/truncated.png" << QStringLiteral("PNG image is not valid");
+        QTest::newRow("truncated PNG") << "codecs/truncated.png" << QStringLiteral("PNG image is not valid: the file ends before the picture does");
         QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION, "Too many progressive scans for a picture of this size");
         QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg");
     }
@@ -288,7 +288,7 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("bitmap") << "empty.bmp" << QStringLiteral("Bitmap image is not valid");
+        QTest::newRow("bitmap") << "empty.bmp" << QStringLiteral("Bitmap image is not valid: the file is empty");
         QTest::newRow("JPEG") << "empty.jpg" << jpegErrorText(JERR_INPUT_EMPTY, "Empty input file");
     }
     void zeroByteFile()

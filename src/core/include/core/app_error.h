@@ -30,22 +30,33 @@ public:
 
     static AppError cannotOpenFile(const QString &path) { return AppError(tr("Cannot open file %1").arg(path)); }
     static AppError cannotCreateFile(const QString &path) { return AppError(tr("Cannot create file %1").arg(path)); }
-    static AppError bitmapNotValid() { return AppError(tr("Bitmap image is not valid")); }
-    static AppError streamRead() { return AppError(tr("Stream read error")); }
+    // reason, here and below: what exactly is wrong with the file, where the reader knows it.
+    static AppError bitmapNotValid(const QString &reason = QString())
+    {
+        return withReason(tr("Bitmap image is not valid"), reason);
+    }
+    static AppError streamRead(const QString &reason = QString()) { return withReason(tr("Stream read error"), reason); }
     static AppError streamWrite() { return AppError(tr("Stream write error")); }
     // libjpeg's message number, and its own description of the failure where there is one.
     static AppError jpegError(int code, const QString &reason = QString())
     {
-        const QString text = tr("JPEG error #%1").arg(code);
-        return AppError(reason.isEmpty() ? text : text + QStringLiteral(": ") + reason);
+        return withReason(tr("JPEG error #%1").arg(code), reason);
     }
-    static AppError tiffNotValid() { return AppError(tr("TIFF image is not valid")); }
+    // libtiff's own description of the failure, where it gave one.
+    static AppError tiffNotValid(const QString &reason = QString())
+    {
+        return withReason(tr("TIFF image is not valid"), reason);
+    }
     // what: "5 samples per pixel", "12 bits per sample", "CMYK colour" ...
     static AppError tiffNotSupported(const QString &what)
     {
         return AppError(tr("TIFF with %1 is not supported").arg(what));
     }
-    static AppError pngNotValid() { return AppError(tr("PNG image is not valid")); }
+    // libpng's own description of the failure, where it gave one.
+    static AppError pngNotValid(const QString &reason = QString())
+    {
+        return withReason(tr("PNG image is not valid"), reason);
+    }
     static AppError outOfMemory() { return AppError(tr("Out of memory")); }
     static AppError fileNotFound() { return AppError(tr("File not found")); }
     static AppError invalidFilename() { return AppError(tr("Invalid filename")); }
@@ -98,6 +109,12 @@ public:
     }
 
 private:
+    // "message: reason", or the message alone when there is no reason.
+    static AppError withReason(const QString &message, const QString &reason)
+    {
+        return AppError(reason.isEmpty() ? message : message + QStringLiteral(": ") + reason);
+    }
+
     QString m_message;
     QString m_fileName;
 };
