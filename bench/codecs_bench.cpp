@@ -231,7 +231,8 @@ void BM_LevelsPreviewStep(benchmark::State &state)
 }
 BENCHMARK(BM_LevelsPreviewStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
-// Accepting levels: the whole 100 MP shown raster recomputed, against a memcpy of it.
+// Accepting levels: the whole 100 MP shown raster recomputed, against a memcpy of it. Wall
+// clocks: the raster is recomputed on every core, and the user waits for the last of them.
 void BM_LevelsAccept(benchmark::State &state)
 {
     Workspace &ws = grey16Workspace();
@@ -240,12 +241,12 @@ void BM_LevelsAccept(benchmark::State &state)
     std::memset(copy.get(), 0, size_t(base.sizeInBytes()));
     double memcpyBest = 1e300;
     for (int i = 0; i < 3; ++i)
-        memcpyBest = std::min(memcpyBest, timed([&] { std::memcpy(copy.get(), base.constBits(), size_t(base.sizeInBytes())); }).cpu);
+        memcpyBest = std::min(memcpyBest, timed([&] { std::memcpy(copy.get(), base.constBits(), size_t(base.sizeInBytes())); }).wall);
     int black = 100;
-    const double ours = runBest(state, [&] {
+    const double ours = runBestLap(state, [&] {
         ws.setLevels({black, 3000, 1.2});
         black = black == 100 ? 200 : 100;
-    });
+    }).wall;
     state.counters["memcpy_ms"] = memcpyBest * 1000;
     state.counters["x_memcpy"] = ours / memcpyBest;
 }

@@ -6,7 +6,7 @@
 #   --with-bench-references also scikit-image, the detector benchmark's reference
 set -euo pipefail
 packages=(cmake g++ make qt6-base-dev qt6-tools-dev qt6-l10n-tools qt6-translations-l10n libgl-dev
-          libjpeg62-turbo-dev libtiff-dev libpng-dev zlib1g-dev libbenchmark-dev fonts-liberation2 desktop-file-utils appstream dpkg-dev file ccache python3-pil python3)
+          libjpeg62-turbo-dev libtiff-dev libpng-dev libdeflate-dev pkgconf libbenchmark-dev fonts-liberation2 desktop-file-utils appstream dpkg-dev file ccache python3-pil python3)
 case "${1:-}" in
 --with-display-tools) packages+=(xvfb xauth x11-apps imagemagick xdotool) ;;
 --with-fixture-writers) packages+=(python3-pil libtiff-tools imagemagick) ;;

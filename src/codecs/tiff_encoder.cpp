@@ -9,20 +9,21 @@
 #include <limits>
 #include <vector>
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 namespace spotra {
 
 // The file is written as it is composed: the 8-byte header, each band as one Deflate strip, and
-// at the end the directory, whose place the header's last four bytes are then set to. zlib is
-// used directly: libtiff would have to seek in the file while writing it.
+// at the end the directory, whose place the header's last four bytes are then set to. The strips
+// are compressed whole by libdeflate (as libtiff itself does, several times faster than zlib's
+// streaming); libtiff is not used for writing, as it would have to seek in the file.
 
 struct TiffEncoder::State {
-    z_stream zs;
-    bool zsReady = false;
+    libdeflate_compressor *compressor = nullptr;
     std::uint64_t written = 0;
     std::vector<std::uint32_t> stripOffsets, stripSizes;
-    std::vector<unsigned char> out; // one compressed strip
+    std::vector<unsigned char> rows; // one band's rows without the raster's row padding
+    std::vector<unsigned char> out;  // one compressed strip
 };
 
 namespace {
@@ -60,12 +61,15 @@ TiffEncoder::TiffEncoder(int width, int height) : d(new State), m_width(width), 
     m_band = QImage(width, std::min(rowsPerBand(width), height), QImage::Format_RGB888);
     if (m_band.isNull())
         throw AppError::outOfMemory();
-    std::memset(&d->zs, 0, sizeof d->zs);
-    if (deflateInit(&d->zs, Z_DEFAULT_COMPRESSION) != Z_OK)
+    // zlib's default level, as libtiff's.
+    d->compressor = libdeflate_alloc_compressor(6);
+    if (!d->compressor)
         throw AppError::outOfMemory();
-    d->zsReady = true;
+    const size_t bandBytes = size_t(width) * 3 * size_t(m_band.height());
     try {
-        d->out.resize(deflateBound(&d->zs, uLong(qsizetype(width) * 3 * m_band.height())));
+        if (m_band.bytesPerLine() != qsizetype(width) * 3)
+            d->rows.resize(bandBytes);
+        d->out.resize(libdeflate_zlib_compress_bound(d->compressor, bandBytes));
     } catch (const std::bad_alloc &) {
         throw AppError::outOfMemory();
     }
@@ -73,8 +77,8 @@ TiffEncoder::TiffEncoder(int width, int height) : d(new State), m_width(width), 
 
 TiffEncoder::~TiffEncoder()
 {
-    if (d->zsReady)
-        deflateEnd(&d->zs);
+    if (d->compressor)
+        libdeflate_free_compressor(d->compressor);
 }
 
 QRect TiffEncoder::nextBand() const
@@ -93,17 +97,18 @@ void TiffEncoder::writeBand(ByteSink &sink)
         d->written = 8;
     }
     const int rows = nextBand().height();
-    const qsizetype rowBytes = qsizetype(m_width) * 3;
-    deflateReset(&d->zs);
-    d->zs.next_out = d->out.data();
-    d->zs.avail_out = uInt(d->out.size());
-    for (int r = 0; r < rows; ++r) {
-        d->zs.next_in = m_band.scanLine(r);
-        d->zs.avail_in = uInt(rowBytes);
-        if (deflate(&d->zs, r + 1 == rows ? Z_FINISH : Z_NO_FLUSH) == Z_STREAM_ERROR || d->zs.avail_in != 0)
-            throw AppError::tiffNotValid();
+    const size_t rowBytes = size_t(m_width) * 3;
+    const unsigned char *pixels = m_band.constBits();
+    if (!d->rows.empty()) {
+        for (int r = 0; r < rows; ++r)
+            std::memcpy(d->rows.data() + size_t(r) * rowBytes, m_band.constScanLine(r), rowBytes);
+        pixels = d->rows.data();
     }
-    const std::uint64_t size = d->zs.total_out;
+    // The bound is the compressor's own for a band: it cannot run out of room.
+    const std::uint64_t size =
+        libdeflate_zlib_compress(d->compressor, pixels, rowBytes * size_t(rows), d->out.data(), d->out.size());
+    if (size == 0)
+        throw AppError::outOfMemory();
     if (d->written + size > MaxClassicFile)
         throw AppError::outOfMemory();
     if (!sink.write(reinterpret_cast<const char *>(d->out.data()), qsizetype(size)))

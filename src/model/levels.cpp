@@ -1,8 +1,11 @@
 #include "model/levels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 namespace spotra {
 
@@ -129,17 +132,29 @@ std::vector<uchar> levelsTable(const Levels &levels, int maximum, bool inverted)
     return table;
 }
 
-void showSamples(const QImage &samples, const std::vector<uchar> &table, const QRect &area, QImage &shown)
+namespace {
+
+// Rows top..bottom of the area's columns x0 .. x0 + w - 1, shown through the table.
+void showRows(const QImage &samples, const uchar *t, int x0, int w, int top, int bottom, QImage &shown)
 {
-    const int x0 = area.left(), w = area.width();
-    const uchar *t = table.data();
-    for (int y = area.top(); y <= area.bottom(); ++y) {
+    static_assert(std::endian::native == std::endian::little, "the grey rows are written as little-endian words");
+    for (int y = top; y <= bottom; ++y) {
         uchar *out = shown.scanLine(y) + 3 * std::ptrdiff_t(x0);
         const uchar *line = samples.constScanLine(y);
         switch (samples.format()) {
         case QImage::Format_Grayscale16: {
             const auto *s = reinterpret_cast<const std::uint16_t *>(line) + x0;
-            for (int x = 0; x < w; ++x, out += 3)
+            int x = 0;
+            // Four pixels, twelve bytes, in two stores.
+            for (; x + 4 <= w; x += 4, out += 12) {
+                const std::uint64_t a = t[s[x]] * 0x010101ull, b = t[s[x + 1]] * 0x010101ull;
+                const std::uint64_t c = t[s[x + 2]] * 0x010101ull, d = t[s[x + 3]] * 0x010101ull;
+                const std::uint64_t low = a | b << 24 | c << 48;
+                const auto high = std::uint32_t(c >> 16 | d << 8);
+                std::memcpy(out, &low, 8);
+                std::memcpy(out + 8, &high, 4);
+            }
+            for (; x < w; ++x, out += 3)
                 out[0] = out[1] = out[2] = t[s[x]];
             break;
         }
@@ -160,6 +175,36 @@ void showSamples(const QImage &samples, const std::vector<uchar> &table, const Q
         }
         }
     }
+}
+
+// Below this many pixels a thread costs more than it saves.
+constexpr qint64 PixelsForThreads = qint64(1) << 20;
+
+} // namespace
+
+void showSamples(const QImage &samples, const std::vector<uchar> &table, const QRect &area, QImage &shown)
+{
+    if (area.isEmpty())
+        return;
+    const int threads = qint64(area.width()) * area.height() < PixelsForThreads
+                            ? 1
+                            : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(area.height(), 8));
+    shown.bits(); // a shared raster is copied here, once, not by the threads below
+    // Each thread takes a run of rows; the calling thread the last.
+    std::vector<std::thread> helpers;
+    const int rowsEach = (area.height() + threads - 1) / threads;
+    int top = area.top();
+    for (int i = 1; i < threads && top + rowsEach <= area.bottom(); ++i, top += rowsEach) {
+        try {
+            helpers.emplace_back(showRows, std::cref(samples), table.data(), area.left(), area.width(), top,
+                                 top + rowsEach - 1, std::ref(shown));
+        } catch (const std::system_error &) {
+            break; // no thread to spare: this one does the rest
+        }
+    }
+    showRows(samples, table.data(), area.left(), area.width(), top, area.bottom(), shown);
+    for (auto &h : helpers)
+        h.join();
 }
 
 void showSampleColumns(const QImage &samples, const std::vector<uchar> &table, int y, const int *columns, int n,

@@ -1,4 +1,5 @@
 #include "model/image_layers.h"
+#include "model/levels.h"
 #include "model/workspace.h"
 #include "support/checks.h"
 #include "support/grid_reference.h"
@@ -26,6 +27,29 @@ bool allBytes(const QImage &img, uchar value)
             if (img.constScanLine(y)[x] != value)
                 return false;
     return true;
+}
+
+// Samples of the given format whose every value differs from its neighbours'.
+QImage sampledPicture(int w, int h, QImage::Format format)
+{
+    QImage img(w, h, format);
+    for (int y = 0; y < h; ++y) {
+        uchar *line = img.scanLine(y);
+        switch (format) {
+        case QImage::Format_Grayscale16:
+            for (int x = 0; x < w; ++x)
+                reinterpret_cast<quint16 *>(line)[x] = quint16(x * 977 + y * 131);
+            break;
+        case QImage::Format_RGBX64:
+            for (int x = 0; x < 4 * w; ++x)
+                reinterpret_cast<quint16 *>(line)[x] = x % 4 == 3 ? 0xFFFF : quint16(x * 613 + y * 59);
+            break;
+        default:
+            for (int x = 0; x < 3 * w; ++x)
+                line[x] = uchar(x * 7 + y * 13);
+        }
+    }
+    return img;
 }
 
 } // namespace
@@ -60,6 +84,40 @@ private slots:
         Workspace ws;
         ws.reset(spacing);
         VERIFY_NO_PROBLEM(shownGridProblem(ws, spacing));
+    }
+
+    // Levels reach every pixel of the shown picture, however the work is shared out (large
+    // pictures are shown on several threads) and whatever the width (pixels go four at a time).
+    void levelsShowEveryPixel_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<int>("format");
+        for (const QSize size : {QSize(5, 3), QSize(1031, 1100), QSize(1, 1200000)}) {
+            const QByteArray label = QByteArray::number(size.width()) + " x " + QByteArray::number(size.height());
+            QTest::newRow("grey 16 " + label) << size << int(QImage::Format_Grayscale16);
+            QTest::newRow("colour 16 " + label) << size << int(QImage::Format_RGBX64);
+            QTest::newRow("colour 8 " + label) << size << int(QImage::Format_RGB888);
+        }
+    }
+    void levelsShowEveryPixel()
+    {
+        QFETCH(QSize, size);
+        QFETCH(int, format);
+        ImageLayers layers;
+        const QImage samples = sampledPicture(size.width(), size.height(), QImage::Format(format));
+        setPictureSamples(layers, samples);
+        const int maximum = sampleMaximum(samples);
+        const Levels levels{maximum / 10, maximum - maximum / 7, 1.3};
+        showLevels(layers, levels);
+        const std::vector<uchar> table = levelsTable(levels, maximum, false);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x) {
+                const std::array<int, 3> own = samplesAt(samples, x, y);
+                const QRgb shown = layers.basePixel(x, y);
+                const QRgb wanted = qRgb(table[size_t(own[0])], table[size_t(own[1])], table[size_t(own[2])]);
+                if (shown != wanted)
+                    QFAIL(qPrintable(QStringLiteral("(%1, %2): %3, not %4").arg(x).arg(y).arg(shown, 8, 16).arg(wanted, 8, 16)));
+            }
     }
 
     void invertTwiceRestores()
