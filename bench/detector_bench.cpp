@@ -177,18 +177,26 @@ void BM_Detect_24MP(benchmark::State &state)
 }
 BENCHMARK(BM_Detect_24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The preview with "Only the visible part": a 1600 x 1000 view of the 24 MP picture.
+// The preview with "Only the visible part": a 1600 x 1000 view of the 24 MP picture, each pass
+// after a change of the sensitivity, with the working memory kept from pass to pass as the
+// proposal dialog keeps it.
 void BM_Detect_View1600x1000(benchmark::State &state)
 {
     const NucleiPicture &n = nucleiPicture();
     DetectionSettings settings;
     settings.diameter = Diameter;
     const QRect view(2200, 1500, 1600, 1000);
+    DetectionBuffers buffers;
+    DetectionControl control;
+    control.buffers = &buffers;
     double best = 1e9, bestCpu = 1e9;
     size_t found = 0;
     for (auto _ : state) {
+        settings.sensitivity = settings.sensitivity == DetectionSettings::DefaultSensitivity
+                                   ? DetectionSettings::DefaultSensitivity + 1
+                                   : DetectionSettings::DefaultSensitivity;
         const double cpu0 = processCpuSeconds();
-        const double s = wallSeconds([&] { found = detectObjects(n.picture, settings, view).size(); });
+        const double s = wallSeconds([&] { found = detectObjects(n.picture, settings, view, control).size(); });
         bestCpu = std::min(bestCpu, processCpuSeconds() - cpu0);
         best = std::min(best, s);
         state.SetIterationTime(s);

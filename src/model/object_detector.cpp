@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,8 +21,10 @@
 // Work is done on one grey byte a pixel of the area. Large diameters are searched on that grey
 // averaged over blocks of f x f pixels, so the finest scale stays between 3 and 6 working pixels
 // and the cost does not grow with the diameter. The working picture is cut into tiles with
-// margins wide enough for every filter, so each tile's core comes out as if the whole picture were filtered
-// at once; the tiles go to one worker thread per core (at most four, which bounds the memory).
+// margins wide enough for every filter, so each tile's core comes out as if the whole picture were
+// filtered at once, whatever the tiling; the tiles go to one worker thread per core (at most four).
+// Each scale is blurred only as far around the core as the later scales and the maxima read, and
+// the tiles are as large as a fixed memory budget allows, so little work goes into the margins.
 // Outside the area the picture is mirrored.
 
 namespace spotra {
@@ -29,8 +32,11 @@ namespace spotra {
 namespace {
 
 constexpr int ScaleCount = 5;
-constexpr int TileCore = 512;     // working pixels of a tile's core, across and down
-constexpr int MaxWorkers = 4;     // each holds about 7 tile rasters of floats
+constexpr int MaxWorkers = 4;
+// Each worker holds this many tile rasters of floats (two blurs, the row pass, three responses);
+// all of them together at most RasterBudget bytes.
+constexpr int RastersPerWorker = 6;
+constexpr double RasterBudget = 56.0 * 1024 * 1024;
 // The finest scale spans at least this many working pixels. On a coarser grid a faint object
 // beside a bright one, whose maximum is a small bump on the bright one's flank, and the gap
 // between two touching objects fall between the samples and are lost.
@@ -70,7 +76,15 @@ struct Plan {
     std::array<float, ScaleCount> sigma{};         // working pixels
     std::array<float, ScaleCount> radius{};        // blob radius, picture pixels
     std::array<std::vector<float>, ScaleCount> kernels; // each scale from the one before
-    int margin = 0;
+    // How far around a tile's core (working pixels) each scale's response and blur are needed:
+    // the response for the maxima and the edge test (curveSpan), the blur for the response and
+    // for the next scale's blur.
+    std::array<int, ScaleCount> curveSpan{};
+    std::array<int, ScaleCount> responseReach{};
+    std::array<int, ScaleCount> blurReach{};
+    int margin = 0; // the source around the core: what the first blur reads
+
+    int taps(int s) const { return int(kernels[s].size() / 2); }
 };
 
 std::vector<float> gaussianKernel(float sigma)
@@ -98,12 +112,185 @@ Plan makePlan(int diameter)
         p.radius[s] = float(sigma * std::sqrt(2.0));
         const double step = std::sqrt(std::max(0.0, double(p.sigma[s]) * p.sigma[s] - previous * previous));
         p.kernels[s] = gaussianKernel(float(std::max(step, 0.3)));
-        p.margin += int(p.kernels[s].size() / 2);
+        p.curveSpan[s] = std::max(1, int(std::lround(p.sigma[s])));
+        p.responseReach[s] = p.curveSpan[s]; // covers the maxima's neighbours too
         previous = p.sigma[s];
     }
-    p.margin += 2; // the Laplacian's neighbours and the maxima's neighbours
+    p.blurReach[ScaleCount - 1] = p.responseReach[ScaleCount - 1] + 1; // the Laplacian's neighbours
+    for (int s = ScaleCount - 2; s >= 0; --s)
+        p.blurReach[s] = std::max(p.responseReach[s] + 1, p.blurReach[s + 1] + p.taps(s + 1));
+    p.margin = p.blurReach[0] + p.taps(0);
     return p;
 }
+
+// How the working picture is cut into tiles: cols x rows tiles whose cores are at most
+// coreWidth x coreHeight working pixels.
+struct Tiling {
+    int cols = 1;
+    int rows = 1;
+    int coreWidth = 1;
+    int coreHeight = 1;
+};
+
+// The tiling that keeps every raster within the budget and asks the least of the busiest worker:
+// fewer, larger tiles spend less on margins, and a tile count that the workers share evenly ends
+// sooner than one that leaves one worker a last tile alone.
+Tiling chooseTiling(int workWidth, int workHeight, int margin, int workers)
+{
+    const double maxFloats = RasterBudget / (double(workers) * RastersPerWorker * sizeof(float));
+    const auto cut = [](int length, int parts) { return (length + parts - 1) / parts; };
+    Tiling best;
+    double bestCost = -1;
+    for (int cols = 1; cols <= std::min(workWidth, 1024); ++cols) {
+        const int coreWidth = cut(workWidth, cols);
+        if (cols > 1 && cut(workWidth, cols - 1) == coreWidth)
+            continue;
+        const double rasterWidth = coreWidth + 2.0 * margin;
+        // The fewest rows that fit, and a few more in case they share out better.
+        const int fewestRows = std::max(1, int(std::ceil(workHeight / std::max(1.0, maxFloats / rasterWidth - 2.0 * margin))));
+        for (int rows = fewestRows; rows <= std::min(workHeight, fewestRows + workers); ++rows) {
+            const int coreHeight = cut(workHeight, rows);
+            const double floats = rasterWidth * (coreHeight + 2.0 * margin);
+            if (floats > maxFloats)
+                continue;
+            const int tiles = cut(workWidth, coreWidth) * cut(workHeight, coreHeight);
+            const double cost = std::ceil(double(tiles) / workers) * floats;
+            if (bestCost < 0 || cost < bestCost) {
+                bestCost = cost;
+                best = {cut(workWidth, coreWidth), cut(workHeight, coreHeight), coreWidth, coreHeight};
+            }
+        }
+    }
+    if (bestCost < 0) // a margin too wide for the budget: the smallest tiles that make sense
+        best = {cut(workWidth, 64), cut(workHeight, 64), std::min(workWidth, 64), std::min(workHeight, 64)};
+    return best;
+}
+
+// The filters' inner loops, compiled for the widest vector unit the processor has (chosen when the
+// program starts). Their sums are taken in the same order on every processor, and the file is
+// compiled without fused multiply-adds, so every processor finds the same objects.
+#if defined(__x86_64__) && defined(__has_attribute)
+#if __has_attribute(target_clones)
+#define SPOTRA_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
+#endif
+#ifndef SPOTRA_WIDEST_VECTORS
+#define SPOTRA_WIDEST_VECTORS
+#endif
+
+// Sixteen floats: one AVX-512 register, two AVX or four SSE ones. Sums kept in such blocks cost
+// one load, one multiply and one add a tap.
+typedef float FloatBlock __attribute__((vector_size(64)));
+constexpr int BlockFloats = 16;
+
+// out[x] = k[0] first[x] + k[1] first[x + step] + ... + k[taps - 1] first[x + (taps - 1) step], summed
+// in that order, for x in [x0, x1): one row of a separable filter across (step 1) or down (step
+// the row length).
+SPOTRA_WIDEST_VECTORS
+void weightedSum(const float *first, std::ptrdiff_t step, const float *k, int taps, float *out, int x0, int x1)
+{
+    int x = x0;
+    for (; x + 4 * BlockFloats <= x1; x += 4 * BlockFloats) {
+        FloatBlock a0, a1, a2, a3, v;
+        const float *p = first + x;
+        __builtin_memcpy(&v, p, sizeof v);
+        a0 = k[0] * v;
+        __builtin_memcpy(&v, p + BlockFloats, sizeof v);
+        a1 = k[0] * v;
+        __builtin_memcpy(&v, p + 2 * BlockFloats, sizeof v);
+        a2 = k[0] * v;
+        __builtin_memcpy(&v, p + 3 * BlockFloats, sizeof v);
+        a3 = k[0] * v;
+        for (int i = 1; i < taps; ++i) {
+            p += step;
+            const float w = k[i];
+            __builtin_memcpy(&v, p, sizeof v);
+            a0 += w * v;
+            __builtin_memcpy(&v, p + BlockFloats, sizeof v);
+            a1 += w * v;
+            __builtin_memcpy(&v, p + 2 * BlockFloats, sizeof v);
+            a2 += w * v;
+            __builtin_memcpy(&v, p + 3 * BlockFloats, sizeof v);
+            a3 += w * v;
+        }
+        __builtin_memcpy(out + x, &a0, sizeof a0);
+        __builtin_memcpy(out + x + BlockFloats, &a1, sizeof a1);
+        __builtin_memcpy(out + x + 2 * BlockFloats, &a2, sizeof a2);
+        __builtin_memcpy(out + x + 3 * BlockFloats, &a3, sizeof a3);
+    }
+    // The rest a block at a time; a last part block overlaps the one before, which only computes
+    // some sums twice.
+    if (x < x1 && x1 - x0 >= BlockFloats) {
+        while (x < x1) {
+            x = std::min(x, x1 - BlockFloats);
+            FloatBlock a, v;
+            const float *p = first + x;
+            __builtin_memcpy(&v, p, sizeof v);
+            a = k[0] * v;
+            for (int i = 1; i < taps; ++i) {
+                p += step;
+                __builtin_memcpy(&v, p, sizeof v);
+                a += k[i] * v;
+            }
+            __builtin_memcpy(out + x, &a, sizeof a);
+            x += BlockFloats;
+        }
+    }
+    for (; x < x1; ++x) {
+        const float *p = first + x;
+        float a = k[0] * *p;
+        for (int i = 1; i < taps; ++i) {
+            p += step;
+            a += k[i] * *p;
+        }
+        out[x] = a;
+    }
+}
+
+// -sigma^2 times the five-point Laplacian, for x in [x0, x1) of a row: positive at the middle of
+// a bright blob.
+SPOTRA_WIDEST_VECTORS
+void scaledLaplacian(const float *row, std::ptrdiff_t stride, float sigma2, float *out, int x0, int x1)
+{
+    const float *up = row - stride;
+    const float *down = row + stride;
+    for (int x = x0; x < x1; ++x)
+        out[x] = sigma2 * (4.0f * row[x] - row[x - 1] - row[x + 1] - up[x] - down[x]);
+}
+
+// The noise histogram's bin of |I * N| / 6 for x in [0, count) of a row (see countPixelNoise).
+SPOTRA_WIDEST_VECTORS
+void noiseBins(const float *c, std::ptrdiff_t w, int count, int *bins)
+{
+    for (int x = 0; x < count; ++x) {
+        const float v = 4.0f * c[x] - 2.0f * (c[x - 1] + c[x + 1] + c[x - w] + c[x + w]) + c[x - w - 1] +
+                        c[x - w + 1] + c[x + w - 1] + c[x + w + 1];
+        const int bin = int((v < 0 ? -v : v) * (HistogramSteps / 6.0f));
+        bins[x] = bin < HistogramBins - 1 ? bin : HistogramBins - 1;
+    }
+}
+
+// A raster of floats that grows as needed and is never cleared: every pixel a filter reads was
+// written before by the same tile's pass.
+class FloatRaster {
+public:
+    float *reserve(size_t count)
+    {
+        if (count > m_capacity) {
+            m_data.reset();
+            m_data.reset(new float[count]);
+            m_capacity = count;
+        }
+        return m_data.get();
+    }
+
+    float *data() const { return m_data.get(); }
+    size_t bytes() const { return m_capacity * sizeof(float); }
+
+private:
+    std::unique_ptr<float[]> m_data;
+    size_t m_capacity = 0;
+};
 
 // One grey byte a pixel of the area, in the channel, inverted for dark objects.
 std::vector<std::uint8_t> greyChannel(const QImage &picture, QRect area, PictureChannel channel, bool invert)
@@ -160,11 +347,75 @@ std::vector<std::uint8_t> greyChannel(const QImage &picture, QRect area, Picture
     return grey;
 }
 
+// The rasters of one worker.
+struct TileRasters {
+    FloatRaster first, second, across;
+    std::array<FloatRaster, 3> response;
+
+    size_t bytes() const
+    {
+        size_t n = first.bytes() + second.bytes() + across.bytes();
+        for (const auto &r : response)
+            n += r.bytes();
+        return n;
+    }
+};
+
+} // namespace
+
+struct DetectionBuffers::Pool {
+    mutable std::mutex mutex;
+    std::vector<std::unique_ptr<TileRasters>> idle;
+};
+
+namespace {
+
+// A worker's rasters: the idle ones of the buffers if there are, new ones otherwise; given back
+// to the buffers when done, as long as they keep fewer than MaxWorkers.
+class BorrowedRasters {
+public:
+    explicit BorrowedRasters(DetectionBuffers *buffers) : m_buffers(buffers)
+    {
+        if (m_buffers) {
+            const std::lock_guard lock(m_buffers->pool().mutex);
+            auto &idle = m_buffers->pool().idle;
+            if (!idle.empty()) {
+                m_rasters = std::move(idle.back());
+                idle.pop_back();
+            }
+        }
+        if (!m_rasters)
+            m_rasters = std::make_unique<TileRasters>();
+    }
+
+    ~BorrowedRasters()
+    {
+        if (!m_buffers)
+            return;
+        const std::lock_guard lock(m_buffers->pool().mutex);
+        auto &idle = m_buffers->pool().idle;
+        if (idle.size() < size_t(MaxWorkers))
+            idle.push_back(std::move(m_rasters));
+    }
+
+    BorrowedRasters(const BorrowedRasters &) = delete;
+    BorrowedRasters &operator=(const BorrowedRasters &) = delete;
+
+    TileRasters &operator*() const { return *m_rasters; }
+    TileRasters *operator->() const { return m_rasters.get(); }
+
+private:
+    DetectionBuffers *m_buffers;
+    std::unique_ptr<TileRasters> m_rasters;
+};
+
 // The work of one thread: the filters of one tile at a time, in rasters it keeps between tiles.
+// A tile's rasters hold its core with `margin` working pixels around it; each scale is computed
+// only as far around the core as the plan says it is read.
 class TileFilter {
 public:
-    TileFilter(const Plan &plan, const std::uint8_t *grey, int greyWidth, int greyHeight)
-        : m_plan(plan), m_grey(grey), m_greyWidth(greyWidth), m_greyHeight(greyHeight),
+    TileFilter(const Plan &plan, const std::uint8_t *grey, int greyWidth, int greyHeight, DetectionBuffers *buffers)
+        : m_rasters(buffers), m_plan(plan), m_grey(grey), m_greyWidth(greyWidth), m_greyHeight(greyHeight),
           m_workWidth((greyWidth + plan.factor - 1) / plan.factor),
           m_workHeight((greyHeight + plan.factor - 1) / plan.factor)
     {
@@ -175,34 +426,54 @@ public:
     void run(int x0, int y0, int x1, int y1, std::vector<Candidate> &found, std::vector<std::uint32_t> &histogram)
     {
         const int m = m_plan.margin;
-        m_w = x1 - x0 + 2 * m;
-        m_h = y1 - y0 + 2 * m;
+        m_coreWidth = x1 - x0;
+        m_coreHeight = y1 - y0;
+        m_w = m_coreWidth + 2 * m;
+        m_h = m_coreHeight + 2 * m;
         const size_t n = size_t(m_w) * m_h;
-        m_source.resize(n);
-        m_blurred.resize(n);
-        m_spare.resize(n);
-        for (auto &r : m_response)
-            r.resize(n);
-        fillSource(x0 - m, y0 - m);
-        countPixelNoise(x0, y0, x1, y1, histogram);
+        float *from = m_rasters->first.reserve(n);
+        float *to = m_rasters->second.reserve(n);
+        float *across = m_rasters->across.reserve(n);
+        for (auto &r : m_rasters->response)
+            r.reserve(n);
+        fillSource(from, x0 - m, y0 - m);
+        countPixelNoise(from, x0, y0, x1, y1, histogram);
 
-        const float *from = m_source.data();
         for (int s = 0; s < ScaleCount; ++s) {
-            blur(from, m_blurred.data(), m_plan.kernels[s]);
-            laplacian(m_blurred.data(), m_response[s].data(), m_plan.sigma[s] * m_plan.sigma[s]);
-            std::swap(m_blurred, m_source); // the next scale starts from this one
-            from = m_source.data();
+            // Blur `from` into `to`: rows first, over the rows the columns then read.
+            const int e = m_plan.blurReach[s];
+            const int r = m_plan.taps(s);
+            const float *k = m_plan.kernels[s].data();
+            const int taps = 2 * r + 1;
+            const int left = m - e, right = m + m_coreWidth + e;
+            for (int y = m - e - r; y < m + m_coreHeight + e + r; ++y)
+                weightedSum(from + size_t(y) * m_w - r, 1, k, taps, across + size_t(y) * m_w, left, right);
+            for (int y = m - e; y < m + m_coreHeight + e; ++y)
+                weightedSum(across + size_t(y - r) * m_w, m_w, k, taps, to + size_t(y) * m_w, left, right);
+
+            const int reach = m_plan.responseReach[s];
+            const float sigma2 = m_plan.sigma[s] * m_plan.sigma[s];
+            float *response = responseOf(s);
+            for (int y = m - reach; y < m + m_coreHeight + reach; ++y)
+                scaledLaplacian(to + size_t(y) * m_w, m_w, sigma2, response + size_t(y) * m_w, m - reach,
+                                m + m_coreWidth + reach);
+            if (s > 0)
+                collectMaxima(s - 1, x0, y0, found);
+            std::swap(from, to); // the next scale starts from this one
         }
-        collectMaxima(x0, y0, x1, y1, found);
+        collectMaxima(ScaleCount - 1, x0, y0, found);
     }
 
 private:
+    // The three latest scales' responses, in turn.
+    float *responseOf(int s) const { return m_rasters->response[size_t(s % 3)].data(); }
+
     // The working pixels of the tile from (left, top), mirrored beyond the area's edges
     // (... 1 0 | 0 1 ...), so an object cut by the edge near its middle shows whole.
-    void fillSource(int left, int top)
+    void fillSource(float *source, int left, int top)
     {
         for (int y = 0; y < m_h; ++y) {
-            float *out = m_source.data() + size_t(y) * m_w;
+            float *out = source + size_t(y) * m_w;
             const int wy = top + y;
             if (wy >= 0 && wy < m_workHeight) {
                 extendedRow(wy, left, out);
@@ -214,14 +485,24 @@ private:
 
     void extendedRow(int wy, int left, float *out)
     {
-        for (int x = 0; x < m_w; ++x) {
+        const int inside0 = std::clamp(-left, 0, m_w);
+        const int inside1 = std::clamp(m_workWidth - left, inside0, m_w);
+        const auto mirrored = [&](int x) {
             const int wx = left + x;
-            if (wx >= 0 && wx < m_workWidth) {
-                out[x] = workingPixel(wx, wy);
-                continue;
-            }
-            out[x] = workingPixel(std::clamp(wx < 0 ? -wx - 1 : 2 * m_workWidth - wx - 1, 0, m_workWidth - 1), wy);
+            return workingPixel(std::clamp(wx < 0 ? -wx - 1 : 2 * m_workWidth - wx - 1, 0, m_workWidth - 1), wy);
+        };
+        for (int x = 0; x < inside0; ++x)
+            out[x] = mirrored(x);
+        if (m_plan.factor == 1) {
+            const std::uint8_t *row = m_grey + size_t(wy) * m_greyWidth + left;
+            for (int x = inside0; x < inside1; ++x)
+                out[x] = row[x];
+        } else {
+            for (int x = inside0; x < inside1; ++x)
+                out[x] = workingPixel(left + x, wy);
         }
+        for (int x = inside1; x < m_w; ++x)
+            out[x] = mirrored(x);
     }
 
     // The mean of the grey block a working pixel spans; a block cut by the area's edge is the mean
@@ -245,97 +526,34 @@ private:
     // |I * N| / 6 for the core's working pixels, N the 3 x 3 mask (1 -2 1, -2 4 -2, 1 -2 1) that
     // cancels any plane or ramp: where the picture is smooth, noise alone, in units of its
     // standard deviation per pixel.
-    void countPixelNoise(int x0, int y0, int x1, int y1, std::vector<std::uint32_t> &histogram) const
+    void countPixelNoise(const float *source, int x0, int y0, int x1, int y1, std::vector<std::uint32_t> &histogram)
     {
         const int m = m_plan.margin;
-        const int w = m_w;
+        m_bins.resize(size_t(x1 - x0));
         for (int y = y0; y < y1; ++y) {
-            const float *c = m_source.data() + size_t(y - y0 + m) * w + m;
-            for (int x = 0; x < x1 - x0; ++x, ++c) {
-                const float v = 4.0f * c[0] - 2.0f * (c[-1] + c[1] + c[-w] + c[w]) + c[-w - 1] + c[-w + 1] +
-                                c[w - 1] + c[w + 1];
-                ++histogram[std::min(int(std::fabs(v) * (HistogramSteps / 6.0f)), HistogramBins - 1)];
-            }
+            noiseBins(source + size_t(y - y0 + m) * m_w + m, m_w, x1 - x0, m_bins.data());
+            for (int bin : m_bins)
+                ++histogram[size_t(bin)];
         }
     }
 
-    // Separable Gaussian: rows into the spare raster, then columns into out. Reads past the
-    // tile's edge repeat the edge; those pixels lie in the margin, which no result depends on.
-    void blur(const float *in, float *out, const std::vector<float> &kernel)
-    {
-        const int r = int(kernel.size() / 2);
-        const float *k = kernel.data();
-        const int w = m_w;
-        for (int y = 0; y < m_h; ++y) {
-            const float *src = in + size_t(y) * w;
-            float *dst = m_spare.data() + size_t(y) * w;
-            const int inner0 = std::min(r, w);
-            const int inner1 = std::max(inner0, w - r);
-            for (int x = 0; x < inner0; ++x)
-                dst[x] = clampedTap(src, x, w, k, r);
-            for (int x = inner0; x < inner1; ++x)
-                dst[x] = k[0] * src[x - r];
-            for (int i = 1; i <= 2 * r; ++i) {
-                const float wi = k[i];
-                const float *s = src + i - r;
-                for (int x = inner0; x < inner1; ++x)
-                    dst[x] += wi * s[x];
-            }
-            for (int x = inner1; x < w; ++x)
-                dst[x] = clampedTap(src, x, w, k, r);
-        }
-        for (int y = 0; y < m_h; ++y) {
-            float *dst = out + size_t(y) * w;
-            const float *first = m_spare.data() + size_t(std::clamp(y - r, 0, m_h - 1)) * w;
-            for (int x = 0; x < w; ++x)
-                dst[x] = k[0] * first[x];
-            for (int i = 1; i <= 2 * r; ++i) {
-                const float wi = k[i];
-                const float *s = m_spare.data() + size_t(std::clamp(y - r + i, 0, m_h - 1)) * w;
-                for (int x = 0; x < w; ++x)
-                    dst[x] += wi * s[x];
-            }
-        }
-    }
-
-    static float clampedTap(const float *src, int x, int w, const float *k, int r)
-    {
-        float acc = 0;
-        for (int i = -r; i <= r; ++i)
-            acc += k[i + r] * src[std::clamp(x + i, 0, w - 1)];
-        return acc;
-    }
-
-    // -sigma^2 times the five-point Laplacian: positive at the middle of a bright blob.
-    void laplacian(const float *g, float *out, float sigma2)
-    {
-        const int w = m_w;
-        for (int y = 1; y + 1 < m_h; ++y) {
-            const float *row = g + size_t(y) * w;
-            const float *up = row - w;
-            const float *down = row + w;
-            float *dst = out + size_t(y) * w;
-            for (int x = 1; x + 1 < w; ++x)
-                dst[x] = sigma2 * (4.0f * row[x] - row[x - 1] - row[x + 1] - up[x] - down[x]);
-        }
-    }
-
-    void collectMaxima(int x0, int y0, int x1, int y1, std::vector<Candidate> &found)
+    // The maxima of scale s in the core, whose origin is (x0, y0) in working pixels; the responses
+    // of the scales beside it are at hand.
+    void collectMaxima(int s, int x0, int y0, std::vector<Candidate> &found) const
     {
         const int m = m_plan.margin;
-        const int w = m_w;
         const float f = float(m_plan.factor);
         const float half = (f - 1.0f) * 0.5f;
-        for (int y = y0; y < y1; ++y) {
-            const size_t rowStart = size_t(y - y0 + m) * w + m;
-            for (int s = 0; s < ScaleCount; ++s) {
-                const float *row = m_response[s].data() + rowStart;
-                for (int x = 0; x < x1 - x0; ++x) {
-                    const float v = row[x];
-                    if (v < LeastResponse || !isMaximum(s, rowStart + x, v, x0 + x, y) || isEdgeStrip(s, rowStart + x, x0 + x, y))
-                        continue;
-                    found.push_back({v, (x0 + x) * f + half, (y + 0) * f + half, std::uint8_t(s)});
-                }
+        const float *response = responseOf(s);
+        for (int y = 0; y < m_coreHeight; ++y) {
+            const size_t rowStart = size_t(y + m) * m_w + m;
+            const float *row = response + rowStart;
+            for (int x = 0; x < m_coreWidth; ++x) {
+                const float v = row[x];
+                if (v < LeastResponse || !isMaximum(s, rowStart + x, v, x0 + x, y0 + y) ||
+                    isEdgeStrip(s, rowStart + x, x0 + x, y0 + y))
+                    continue;
+                found.push_back({v, (x0 + x) * f + half, (y0 + y) * f + half, std::uint8_t(s)});
             }
         }
     }
@@ -347,13 +565,13 @@ private:
     // object that lies almost wholly outside; an object cut near its middle shows as round.
     bool isEdgeStrip(int s, size_t at, int wx, int wy) const
     {
-        const int h = std::max(1, int(std::lround(m_plan.sigma[s])));
+        const int h = m_plan.curveSpan[s];
         const bool nearSide = wx < h || wx >= m_workWidth - h;
         const bool nearTopOrBottom = wy < h || wy >= m_workHeight - h;
         if (!nearSide && !nearTopOrBottom)
             return false;
         const std::ptrdiff_t v = std::ptrdiff_t(h) * m_w;
-        const float *c = m_response[s].data() + at;
+        const float *c = responseOf(s) + at;
         const double dxx = double(c[h]) + c[-h] - 2.0 * c[0];
         const double dyy = double(c[v]) + c[-v] - 2.0 * c[0];
         const auto flatAlong = [](double along, double across) {
@@ -369,7 +587,7 @@ private:
         const int left = wx > 0 ? -1 : 0, right = wx + 1 < m_workWidth ? 1 : 0;
         const int up = wy > 0 ? -1 : 0, down = wy + 1 < m_workHeight ? 1 : 0;
         for (int t = std::max(0, s - 1); t <= std::min(ScaleCount - 1, s + 1); ++t) {
-            const float *c = m_response[t].data() + at;
+            const float *c = responseOf(t) + at;
             for (int dy = up; dy <= down; ++dy)
                 for (int dx = left; dx <= right; ++dx)
                     if (c[std::ptrdiff_t(dy) * m_w + dx] > v)
@@ -378,16 +596,18 @@ private:
         return true;
     }
 
+    BorrowedRasters m_rasters;
     const Plan &m_plan;
     const std::uint8_t *m_grey;
     int m_greyWidth;
     int m_greyHeight;
     int m_workWidth;
     int m_workHeight;
+    int m_coreWidth = 0;
+    int m_coreHeight = 0;
     int m_w = 0;
     int m_h = 0;
-    std::vector<float> m_source, m_blurred, m_spare;
-    std::array<std::vector<float>, ScaleCount> m_response;
+    std::vector<int> m_bins;
 };
 
 // Runs work(i) for i in 0..count-1 on up to `workers` threads, the calling one among them.
@@ -476,8 +696,17 @@ private:
 // seam parts them. A grid of cells as wide as the largest such distance finds the neighbours.
 std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Plan &plan, const SeamProbe &seams)
 {
-    std::sort(candidates.begin(), candidates.end(),
-              [](const Candidate &a, const Candidate &b) { return a.value > b.value; });
+    // Equal responses (a symmetric object's flat top) are taken in reading order, so the result
+    // does not hang on how the picture was cut into tiles.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.value != b.value)
+            return a.value > b.value;
+        if (a.y != b.y)
+            return a.y < b.y;
+        if (a.x != b.x)
+            return a.x < b.x;
+        return a.scale < b.scale;
+    });
     const double cell = OverlapShare * 2.0 * plan.radius[ScaleCount - 1];
     float maxX = 0, maxY = 0;
     for (const auto &c : candidates) {
@@ -518,6 +747,19 @@ std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Pla
 }
 
 } // namespace
+
+DetectionBuffers::DetectionBuffers() : m_pool(std::make_unique<Pool>()) {}
+
+DetectionBuffers::~DetectionBuffers() = default;
+
+size_t DetectionBuffers::heldBytes() const
+{
+    const std::lock_guard lock(m_pool->mutex);
+    size_t n = 0;
+    for (const auto &r : m_pool->idle)
+        n += r->bytes();
+    return n;
+}
 
 int maxObjectDiameter(QSize picture)
 {
@@ -570,23 +812,25 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
         greyChannel(picture, area, settings.channel, settings.objects == ObjectPolarity::DarkOnBright);
     const int workWidth = (area.width() + plan.factor - 1) / plan.factor;
     const int workHeight = (area.height() + plan.factor - 1) / plan.factor;
-    const int tileCols = (workWidth + TileCore - 1) / TileCore;
-    const int tileRows = (workHeight + TileCore - 1) / TileCore;
-    const int tiles = tileCols * tileRows;
-    const int workers = std::clamp(QThread::idealThreadCount(), 1, std::min(MaxWorkers, tiles));
+    const int workers = std::clamp(QThread::idealThreadCount(), 1, MaxWorkers);
+    const Tiling tiling = chooseTiling(workWidth, workHeight, plan.margin, workers);
+    const int tileCols = tiling.cols;
+    const int tiles = tiling.cols * tiling.rows;
+    const int threads = std::min(workers, tiles);
 
     std::vector<std::vector<Candidate>> found(static_cast<size_t>(tiles));
-    std::vector<std::vector<std::uint32_t>> histograms(static_cast<size_t>(workers), std::vector<std::uint32_t>(HistogramBins));
+    std::vector<std::vector<std::uint32_t>> histograms(static_cast<size_t>(threads), std::vector<std::uint32_t>(HistogramBins));
     std::vector<std::unique_ptr<TileFilter>> filters;
-    for (int t = 0; t < workers; ++t)
-        filters.push_back(std::make_unique<TileFilter>(plan, grey.data(), area.width(), area.height()));
+    for (int t = 0; t < threads; ++t)
+        filters.push_back(std::make_unique<TileFilter>(plan, grey.data(), area.width(), area.height(), control.buffers));
     std::atomic<int> done{0};
-    parallelFor(tiles, workers, [&](int worker, int tile) {
+    parallelFor(tiles, threads, [&](int worker, int tile) {
         if (control.cancelled())
             return;
         const int tx = tile % tileCols, ty = tile / tileCols;
-        filters[worker]->run(tx * TileCore, ty * TileCore, std::min(workWidth, (tx + 1) * TileCore),
-                             std::min(workHeight, (ty + 1) * TileCore), found[tile], histograms[worker]);
+        filters[worker]->run(tx * tiling.coreWidth, ty * tiling.coreHeight,
+                             std::min(workWidth, (tx + 1) * tiling.coreWidth),
+                             std::min(workHeight, (ty + 1) * tiling.coreHeight), found[tile], histograms[worker]);
         const int finished = ++done;
         if (control.progress)
             control.progress(finished, tiles);
@@ -595,7 +839,7 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
     if (control.cancelled())
         return {};
 
-    for (int t = 1; t < workers; ++t)
+    for (int t = 1; t < threads; ++t)
         for (int i = 0; i < HistogramBins; ++i)
             histograms[0][i] += histograms[t][i];
     const double loosening = std::pow(2.0, (DetectionSettings::DefaultSensitivity -

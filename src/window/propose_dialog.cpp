@@ -148,6 +148,7 @@ void ProposeDialog::showEvent(QShowEvent *event)
 void ProposeDialog::hideEvent(QHideEvent *event)
 {
     cancelRunning();
+    m_buffers.reset(); // a pass still ending holds them until it has
     m_proposals.clear();
     emit proposalsChanged({}, 0);
     QDialog::hideEvent(event);
@@ -207,9 +208,12 @@ void ProposeDialog::search()
         watcher->deleteLater();
         passEnded(pass);
     });
-    watcher->setFuture(QtConcurrent::run([pass, picture, area] {
+    if (!m_buffers)
+        m_buffers = std::make_shared<DetectionBuffers>();
+    watcher->setFuture(QtConcurrent::run([pass, picture, area, buffers = m_buffers] {
         DetectionControl control;
         control.cancel = &pass->cancel;
+        control.buffers = buffers.get();
         control.progress = [raw = pass.get()](int done, int total) {
             raw->done = done;
             raw->total = total;

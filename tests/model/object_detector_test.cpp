@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <random>
+#include <thread>
 
 using namespace spotra;
 
@@ -136,6 +137,7 @@ private slots:
     void sensitivityAddsFainterObjects();
     void guessesThePolarity();
     void cancellingEndsEarlyWithNothing();
+    void keptBuffersChangeNothing();
 };
 
 void ObjectDetectorTest::findsKnownObjects_data()
@@ -450,6 +452,61 @@ void ObjectDetectorTest::cancellingEndsEarlyWithNothing()
     control.progress = [&](int, int) { ++calls; };
     QVERIFY(detectObjects(img, settings, {}, control).size() > 3000);
     QCOMPARE(calls.load(), total.load());
+}
+
+void ObjectDetectorTest::keptBuffersChangeNothing()
+{
+    // Passes through one set of buffers, one after another and side by side, in rasters of every
+    // size (a large diameter, a small one, part of the picture, another picture): none of their
+    // rasters is cleared between passes, yet each finds exactly what a pass with memory of its
+    // own finds.
+    QImage big = plainPicture(1200, 900, 25);
+    for (QPoint p : lattice(big.size(), 36, 18, 14))
+        addDisk(big, p, 14, 80 + p.x() % 90);
+    addNoise(big, 5, 15);
+    QImage stained = plainPicture(320, 240, 210);
+    for (QPoint p : lattice(stained.size(), 24, 12, 16))
+        addDisk(stained, p, 9, -120);
+    addNoise(stained, 4, 17);
+    struct Pass {
+        const QImage *picture;
+        int diameter;
+        QRect area;
+        ObjectPolarity objects;
+    };
+    const auto bright = ObjectPolarity::BrightOnDark, dark = ObjectPolarity::DarkOnBright;
+    const std::vector<Pass> passes{{&big, 80, {}, bright},
+                                   {&big, 14, {}, bright},
+                                   {&stained, 9, {}, dark},
+                                   {&big, 14, QRect(250, 170, 500, 400), bright},
+                                   {&big, 28, QRect(0, 300, 1200, 300), bright},
+                                   {&big, 14, {}, bright}};
+    const auto settingsOf = [](const Pass &pass) {
+        DetectionSettings settings;
+        settings.diameter = pass.diameter;
+        settings.objects = pass.objects;
+        return settings;
+    };
+    std::vector<std::vector<QPoint>> alone;
+    for (const Pass &pass : passes)
+        alone.push_back(detectObjects(*pass.picture, settingsOf(pass), pass.area));
+    QVERIFY(alone[1].size() > 500);
+    QVERIFY(alone[2].size() > 100);
+
+    DetectionBuffers buffers;
+    DetectionControl control;
+    control.buffers = &buffers;
+    QCOMPARE(buffers.heldBytes(), size_t(0));
+    for (size_t i = 0; i < passes.size(); ++i) {
+        QCOMPARE(detectObjects(*passes[i].picture, settingsOf(passes[i]), passes[i].area, control), alone[i]);
+        QVERIFY(buffers.heldBytes() > 0);
+    }
+    std::vector<QPoint> beside;
+    std::thread other([&] { beside = detectObjects(*passes[2].picture, settingsOf(passes[2]), {}, control); });
+    const auto found = detectObjects(*passes[1].picture, settingsOf(passes[1]), {}, control);
+    other.join();
+    QCOMPARE(found, alone[1]);
+    QCOMPARE(beside, alone[2]);
 }
 
 QTEST_GUILESS_MAIN(ObjectDetectorTest)

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace spotra {
@@ -30,12 +31,36 @@ struct DetectionSettings {
     int sensitivity = DefaultSensitivity; // 1..100, higher proposes fainter objects
 };
 
-// How a caller follows and stops a detection. Both may be left empty. progress(done, total) is
+// Working memory kept from one detection to the next, for a caller that detects again and again
+// (a preview following every change of the settings): the filters' rasters, tens of MiB, stay
+// allocated instead of being allocated and handed out zeroed by the system afresh each time.
+// Detections running at once may share one; each takes rasters no other holds. It keeps the
+// rasters of at most four workers (all one detection uses) and frees them when it goes.
+class DetectionBuffers {
+public:
+    DetectionBuffers();
+    ~DetectionBuffers();
+    DetectionBuffers(const DetectionBuffers &) = delete;
+    DetectionBuffers &operator=(const DetectionBuffers &) = delete;
+
+    // Bytes of the rasters it holds now (none while detections have them all).
+    size_t heldBytes() const;
+
+    struct Pool; // the detector's own
+    Pool &pool() const { return *m_pool; }
+
+private:
+    std::unique_ptr<Pool> m_pool;
+};
+
+// How a caller follows and stops a detection. All may be left empty. progress(done, total) is
 // called from the detection's worker threads, at most once per piece of work; a set cancel flag
-// makes the detection end early, returning what it has (callers then drop the result).
+// makes the detection end early, returning what it has (callers then drop the result); buffers,
+// when given, lend the detection its working memory and keep it for the next.
 struct DetectionControl {
     std::function<void(int done, int total)> progress;
     const std::atomic<bool> *cancel = nullptr;
+    DetectionBuffers *buffers = nullptr;
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };

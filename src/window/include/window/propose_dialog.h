@@ -80,6 +80,8 @@ private:
     QPushButton *m_addButton = nullptr;
 
     std::shared_ptr<Pass> m_running;
+    // The detector's working memory, kept from pass to pass while the dialog shows.
+    std::shared_ptr<DetectionBuffers> m_buffers;
     QTimer m_progressTimer;
     std::vector<QPoint> m_proposals;
     int m_proposalDiameter = 0;
