@@ -270,6 +270,21 @@ void noiseBins(const float *c, std::ptrdiff_t w, int count, int *bins)
     }
 }
 
+// Marks with 1 the x in [0, count) of a row whose response reaches `least` and no neighbour in
+// the 3 x 3 around it exceeds (0 elsewhere): the few places worth the full test for a maximum.
+SPOTRA_WIDEST_VECTORS
+void markPeaks(const float *row, std::ptrdiff_t stride, int count, float least, std::uint8_t *marks)
+{
+    const float *up = row - stride;
+    const float *down = row + stride;
+    for (int x = 0; x < count; ++x) {
+        const float v = row[x];
+        marks[x] = std::uint8_t((v >= least) & (row[x - 1] <= v) & (row[x + 1] <= v) & (up[x - 1] <= v) &
+                                (up[x] <= v) & (up[x + 1] <= v) & (down[x - 1] <= v) & (down[x] <= v) &
+                                (down[x + 1] <= v));
+    }
+}
+
 // A raster of floats that grows as needed and is never cleared: every pixel a filter reads was
 // written before by the same tile's pass.
 class FloatRaster {
@@ -539,21 +554,36 @@ private:
 
     // The maxima of scale s in the core, whose origin is (x0, y0) in working pixels; the responses
     // of the scales beside it are at hand.
-    void collectMaxima(int s, int x0, int y0, std::vector<Candidate> &found) const
+    void collectMaxima(int s, int x0, int y0, std::vector<Candidate> &found)
     {
         const int m = m_plan.margin;
         const float f = float(m_plan.factor);
         const float half = (f - 1.0f) * 0.5f;
         const float *response = responseOf(s);
+        m_marks.resize(size_t(m_coreWidth));
         for (int y = 0; y < m_coreHeight; ++y) {
             const size_t rowStart = size_t(y + m) * m_w + m;
             const float *row = response + rowStart;
+            // The area's edges leave out the neighbours beyond them, which the marks do not: there
+            // every pixel strong enough gets the full test.
+            markPeaks(row, m_w, m_coreWidth, LeastResponse, m_marks.data());
+            const int wy = y0 + y;
+            if (wy == 0 || wy == m_workHeight - 1) {
+                for (int x = 0; x < m_coreWidth; ++x)
+                    m_marks[size_t(x)] = row[x] >= LeastResponse;
+            } else {
+                if (x0 == 0)
+                    m_marks.front() = row[0] >= LeastResponse;
+                if (x0 + m_coreWidth == m_workWidth)
+                    m_marks.back() = row[m_coreWidth - 1] >= LeastResponse;
+            }
             for (int x = 0; x < m_coreWidth; ++x) {
-                const float v = row[x];
-                if (v < LeastResponse || !isMaximum(s, rowStart + x, v, x0 + x, y0 + y) ||
-                    isEdgeStrip(s, rowStart + x, x0 + x, y0 + y))
+                if (!m_marks[size_t(x)])
                     continue;
-                found.push_back({v, (x0 + x) * f + half, (y0 + y) * f + half, std::uint8_t(s)});
+                const float v = row[x];
+                if (!isMaximum(s, rowStart + x, v, x0 + x, wy) || isEdgeStrip(s, rowStart + x, x0 + x, wy))
+                    continue;
+                found.push_back({v, (x0 + x) * f + half, wy * f + half, std::uint8_t(s)});
             }
         }
     }
@@ -608,6 +638,7 @@ private:
     int m_w = 0;
     int m_h = 0;
     std::vector<int> m_bins;
+    std::vector<std::uint8_t> m_marks;
 };
 
 // Runs work(i) for i in 0..count-1 on up to `workers` threads, the calling one among them.
