@@ -19,8 +19,15 @@ constexpr std::size_t OwnMappingThreshold = std::size_t(16) << 20;
 // is still wanted.
 constexpr std::size_t FaultStep = std::size_t(8) << 20;
 
+// Rasters lie in huge pages where the kernel has them: a first touch of 4 KiB pages costs far more
+// than the writing itself (on a virtual machine, a trap to the host for every page), and 2 MiB
+// pages take that cost 512 times less often.
+constexpr std::size_t HugePage = std::size_t(2) << 20;
+
 // A raster's own memory, and the thread that takes its first-touch page faults.
 struct Mapping {
+    void *mapped = nullptr; // what mmap gave, a huge page more than the raster for its alignment
+    std::size_t mappedLength = 0;
     uchar *start = nullptr;
     std::size_t length = 0;
     std::atomic<bool> unwanted{false};
@@ -33,7 +40,7 @@ void unmapRaster(void *info)
     mapping->unwanted = true;
     if (mapping->faulting.joinable())
         mapping->faulting.join();
-    ::munmap(mapping->start, mapping->length);
+    ::munmap(mapping->mapped, mapping->mappedLength);
     delete mapping;
 }
 
@@ -61,18 +68,25 @@ QImage allocateRaster(int width, int height, QImage::Format format)
         return QImage(width, height, format);
 
     const std::size_t length = std::size_t(bytes);
-    void *mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const std::size_t mappedLength = length + HugePage;
+    void *mapped = ::mmap(nullptr, mappedLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return QImage(width, height, format);
     Mapping *mapping = nullptr;
     try {
         mapping = new Mapping;
     } catch (const std::bad_alloc &) {
-        ::munmap(mapped, length);
+        ::munmap(mapped, mappedLength);
         return QImage();
     }
-    mapping->start = static_cast<uchar *>(mapped);
+    mapping->mapped = mapped;
+    mapping->mappedLength = mappedLength;
+    const auto address = reinterpret_cast<std::uintptr_t>(mapped);
+    mapping->start = reinterpret_cast<uchar *>((address + HugePage - 1) / HugePage * HugePage);
     mapping->length = length;
+#ifdef MADV_HUGEPAGE
+    ::madvise(mapping->start, length, MADV_HUGEPAGE); // a kernel without them keeps small pages
+#endif
     try {
         mapping->faulting = std::thread(faultIn, mapping);
     } catch (const std::system_error &) {
