@@ -7,6 +7,9 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonArray>
 #include <QImageReader>
 
 #include <csignal>
@@ -132,6 +135,39 @@ QImage readWithPillow(const QString &path)
     if (!python.waitForFinished(60000) || python.exitCode() != 0)
         return {};
     return readWithQt(python.readAllStandardOutput(), "ppm");
+}
+
+QList<QStringList> csvRowsByPython(const QString &path)
+{
+    QProcess python;
+    python.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import csv, json, sys\n"
+                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
+                  path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        qWarning("python3: %s", python.readAllStandardError().constData());
+        return {};
+    }
+    QList<QStringList> rows;
+    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue &cell : row.toArray())
+            cells.append(cell.toString());
+        rows.append(cells);
+    }
+    return rows;
+}
+
+QStringList csvLinesByPython(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return {QStringLiteral("python3 failed: no file")};
+    QStringList lines;
+    for (const QStringList &row : csvRowsByPython(path))
+        lines.append(row.join(u'|'));
+    return lines;
 }
 
 QString firstDifference(const QImage &actualImage, const QImage &expectedImage)

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QMetaType>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 namespace spotra {
@@ -21,6 +22,12 @@ QImage readWithQt(const QByteArray &bytes, const char *format);
 
 // The picture file at path as Pillow (python3-pil) reads it, in Format_RGB888 (null when it cannot).
 QImage readWithPillow(const QString &path);
+
+// The rows of the CSV file at path as Python's csv module reads them (strict); none, with Python's
+// complaint as a warning, when it cannot read the file.
+QList<QStringList> csvRowsByPython(const QString &path);
+// The same, each row's cells joined by '|' (a single line "python3 failed" when unreadable).
+QStringList csvLinesByPython(const QString &path);
 
 // First pixel where two images differ, as text, or "" when they are equal (both as RGB888).
 QString firstDifference(const QImage &actual, const QImage &expected);

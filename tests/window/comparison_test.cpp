@@ -7,7 +7,6 @@
 
 #include <QDoubleSpinBox>
 #include <QMenu>
-#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -72,20 +71,6 @@ struct Fixture {
 
 constexpr QRgb Red = 0xFFFF0000;
 constexpr QRgb White = 0xFFFFFFFF;
-
-// The rows of a CSV file as Python's csv module reads them, the cells of a row joined by '|'.
-QStringList readCsv(const QString &path)
-{
-    QProcess python;
-    python.start("python3", {"-c", "import csv, sys\n"
-                                   "with open(sys.argv[1], newline='') as f:\n"
-                                   "    for row in csv.reader(f, strict=True):\n"
-                                   "        print('|'.join(row))\n",
-                             path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        return {"python3 failed"};
-    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
 
 } // namespace
 
@@ -195,7 +180,7 @@ private slots:
         QTest::mouseClick(f.w.child<QPushButton>("exportComparisonButton"), Qt::LeftButton);
         QCOMPARE(f.w.prompts.dialogs.last().title, QString("Export comparison"));
         QVERIFY(f.w.prompts.errors.isEmpty());
-        QCOMPARE(readCsv(f.path("agreement.csv")),
+        QCOMPARE(csvLinesByPython(f.path("agreement.csv")),
                  (QStringList{"class|window|reference|matched|missed|extra|precision|recall|f1|radius",
                               "R|1|2|1|1|0|1.000|0.500|0.667|10", "G|0|1|0|1|0||0.000||10", "B|0|0|0|0|0||||10",
                               "K|0|0|0|0|0||||10", "all|1|3|1|2|0|1.000|0.333|0.500|10"}));

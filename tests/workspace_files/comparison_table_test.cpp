@@ -1,29 +1,10 @@
 #include "support/saved_file_checks.h"
 #include "workspace_files/comparison_table.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 using namespace spotra;
-
-namespace {
-
-// The rows of a CSV file as Python's csv module reads them, one line of cells joined by '|' a row.
-QStringList readWithPythonCsv(const QString &path)
-{
-    QProcess python;
-    python.start("python3", {"-c", "import csv, sys\n"
-                                   "with open(sys.argv[1], newline='') as f:\n"
-                                   "    for row in csv.reader(f, strict=True):\n"
-                                   "        print('|'.join(row))\n",
-                             path});
-    if (!python.waitForFinished(30000) || python.exitCode() != 0)
-        return {"python3 failed: " + QString::fromLocal8Bit(python.readAllStandardError())};
-    return QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
-}
-
-} // namespace
 
 // The agreement table as a CSV file, read back with an independent reader; and the counts that a
 // comparison reads from marker text files.
@@ -54,7 +35,7 @@ private slots:
             // The sums, and the ratios of the sums: 2 / 8 and 2 / 6.
             "all|8|6|2|4|6|0.250|0.333|0.286|7.5",
         };
-        QCOMPARE(readWithPythonCsv(path), expected);
+        QCOMPARE(csvLinesByPython(path), expected);
     }
 
     void exportFailureKeepsOldFile()

@@ -9,9 +9,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonValue>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
@@ -102,30 +99,6 @@ int runCountingChild(int argc, char **argv)
     });
     clicks.start(1);
     return app.exec();
-}
-
-// The rows of a CSV file as Python's csv module reads them.
-QList<QStringList> readCsvWithPython(const QString &path)
-{
-    QProcess python;
-    python.start(QStringLiteral("python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
-                                 "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
-                  path});
-    if (!python.waitForFinished() || python.exitCode() != 0) {
-        qWarning("python3: %s", python.readAllStandardError().constData());
-        return {};
-    }
-    QList<QStringList> rows;
-    for (const QJsonValue &row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
-        QStringList cells;
-        for (const QJsonValue &cell : row.toArray())
-            cells.append(cell.toString());
-        rows.append(cells);
-    }
-    return rows;
 }
 
 } // namespace
@@ -397,7 +370,7 @@ private slots:
         const QByteArray bytes = fileBytes(dir.filePath("summary.csv"));
         QVERIFY(bytes.startsWith("picture,R,G,B,K,total\r\n"));
         QVERIFY(bytes.endsWith("\r\n"));
-        const QList<QStringList> rows = readCsvWithPython(dir.filePath("summary.csv"));
+        const QList<QStringList> rows = csvRowsByPython(dir.filePath("summary.csv"));
         const QList<QStringList> expected = {
             {"picture", "R", "G", "B", "K", "total"},
             {"comma, 2.jpg", "", "", "", "", ""},
