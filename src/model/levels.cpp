@@ -78,14 +78,18 @@ Histogram histogramOf(const QImage &samples)
 
 Levels autoLevels(const Histogram &h)
 {
-    const int bins = h.maximum + 1;
-    std::vector<std::uint64_t> all(size_t(bins), 0);
+    const size_t bins = size_t(h.maximum) + 1;
+    if (h.channels < 1 || h.counts.size() < bins * size_t(h.channels))
+        return identityLevels(h.maximum);
+    std::vector<std::uint64_t> all(h.counts.begin(), h.counts.begin() + std::ptrdiff_t(bins));
+    for (int c = 1; c < h.channels; ++c) {
+        const std::uint64_t *channel = h.counts.data() + size_t(c) * bins;
+        for (size_t v = 0; v < bins; ++v)
+            all[v] += channel[v];
+    }
     std::uint64_t total = 0;
-    for (int c = 0; c < h.channels; ++c)
-        for (int v = 0; v < bins; ++v) {
-            all[size_t(v)] += h.count(c, v);
-            total += h.count(c, v);
-        }
+    for (const std::uint64_t n : all)
+        total += n;
     if (total == 0)
         return identityLevels(h.maximum);
     const auto clip = std::uint64_t(std::floor(double(total) * AutoClipFraction));
@@ -115,20 +119,25 @@ std::vector<uchar> levelsTable(const Levels &levels, int maximum, bool inverted)
 {
     const Levels l = clampedLevels(levels, maximum);
     std::vector<uchar> table(size_t(maximum + 1));
-    const double span = l.white - l.black;
-    const double power = 1.0 / l.gamma;
-    for (int v = 0; v <= maximum; ++v) {
-        int shown;
-        if (v <= l.black)
-            shown = 0;
-        else if (v >= l.white)
-            shown = 255;
-        else if (l.gamma == 1.0)
-            shown = int(std::lround((v - l.black) * 255.0 / span));
-        else
-            shown = int(std::lround(255.0 * std::pow((v - l.black) / span, power)));
-        table[size_t(v)] = uchar(inverted ? 255 - shown : shown);
+    uchar *t = table.data();
+    // Below the black point black, from the white point on white; only the values between are
+    // worked out, each to the nearest step.
+    std::memset(t, 0, size_t(l.black) + 1);
+    std::memset(t + l.white, 255, size_t(maximum - l.white) + 1);
+    const std::int64_t span = l.white - l.black;
+    if (l.gamma == 1.0) {
+        // (v - black) * 255 / span, rounded half up, in whole numbers: the same as rounding the
+        // quotient, which lies at least 1 / (2 span) from every half-way point it does not hit.
+        for (std::int64_t d = 1; d < span; ++d)
+            t[l.black + d] = uchar((2 * 255 * d + span) / (2 * span));
+    } else {
+        const double power = 1.0 / l.gamma;
+        for (std::int64_t d = 1; d < span; ++d)
+            t[l.black + d] = uchar(std::lround(255.0 * std::pow(double(d) / double(span), power)));
     }
+    if (inverted)
+        for (uchar &v : table)
+            v = uchar(255 - v);
     return table;
 }
 

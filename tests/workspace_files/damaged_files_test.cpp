@@ -354,27 +354,9 @@ class DamagedFilesTest : public QObject {
         return names;
     }
 
-private slots:
-    void initTestCase()
+    // Every damaged form of the picture fixture, opened as a picture (and a bitmap as a mask too).
+    void sweepPicture(const QString &fixture)
     {
-        QVERIFY(m_dir.isValid());
-        prepareWorkspace();
-    }
-
-    void picturesAndMasks_data()
-    {
-        QTest::addColumn<QString>("fixture");
-        QStringList names = smallFixtures({QStringLiteral("*.bmp"), QStringLiteral("*.jpg")});
-        QVERIFY(names.size() >= 30);
-        for (const QString &name : QDir(fixturePath(QStringLiteral("codecs"))).entryList({QStringLiteral("*.tif"), QStringLiteral("*.png")}, QDir::Files, QDir::Name))
-            if (QFileInfo(fixturePath(QStringLiteral("codecs/") + name)).size() <= SmallFixture)
-                names << QStringLiteral("codecs/") + name;
-        for (const QString &name : names)
-            QTest::newRow(qPrintable(name)) << name;
-    }
-    void picturesAndMasks()
-    {
-        QFETCH(QString, fixture);
         const QByteArray bytes = fixtureBytes(fixture);
         const bool bitmap = fixture.endsWith(QLatin1String(".bmp"));
         const QString extension = fixture.mid(fixture.lastIndexOf(QLatin1Char('.')));
@@ -385,6 +367,45 @@ private slots:
         VERIFY_NO_PROBLEM(sweep(Command::OpenPicture, bytes, extension, header));
         if (bitmap)
             VERIFY_NO_PROBLEM(sweep(Command::OpenMask, bytes, extension, header));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        prepareWorkspace();
+    }
+
+    // The sweep is split in two test functions, which the build runs as two tests side by side.
+    void bitmapsAndJpegs_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        const QStringList names = smallFixtures({QStringLiteral("*.bmp"), QStringLiteral("*.jpg")});
+        QVERIFY(names.size() >= 30);
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void bitmapsAndJpegs()
+    {
+        QFETCH(QString, fixture);
+        sweepPicture(fixture);
+    }
+
+    void tiffsAndPngs_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QStringList names;
+        for (const QString &name : QDir(fixturePath(QStringLiteral("codecs"))).entryList({QStringLiteral("*.tif"), QStringLiteral("*.png")}, QDir::Files, QDir::Name))
+            if (QFileInfo(fixturePath(QStringLiteral("codecs/") + name)).size() <= SmallFixture)
+                names << QStringLiteral("codecs/") + name;
+        QVERIFY(names.size() >= 20);
+        for (const QString &name : names)
+            QTest::newRow(qPrintable(name)) << name;
+    }
+    void tiffsAndPngs()
+    {
+        QFETCH(QString, fixture);
+        sweepPicture(fixture);
     }
 
     void markerText_data()
