@@ -1,10 +1,11 @@
 #include "model/levels.h"
 
+#include "core/parallel_for.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <system_error>
 #include <thread>
 
 namespace spotra {
@@ -199,21 +200,14 @@ void showSamples(const QImage &samples, const std::vector<uchar> &table, const Q
                             ? 1
                             : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(area.height(), 8));
     shown.bits(); // a shared raster is copied here, once, not by the threads below
-    // Each thread takes a run of rows; the calling thread the last.
-    std::vector<std::thread> helpers;
+    // One run of rows a thread.
     const int rowsEach = (area.height() + threads - 1) / threads;
-    int top = area.top();
-    for (int i = 1; i < threads && top + rowsEach <= area.bottom(); ++i, top += rowsEach) {
-        try {
-            helpers.emplace_back(showRows, std::cref(samples), table.data(), area.left(), area.width(), top,
-                                 top + rowsEach - 1, std::ref(shown));
-        } catch (const std::system_error &) {
-            break; // no thread to spare: this one does the rest
-        }
-    }
-    showRows(samples, table.data(), area.left(), area.width(), top, area.bottom(), shown);
-    for (auto &h : helpers)
-        h.join();
+    parallelFor(threads, threads, [&](int, int part) {
+        const int top = area.top() + part * rowsEach;
+        const int bottom = std::min(area.bottom(), top + rowsEach - 1);
+        if (top <= bottom)
+            showRows(samples, table.data(), area.left(), area.width(), top, bottom, shown);
+    });
 }
 
 void showSampleColumns(const QImage &samples, const std::vector<uchar> &table, int y, const int *columns, int n,

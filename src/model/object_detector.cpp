@@ -1,12 +1,14 @@
 #include "model/object_detector.h"
 
 #include "core/app_error.h"
+#include "core/parallel_for.h"
 
 #include <QPointF>
 #include <QThread>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
@@ -640,23 +642,6 @@ private:
     std::vector<int> m_bins;
     std::vector<std::uint8_t> m_marks;
 };
-
-// Runs work(i) for i in 0..count-1 on up to `workers` threads, the calling one among them.
-template <typename Work>
-void parallelFor(int count, int workers, Work &&work)
-{
-    std::atomic<int> next{0};
-    const auto loop = [&](int worker) {
-        for (int i = next++; i < count; i = next++)
-            work(worker, i);
-    };
-    std::vector<std::thread> threads;
-    for (int t = 1; t < workers; ++t)
-        threads.emplace_back(loop, t);
-    loop(0);
-    for (auto &t : threads)
-        t.join();
-}
 
 // The noise width per working pixel: 1.4826 x the median of the histogram of |I * N| / 6, robust
 // to the edges of objects, which are few pixels of the picture however crowded it is.
