@@ -82,7 +82,7 @@ QString pictureSaveFilter()
 {
     return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow",
                                         "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File "
-                                        "(*.jpeg)|*.jpeg"));
+                                        "(*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif)|*.tif"));
 }
 
 QString textFilter()

@@ -21,7 +21,8 @@ using namespace spotra;
 
 namespace {
 const QString SaveImageFilter =
-    "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg";
+    "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
+    "PNG image (*.png)|*.png|TIFF image (*.tif)|*.tif";
 const QString OpenImageFilter =
     "All files (*.*)|*.*|All supported formats (*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff)|*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff|"
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
@@ -219,7 +220,7 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("extension");
-        const QString pictures = SaveImageFilter + "|PNG Image (*.png)|*.png|TIFF Image (*.tif)|*.tif";
+        const QString pictures = SaveImageFilter;
         QTest::newRow("bitmap") << pictures << 1 << "bmp";
         QTest::newRow("jpg") << pictures << 2 << "jpg";
         QTest::newRow("jpeg") << pictures << 3 << "jpeg";
@@ -228,7 +229,7 @@ private slots:
         QTest::newRow("every file") << "Text files (*.txt)|*.txt|All files (*.*)|*.*" << 2 << "dflt";
         QTest::newRow("two patterns") << "Pictures (*.jpg;*.bmp)|*.jpg;*.bmp" << 1 << "dflt";
         QTest::newRow("wildcard in extension") << "Some (*.j*)|*.j*" << 1 << "dflt";
-        QTest::newRow("entry past the list") << SaveImageFilter << 4 << "dflt";
+        QTest::newRow("entry past the list") << SaveImageFilter << 6 << "dflt";
     }
     void saveEntryGivesTheExtension()
     {
@@ -397,19 +398,22 @@ private slots:
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
-        QTest::addColumn<bool>("bitmap");
-        QTest::newRow("bitmap entry, bare name") << 1 << "a" << "a.bmp" << true;
-        QTest::newRow("jpg entry, bare name") << 2 << "b" << "b.jpg" << false;
-        QTest::newRow("jpeg entry, bare name") << 3 << "c" << "c.jpeg" << false;
-        QTest::newRow("jpg entry, typed .bmp") << 2 << "d.bmp" << "d.bmp" << true;
-        QTest::newRow("bitmap entry, typed .jpg") << 1 << "e.jpg" << "e.jpg" << false;
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("bitmap entry, bare name") << 1 << "a" << "a.bmp" << QByteArray("BMP");
+        QTest::newRow("jpg entry, bare name") << 2 << "b" << "b.jpg" << QByteArray("JPEG");
+        QTest::newRow("jpeg entry, bare name") << 3 << "c" << "c.jpeg" << QByteArray("JPEG");
+        QTest::newRow("png entry, bare name") << 4 << "f" << "f.png" << QByteArray("PNG");
+        QTest::newRow("tif entry, bare name") << 5 << "g" << "g.tif" << QByteArray("TIFF");
+        QTest::newRow("jpg entry, typed .bmp") << 2 << "d.bmp" << "d.bmp" << QByteArray("BMP");
+        QTest::newRow("bitmap entry, typed .jpg") << 1 << "e.jpg" << "e.jpg" << QByteArray("JPEG");
+        QTest::newRow("tif entry, typed .png") << 5 << "h.png" << "h.png" << QByteArray("PNG");
     }
     void saveImageBareNameFollowsChosenEntry()
     {
         QFETCH(int, entry);
         QFETCH(QString, typed);
         QFETCH(QString, written);
-        QFETCH(bool, bitmap);
+        QFETCH(QByteArray, format);
         WindowFixture w;
         w.ws->addMarker(MarkerClass::B, 100, 50);
         w.prompts.answer(path(typed), entry);
@@ -417,11 +421,18 @@ private slots:
         QVERIFY(w.prompts.errors.isEmpty());
         QVERIFY(!QFile::exists(path(typed)) || typed == written);
         const QByteArray bytes = fileBytes(path(written));
-        if (bitmap)
+        if (format == "BMP")
             QCOMPARE(bmp24LayoutProblem(bytes, 625, 385), QString());
-        else
+        else if (format == "JPEG")
             QVERIFY(bytes.startsWith("\xFF\xD8"));
-        QCOMPARE(readWithQt(bytes, bitmap ? "BMP" : "JPEG").pixelColor(100, 50).blue() > 200, true);
+        else if (format == "PNG")
+            QVERIFY(bytes.startsWith("\x89PNG"));
+        else
+            QVERIFY(bytes.startsWith(QByteArray("II*\0", 4)));
+        // Pillow reads every one of them (Qt has no TIFF reader of its own).
+        const QImage saved = readWithPillow(path(written));
+        QCOMPARE(saved.size(), QSize(625, 385));
+        QCOMPARE(saved.pixelColor(100, 50).blue() > 200, true);
         QCOMPARE(w.dialog(MainWindow::FileDialog::SaveImage).filterIndex, entry);
         QFile::remove(path(written));
     }
