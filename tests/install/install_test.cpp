@@ -137,7 +137,9 @@ private slots:
         QCOMPARE(desktopEntryValue(launcher, QStringLiteral("Icon")), AppId);
         QCOMPARE(desktopEntryValue(launcher, QStringLiteral("Name")), QStringLiteral("Spotra"));
         const QStringList types = desktopEntryValue(launcher, QStringLiteral("MimeType")).split(QLatin1Char(';'), Qt::SkipEmptyParts);
-        QVERIFY2(types.contains(QStringLiteral("image/bmp")) && types.contains(QStringLiteral("image/jpeg")), qPrintable(types.join(' ')));
+        // Every picture type the program opens is offered under "Open with".
+        for (const char *type : {"image/bmp", "image/jpeg", "image/png", "image/tiff"})
+            QVERIFY2(types.contains(QLatin1String(type)), qPrintable(types.join(' ')));
         for (const QString &type : types)
             QVERIFY2(type.startsWith(QLatin1String("image/")), qPrintable(type));
     }
