@@ -66,13 +66,14 @@ QByteArray csvField(const QString &text)
     return bytes;
 }
 
-// The file's device and inode, by which a renamed file is known again; zeros when it cannot be told.
-std::pair<std::uint64_t, std::uint64_t> identityOf(const QString &path)
+// The file's identity (see StudyPicture::identity); unknown when it cannot be told.
+StudyPicture::FileIdentity identityOf(const QString &path)
 {
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
-        return {0, 0};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+        return {};
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 bool rowLess(const StudyPicture &a, const StudyPicture &b)
@@ -165,7 +166,7 @@ std::vector<StudyPicture> Study::listRows() const
             continue;
         StudyPicture picture;
         picture.name = entry.fileName();
-        std::tie(picture.device, picture.inode) = identityOf(entry.filePath());
+        picture.identity = identityOf(entry.filePath());
         names.insert(picture.name);
         rows.push_back(std::move(picture));
     }
@@ -234,13 +235,11 @@ bool Study::refresh(int &keep)
             const StudyPicture &before = **it;
             changed = changed || before.pictureGone != row.pictureGone;
             const bool gone = row.pictureGone;
-            const auto device = row.device, inode = row.inode;
+            const StudyPicture::FileIdentity identity = row.identity;
             row = before;
             row.pictureGone = gone;
-            if (!gone) {
-                row.device = device;
-                row.inode = inode;
-            }
+            if (!gone)
+                row.identity = identity;
             if (gone && !before.pictureGone)
                 readCountOf(row); // the count file seen alone now
             continue;
@@ -248,9 +247,9 @@ bool Study::refresh(int &keep)
         changed = true;
         // A picture that left under another name in this same change, the same file: renamed.
         const StudyPicture *from = nullptr;
-        if (!row.pictureGone && row.inode != 0) {
+        if (!row.pictureGone && row.identity.known()) {
             for (const StudyPicture &p : m_pictures)
-                if (!p.pictureGone && p.device == row.device && p.inode == row.inode && !freshNames.contains(p.name)
+                if (!p.pictureGone && p.identity == row.identity && !freshNames.contains(p.name)
                     && !renamedAway.contains(p.name))
                     from = &p;
         }
@@ -270,8 +269,7 @@ bool Study::refresh(int &keep)
             const StudyPicture renamed = row;
             row = *from;
             row.name = renamed.name;
-            row.device = renamed.device;
-            row.inode = renamed.inode;
+            row.identity = renamed.identity;
             continue;
         }
         readCountOf(row);
@@ -399,13 +397,19 @@ std::vector<MarkerCentre> Study::readCount(int index)
 
 void Study::writeCount(int index, const std::vector<Marker> &markers, std::int32_t size)
 {
+    if (const std::optional<QString> reason = tryWriteCount(index, markers, size))
+        throw AppError::studyCountUnwritten(picturePath(index), countTarget(index), *reason);
+}
+
+std::optional<QString> Study::tryWriteCount(int index, const std::vector<Marker> &markers, std::int32_t size)
+{
     const QString target = countTarget(index);
     try {
         if (!QDir().mkpath(m_countFolder))
-            throw AppError::fileAccessDenied();
+            throw AppError::fileAccessDenied().inFile(m_countFolder);
         replaceTextFile(target, markerFileText(picturePath(index), markers, size));
     } catch (const AppError &e) {
-        throw AppError::studyCountUnwritten(picturePath(index), target, e.message());
+        return e.message();
     }
     StudyPicture &picture = m_pictures[size_t(index)];
     // A file that cannot be read stays so; its picture's count is now kept beside it.
@@ -414,6 +418,7 @@ void Study::writeCount(int index, const std::vector<Marker> &markers, std::int32
     picture.counts = {};
     for (const Marker &m : markers)
         ++picture.counts[classIndex(m.cls)];
+    return std::nullopt;
 }
 
 void Study::showCounts(int index, const std::array<std::uint16_t, MarkerClassCount> &counts)
@@ -508,21 +513,24 @@ void StudySession::keepCount()
 
 std::optional<QString> StudySession::keepCountAtExit(RecoveryKeeper &keeper)
 {
-    QString failure;
-    try {
-        keepCount();
+    if (m_current < 0 || !m_changed)
         return std::nullopt;
-    } catch (const AppError &e) {
-        failure = e.message();
+    m_ws.finishDrag();
+    const std::optional<QString> failure =
+        m_study.tryWriteCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
+    if (!failure) {
+        m_changed = false;
+        emit pictureCountChanged(m_current);
+        return std::nullopt;
     }
     keeper.flush();
     const QString picture = m_study.picturePath(m_current);
     const QString target = m_study.countTarget(m_current);
     if (keeper.holdsPresentCount())
-        return AppError::studyCountInRecoveryFile(picture, target, failure, keeper.path()).message();
+        return AppError::studyCountInRecoveryFile(picture, target, *failure, keeper.path()).message();
     if (m_ws.store().markerCount() == 0)
-        return AppError::studyEmptyCountLost(picture, target, failure).message();
-    return AppError::studyCountLost(picture, target, failure, keeper.path(), keeper.lastError()).message();
+        return AppError::studyEmptyCountLost(picture, target, *failure).message();
+    return AppError::studyCountLost(picture, target, *failure, keeper.path(), keeper.lastError()).message();
 }
 
 void StudySession::refresh()

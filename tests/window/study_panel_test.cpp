@@ -1,6 +1,7 @@
 #include "support/encoded_pictures.h"
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
+#include "window/picture_scroll_area.h"
 #include "window/study_panel.h"
 #include "workspace_files/study.h"
 

@@ -237,36 +237,40 @@ private slots:
         QVERIFY(!QFile::exists(f.countFile("a10.bmp")));
         QCOMPARE(fileBytes(f.countFile("b10.bmp")), QByteArray("; a10\r\nK 1 1\r\nK 2 2\r\n"));
 
+        // Removed, and another added in the same change (it may get the freed inode): no rename.
         QVERIFY(QFile::remove(f.folder + "/a2.bmp"));
         QVERIFY(QFile::remove(f.folder + "/b10.bmp"));
+        putPicture(f.folder + "/c7.bmp", 70);
         session.refresh();
-        QCOMPARE(namesOf(session.study()), QStringList({"a1.bmp", "a3.bmp", "b10.bmp"}));
+        QCOMPARE(namesOf(session.study()), QStringList({"a1.bmp", "a3.bmp", "b10.bmp", "c7.bmp"}));
         QVERIFY(session.study().picture(2).pictureGone);
         QCOMPARE(session.study().picture(2).total(), 2u);
+        QCOMPARE(session.study().picture(3).state, CountState::NotCounted);
+        QVERIFY(QFile::exists(f.countFile("b10.bmp")));
 
         // The open picture renamed: its row and its markers follow, and its count goes under the
         // new name.
         QVERIFY(QFile::rename(f.folder + "/a1.bmp", f.folder + "/z1.bmp"));
         session.refresh();
-        QCOMPARE(namesOf(session.study()), QStringList({"a3.bmp", "b10.bmp", "z1.bmp"}));
-        QCOMPARE(session.current(), 2);
+        QCOMPARE(namesOf(session.study()), QStringList({"a3.bmp", "b10.bmp", "c7.bmp", "z1.bmp"}));
+        QCOMPARE(session.current(), 3);
+        QCOMPARE(session.study().picture(3).total(), 1u); // its live numbers
         ws.addMarker(MarkerClass::G, 6, 6);
-        QCOMPARE(session.study().picture(2).total(), 2u);
-        const StudyStep back = session.step(-1);
-        QCOMPARE(back.opened, 0); // over the gone row to a3
+        QCOMPARE(session.study().picture(3).total(), 2u);
+        QCOMPARE(session.step(-1).opened, 2);
         QVERIFY(fileBytes(f.countFile("z1.bmp")).endsWith("\r\nR 5 5\r\nG 6 6\r\n"));
         QVERIFY(!QFile::exists(f.countFile("a1.bmp")));
 
-        // The open picture removed: its row stays until its count is kept.
+        // The open picture removed: its row stays, and its count is kept.
         ws.addMarker(MarkerClass::B, 7, 7);
-        QVERIFY(QFile::remove(f.folder + "/a3.bmp"));
+        QVERIFY(QFile::remove(f.folder + "/c7.bmp"));
         session.refresh();
-        QCOMPARE(session.current(), 0);
-        QVERIFY(session.study().picture(0).pictureGone);
-        QCOMPARE(session.step(1).opened, 2);
-        QCOMPARE(namesOf(session.study()), QStringList({"a3.bmp", "b10.bmp", "z1.bmp"}));
-        QCOMPARE(session.study().picture(0).total(), 1u);
-        QVERIFY(QFile::exists(f.countFile("a3.bmp")));
+        QCOMPARE(session.current(), 2);
+        QVERIFY(session.study().picture(2).pictureGone);
+        QCOMPARE(session.step(-1).opened, 0); // over the gone b10
+        QCOMPARE(namesOf(session.study()), QStringList({"a3.bmp", "b10.bmp", "c7.bmp", "z1.bmp"}));
+        QCOMPARE(session.study().picture(2).total(), 1u);
+        QVERIFY(fileBytes(f.countFile("c7.bmp")).endsWith("\r\nB 7 7\r\n"));
     }
 
     // Stepping passes over the pictures that cannot be read, saying so once for each and marking

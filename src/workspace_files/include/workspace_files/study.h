@@ -41,8 +41,16 @@ struct StudyPicture {
     bool pictureGone = false;
     // The picture reader's message when the picture was last found unreadable; empty otherwise.
     QString pictureUnreadable;
-    // The file's identity when listed, by which a rename is told from a removal.
-    std::uint64_t device = 0, inode = 0;
+    // The file's identity when listed, by which a rename is told from a removal and a new file:
+    // a rename keeps the device, the inode, the size and the time of the last change of the
+    // content; a new file that happens to get a freed inode has a time of its own.
+    struct FileIdentity {
+        std::uint64_t device = 0, inode = 0, size = 0;
+        std::int64_t modifiedNs = 0;
+        bool known() const { return inode != 0; }
+        bool operator==(const FileIdentity &) const = default;
+    };
+    FileIdentity identity;
 
     std::uint32_t total() const;
     // Whether stepping through the study may open this picture: it is there and was not found
@@ -96,6 +104,8 @@ public:
     // Writes the markers (of this size) as the picture's count, through the one replacement path,
     // and counts them. Fails with a message naming the picture and the file; the study is unchanged.
     void writeCount(int index, const std::vector<Marker> &markers, std::int32_t size);
+    // The same, giving the reason it failed (the file's error, naming it) instead of throwing.
+    std::optional<QString> tryWriteCount(int index, const std::vector<Marker> &markers, std::int32_t size);
     // The picture's counts as they stand on screen, not yet written (for the live panel).
     void showCounts(int index, const std::array<std::uint16_t, MarkerClassCount> &counts);
 
