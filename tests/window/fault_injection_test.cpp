@@ -237,7 +237,7 @@ int runChild()
     ::setrlimit(RLIMIT_NOFILE, &old);
 
     for (const auto &error : std::as_const(w.prompts.errors))
-        printf("error: %s\n", qPrintable(error.second));
+        printf("error: %s\n", qPrintable(QString(error.second).replace(QLatin1Char('\n'), QLatin1String("\\n")))); // one line
     if (!writes(command))
         printf("workspace: %s\n", qPrintable(before.differenceIn(*w.ws)));
     return 0;
@@ -356,7 +356,7 @@ private slots:
                                     .arg(output, QString::fromLocal8Bit(child.readAllStandardError()))));
             for (const QString &line : output.split(QLatin1Char('\n'))) {
                 if (line.startsWith(QLatin1String("error: ")))
-                    shown << line.mid(7);
+                    shown << line.mid(7).replace(QLatin1String("\\n"), QLatin1String("\n"));
                 else if (line.startsWith(QLatin1String("workspace: ")))
                     childWorkspace = line.mid(11);
             }
