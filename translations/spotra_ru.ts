@@ -287,6 +287,102 @@
         <source>the file is empty</source>
         <translation>файл пуст</translation>
     </message>
+    <message>
+        <source>Invalid numeric input on line %1</source>
+        <translation>Недопустимое числовое значение в строке %1</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Нет такого файла или каталога</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Это не каталог</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Это каталог</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Отказано в доступе</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Операция не позволена</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Файловая система доступна только для чтения</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>На устройстве не осталось свободного места</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Превышена дисковая квота</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+    <message>
+        <source>Too many open files in this program</source>
+        <translation>Слишком много открытых файлов в этой программе</translation>
+    </message>
+    <message>
+        <source>Too many open files in the system</source>
+        <translation>Слишком много открытых файлов в системе</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Ошибка ввода-вывода</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Слишком длинное имя файла</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Слишком много уровней символьных ссылок</translation>
+    </message>
+    <message>
+        <source>The file is busy</source>
+        <translation>Файл занят</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Невозможно выделить память</translation>
+    </message>
+    <message>
+        <source>it is no regular file</source>
+        <translation>это не обычный файл</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. The count is kept in the recovery file %4; Edit &gt; Recover last count brings it back</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Подсчёт сохранён в файле восстановления %4; Правка &gt; Восстановить последний подсчёт вернёт его</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. Nor can it be kept in the recovery file %4: %5. The count is lost</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Сохранить его в файле восстановления %4 тоже не удаётся: %5. Подсчёт потерян</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. The picture had no markers</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. На картинке не было меток</translation>
+    </message>
+    <message>
+        <source>The picture %1 cannot be read and is passed over: %2</source>
+        <translation>Не удаётся прочитать картинку %1, она пропущена: %2</translation>
+    </message>
+    <message>
+        <source>The picture %1 is no longer in the study folder; its count stays in %2</source>
+        <translation>Картинки %1 больше нет в папке серии; её подсчёт остаётся в %2</translation>
+    </message>
+    <message>
+        <source>Markers not added because the store is full (%2 at most): %1</source>
+        <translation>Не добавлено меток, потому что хранилище заполнено (не больше %2): %1</translation>
+    </message>
 </context>
 <context>
     <name>spotra::CommandLine</name>
@@ -997,6 +1093,22 @@
     <message>
         <source>not counted</source>
         <translation>не подсчитано</translation>
+    </message>
+    <message>
+        <source>%1 (picture gone)</source>
+        <translation>%1 (картинки нет)</translation>
+    </message>
+    <message>
+        <source>%1 (cannot be read)</source>
+        <translation>%1 (не читается)</translation>
+    </message>
+    <message>
+        <source>The picture is no longer in the study folder; its count stays in %1</source>
+        <translation>Картинки больше нет в папке серии; её подсчёт остаётся в %1</translation>
+    </message>
+    <message>
+        <source>The picture cannot be read: %1</source>
+        <translation>Не удаётся прочитать картинку: %1</translation>
     </message>
 </context>
 <context>

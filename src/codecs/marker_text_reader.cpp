@@ -101,8 +101,20 @@ int MarkerTextReader::peek()
 int MarkerTextReader::get()
 {
     const int c = peek();
-    if (c != EndOfInput)
-        ++m_pos;
+    if (c == EndOfInput)
+        return c;
+    ++m_pos;
+    if (m_afterCr) {
+        // The CR ended its line, alone or together with this LF.
+        m_afterCr = false;
+        ++m_line;
+        if (c == '\n')
+            return c;
+    }
+    if (c == '\n')
+        ++m_line;
+    else if (c == '\r')
+        m_afterCr = true;
     return c;
 }
 
@@ -125,11 +137,12 @@ void MarkerTextReader::skipLine()
 }
 
 // Skips blanks and control bytes across line ends, then reads one word of at most 32 bytes.
-// The input ending before a word begins gives 0.
-std::optional<std::int32_t> MarkerTextReader::readNumber()
+// The input ending before a word begins gives 0. wordLine is set to the line the word stands on.
+std::optional<std::int32_t> MarkerTextReader::readNumber(std::int64_t &wordLine)
 {
     while (peek() != EndOfInput && isBlank(peek()))
         get();
+    wordLine = line();
     char word[MaxWordLength];
     int length = 0;
     while (length < MaxWordLength && peek() != EndOfInput && !isBlank(peek()))
@@ -167,11 +180,15 @@ MarkerLine MarkerTextReader::next()
             continue;
         }
         // Both numbers are read and the line is finished even when the first is malformed.
-        const auto x = readNumber();
-        const auto y = readNumber();
+        std::int64_t xLine = 0, yLine = 0;
+        const auto x = readNumber(xLine);
+        const auto y = readNumber(yLine);
         skipLine();
-        if (!x || !y)
-            return {MarkerLine::Malformed};
+        if (!x || !y) {
+            MarkerLine malformed{MarkerLine::Malformed};
+            malformed.line = !x ? xLine : yLine;
+            return malformed;
+        }
         return {MarkerLine::Marker, letter, *x, *y};
     }
 }

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 namespace spotra {
@@ -15,10 +16,14 @@ void openRegularFile(QFile &file, const QString &path)
     // writer that may never come.
     struct stat st;
     if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw AppError::cannotOpenFile(path);
+        throw AppError::cannotOpenFile(path).because(AppError::notRegularFile());
     file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError::cannotOpenFile(path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int errnum = errno;
+        const AppError failure = AppError::cannotOpenFile(path);
+        throw errnum != 0 ? failure.becauseOfSystemError(errnum) : failure.because(file.errorString());
+    }
 }
 
 QByteArray readWholeFile(const QString &path)
@@ -36,7 +41,7 @@ QByteArray readWholeFile(const QString &path)
     while (done < size) {
         const qint64 n = file.read(data.data() + done, size - done);
         if (n < 0)
-            throw AppError::streamRead();
+            throw AppError::streamRead().becauseOfSystemError(errno);
         if (n == 0)
             break; // the file shrank while we read it
         done += n;
@@ -54,7 +59,7 @@ QByteArray readFileHead(const QString &path, qsizetype n)
     while (done < n) {
         const qint64 got = file.read(head.data() + done, n - done);
         if (got < 0)
-            throw AppError::streamRead();
+            throw AppError::streamRead().becauseOfSystemError(errno);
         if (got == 0)
             break;
         done += qsizetype(got);
@@ -72,8 +77,10 @@ void writeFileAtomically(const QString &path, const std::function<void(ByteSink 
 {
     // A picture save creates a file: whatever else holds the name (a device, a pipe) is refused
     // as a failed create, and its messages name the step that failed, not the error number.
-    replaceFile(path, write, {false, [&path](ReplacementStep step, int, const QString &) {
-                    return step == ReplacementStep::Create ? AppError::cannotCreateFile(path) : AppError::streamWrite();
+    replaceFile(path, write, {false, [&path](ReplacementStep step, int errnum, const QString &) {
+                    const AppError described =
+                        step == ReplacementStep::Create ? AppError::cannotCreateFile(path) : AppError::streamWrite();
+                    return described.becauseOfSystemError(errnum);
                 }});
 }
 

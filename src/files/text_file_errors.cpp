@@ -29,7 +29,10 @@ bool folderExists(const QString &path)
 
 } // namespace
 
-AppError textFileError(int errnum, const QString &path)
+namespace {
+
+// The program's own word for the error, by the causes the marker text file names.
+AppError describedError(int errnum, const QString &path)
 {
     switch (errnum) {
     case ENOENT:
@@ -47,6 +50,13 @@ AppError textFileError(int errnum, const QString &path)
     default:
         return AppError::ioError(errnum);
     }
+}
+
+} // namespace
+
+AppError textFileError(int errnum, const QString &path)
+{
+    return describedError(errnum, path).becauseOfSystemError(errnum).inFile(path);
 }
 
 } // namespace spotra

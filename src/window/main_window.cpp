@@ -529,15 +529,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     m_ws.finishDrag();
     m_keeper->flush();
+    // The window always closes; a count that cannot be kept is said, with where it is instead.
     if (m_study) {
-        if (const std::optional<QString> failure = failureOf([this] { m_study->keepCount(); })) {
-            showError(*failure);
-            if (!m_closeRefused) {
-                m_closeRefused = true;
-                event->ignore();
-                return;
-            }
-        }
+        if (const std::optional<QString> message = m_study->keepCountAtExit(*m_keeper))
+            showError(errorBoxText(*message));
     }
     auto kept = settings();
     kept->setValue(GeometryKey, saveGeometry());
@@ -640,7 +635,13 @@ void MainWindow::importMarkersFile(const QString &path)
 {
     m_importMarkersDialog.fileName = path;
     BusyCursor busy;
-    importMarkerText(m_ws, path);
+    noteMarkersLeftOut(importMarkerText(m_ws, path));
+}
+
+void MainWindow::noteMarkersLeftOut(std::size_t leftOut)
+{
+    if (leftOut > 0)
+        m_statusBar->setText(StatusPanel::Hint, storeFullNotice(leftOut, MarkerStore::MaxMarkers));
 }
 
 void MainWindow::saveImage()
@@ -757,9 +758,9 @@ void MainWindow::openStudyFolder(const QString &folder)
     m_studyPanel->setSession(opened);
     m_studyPanel->show();
     enableStudyActions();
-    m_exportSummaryDialog.fileName = opened->study().folder() + QStringLiteral("/summary.csv");
+    m_exportSummaryDialog.fileName = opened->study().proposedSummaryPath();
     addRecent(opened->study().folder());
-    openStudyPicture(opened->study().firstToCount());
+    showStudyStep(m_study->openFirst(), 1);
 }
 
 void MainWindow::openStudyPicture(int index)
@@ -769,14 +770,26 @@ void MainWindow::openStudyPicture(int index)
         BusyCursor busy;
         unreadable = m_study->openPicture(index);
     }
+    StudyStep opened;
+    opened.opened = index;
+    opened.countUnreadable = unreadable;
+    showStudyStep(opened, 1);
+}
+
+void MainWindow::showStudyStep(const StudyStep &step, int direction)
+{
     enableStudyActions();
     const Study &study = m_study->study();
-    m_statusBar->setText(StatusPanel::Hint, tr("Picture %1 of %2 of the study; counts kept in %3")
-                                                .arg(index + 1)
-                                                .arg(study.size())
-                                                .arg(study.countFolder()));
-    if (unreadable)
-        showError(*unreadable);
+    if (step.opened >= 0)
+        m_statusBar->setText(StatusPanel::Hint, tr("Picture %1 of %2 of the study; counts kept in %3")
+                                                    .arg(step.opened + 1)
+                                                    .arg(study.size())
+                                                    .arg(study.countFolder()));
+    else
+        m_statusBar->setText(StatusPanel::Hint, direction > 0 ? tr("This is the last picture of the study")
+                                                              : tr("This is the first picture of the study"));
+    if (const QString messages = step.messages(); !messages.isEmpty())
+        showError(messages);
 }
 
 void MainWindow::closeStudy()
@@ -797,25 +810,24 @@ void MainWindow::enableStudyActions()
 
 void MainWindow::nextPicture()
 {
-    if (!m_study)
-        return;
-    const int next = m_study->current() + 1;
-    if (next >= m_study->study().size()) {
-        m_statusBar->setText(StatusPanel::Hint, tr("This is the last picture of the study"));
-        return;
-    }
-    openStudyPicture(next);
+    stepStudy(1);
 }
 
 void MainWindow::previousPicture()
 {
+    stepStudy(-1);
+}
+
+void MainWindow::stepStudy(int direction)
+{
     if (!m_study)
         return;
-    if (m_study->current() <= 0) {
-        m_statusBar->setText(StatusPanel::Hint, tr("This is the first picture of the study"));
-        return;
+    StudyStep step;
+    {
+        BusyCursor busy;
+        step = m_study->step(direction);
     }
-    openStudyPicture(m_study->current() - 1);
+    showStudyStep(step, direction);
 }
 
 void MainWindow::exportStudySummary()

@@ -34,8 +34,14 @@ void StudyTableModel::setSession(const StudySession *session)
     m_session = session;
     m_dueRows.clear();
     m_updates.stop();
-    if (session)
+    if (session) {
         connect(session, &StudySession::pictureCountChanged, this, &StudyTableModel::noteRow);
+        connect(session, &StudySession::listChanged, this, [this] {
+            beginResetModel();
+            m_dueRows.clear();
+            endResetModel();
+        });
+    }
     endResetModel();
 }
 
@@ -96,25 +102,35 @@ QVariant StudyTableModel::pictureData(int row, int column, int role) const
     };
     switch (role) {
     case Qt::DisplayRole:
-        if (column == Name)
+        if (column == Name) {
+            if (picture.pictureGone)
+                return tr("%1 (picture gone)").arg(picture.name);
+            if (!picture.pictureUnreadable.isEmpty())
+                return tr("%1 (cannot be read)").arg(picture.name);
             return picture.name;
+        }
         return numbers ? QVariant(qlonglong(number())) : QVariant(QString());
     case SortRole:
         return column == Name ? QVariant(picture.name) : QVariant(qlonglong(number()));
     case Qt::TextAlignmentRole:
         return column == Name ? QVariant() : QVariant(int(Qt::AlignRight | Qt::AlignVCenter));
     case Qt::ForegroundRole:
-        if (picture.state == CountState::Unreadable)
+        if (picture.state == CountState::Unreadable || !picture.pictureUnreadable.isEmpty())
             return QBrush(UnreadableColour);
-        return numbers ? QVariant() : QVariant(QBrush(NotCountedColour));
+        return numbers && !picture.pictureGone ? QVariant() : QVariant(QBrush(NotCountedColour));
     case Qt::FontRole:
-        if (!numbers) {
+        if (!numbers || picture.pictureGone) {
             QFont italic;
             italic.setItalic(true);
             return italic;
         }
         return {};
     case Qt::ToolTipRole:
+        if (picture.pictureGone)
+            return tr("The picture is no longer in the study folder; its count stays in %1")
+                .arg(m_session->study().countSource(row));
+        if (!picture.pictureUnreadable.isEmpty())
+            return tr("The picture cannot be read: %1").arg(picture.pictureUnreadable);
         if (picture.state == CountState::Unreadable)
             return tr("The count file cannot be read: %1").arg(picture.unreadableReason);
         return numbers ? QVariant() : QVariant(tr("not counted"));
@@ -237,6 +253,10 @@ void StudyPanel::setSession(const StudySession *session)
     m_model->setSession(session);
     if (session) {
         connect(session, &StudySession::currentChanged, this, &StudyPanel::selectPicture);
+        connect(session, &StudySession::listChanged, this, [this] {
+            if (m_session)
+                selectPicture(m_session->current());
+        });
         selectPicture(session->current());
     }
     showCountFolder();

@@ -62,7 +62,7 @@ QByteArray readMarkerLines(const QString &path, const std::function<void(const M
                 firstLine.chop(1);
             return firstLine;
         case MarkerLine::Malformed:
-            throw AppError::invalidNumericInput();
+            throw AppError::invalidNumericInput(line.line);
         case MarkerLine::Marker:
             marker({*classFromLetter(line.letter), line.x, line.y});
             break;
@@ -102,22 +102,26 @@ void exportMarkerText(const Workspace &ws, const QString &path)
     });
 }
 
-void importMarkerText(Workspace &ws, const QString &path)
+std::size_t importMarkerText(Workspace &ws, const QString &path)
 {
     // Lines past the store's room add nothing, but the file is still read to its end, so that a
     // malformed line there is reported.
     const size_t room = size_t(MarkerStore::MaxMarkers) - ws.store().markerCount();
     std::vector<MarkerCentre> read;
+    std::size_t leftOut = 0;
     try {
         readMarkerTextFile(path, [&](const MarkerCentre &m) {
             if (read.size() < room)
                 read.push_back(m);
+            else
+                ++leftOut;
         });
     } catch (...) {
         ws.addMarkers(read, Workspace::AddedMarkers::Imported);
         throw;
     }
     ws.addMarkers(read, Workspace::AddedMarkers::Imported);
+    return leftOut;
 }
 
 } // namespace spotra

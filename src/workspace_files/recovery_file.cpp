@@ -132,6 +132,11 @@ void RecoveryKeeper::collectWrite()
         startWriting();
 }
 
+bool RecoveryKeeper::holdsPresentCount() const
+{
+    return !m_due && !m_writing && !m_waiting && m_writes > 0 && m_error.isEmpty() && m_ws.store().markerCount() > 0;
+}
+
 void RecoveryKeeper::flush()
 {
     m_timer.stop();

@@ -6,6 +6,7 @@
 #include "workspace_files/file_name.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/picture_file.h"
+#include "workspace_files/recovery_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace spotra {
@@ -62,6 +64,21 @@ QByteArray csvField(const QString &text)
         bytes = '"' + bytes + '"';
     }
     return bytes;
+}
+
+// The file's identity (see StudyPicture::identity); unknown when it cannot be told.
+StudyPicture::FileIdentity identityOf(const QString &path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+bool rowLess(const StudyPicture &a, const StudyPicture &b)
+{
+    return naturalLess(a.name, b.name);
 }
 
 } // namespace
@@ -121,13 +138,6 @@ Study Study::open(const QString &folderPath, const QString &dataRoot)
     QDir dir(study.m_folder);
     if (!info.isDir() || !dir.isReadable())
         throw AppError::cannotListFolder(study.m_folder);
-    QStringList names;
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted))
-        if (isSupportedPictureName(entry.fileName()))
-            names.append(entry.fileName());
-    if (names.isEmpty())
-        throw AppError::folderHoldsNoPictures(study.m_folder);
-    std::sort(names.begin(), names.end(), naturalLess);
 
     study.m_studyCountFolder = joined(study.m_folder, QLatin1String(StudyCountFolderName));
     const bool writable = exists(study.m_studyCountFolder) ? writableFolder(study.m_studyCountFolder)
@@ -136,35 +146,173 @@ Study Study::open(const QString &folderPath, const QString &dataRoot)
     study.m_countFolder = writable ? study.m_studyCountFolder
                                    : elsewhereFolder(dataRoot.isEmpty() ? defaultDataRoot() : dataRoot, study.m_folder);
 
-    study.m_pictures.reserve(size_t(names.size()));
-    study.m_asideNames.resize(size_t(names.size()));
-    for (const QString &name : names) {
-        StudyPicture picture;
-        picture.name = name;
-        study.m_pictures.push_back(picture);
-    }
+    study.m_pictures = study.listRows();
+    if (std::none_of(study.m_pictures.begin(), study.m_pictures.end(),
+                     [](const StudyPicture &p) { return !p.pictureGone; }))
+        throw AppError::folderHoldsNoPictures(study.m_folder);
     // Only the marker lines are read, to count them, as far as a store would hold them.
-    for (int i = 0; i < study.size(); ++i) {
-        StudyPicture &picture = study.m_pictures[size_t(i)];
-        const QString source = study.countSource(i);
-        if (!QFileInfo(source).isFile())
+    for (StudyPicture &picture : study.m_pictures)
+        study.readCountOf(picture);
+    return study;
+}
+
+std::vector<StudyPicture> Study::listRows() const
+{
+    std::vector<StudyPicture> rows;
+    QSet<QString> names;
+    const QDir dir(m_folder);
+    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
+        if (!isSupportedPictureName(entry.fileName()))
             continue;
-        try {
-            std::uint32_t read = 0;
-            readMarkerTextFile(source, [&](const MarkerCentre &m) {
-                if (read < std::uint32_t(MarkerStore::MaxMarkers)) {
-                    ++read;
-                    ++picture.counts[classIndex(m.cls)];
-                }
-            });
-            picture.state = CountState::Counted;
-        } catch (const AppError &e) {
-            picture.counts = {};
-            picture.state = CountState::Unreadable;
-            picture.unreadableReason = e.message();
+        StudyPicture picture;
+        picture.name = entry.fileName();
+        picture.identity = identityOf(entry.filePath());
+        names.insert(picture.name);
+        rows.push_back(std::move(picture));
+    }
+    // Count files named after a picture that is not there: their counts stay in view. (A count
+    // kept beside an unreadable one, "name-2.txt", is named after no picture.)
+    for (const QString &countFolder : {m_countFolder, m_studyCountFolder}) {
+        for (const QString &fileName : QDir(countFolder).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+            const QString name = fileName.chopped(4);
+            if (!isSupportedPictureName(name) || names.contains(name))
+                continue;
+            StudyPicture gone;
+            gone.name = name;
+            gone.pictureGone = true;
+            names.insert(name);
+            rows.push_back(std::move(gone));
         }
     }
-    return study;
+    std::sort(rows.begin(), rows.end(), rowLess);
+    return rows;
+}
+
+void Study::readCountOf(StudyPicture &picture) const
+{
+    picture.state = CountState::NotCounted;
+    picture.counts = {};
+    picture.unreadableReason.clear();
+    const QString source = countSourceOf(picture.name);
+    if (!QFileInfo(source).isFile())
+        return;
+    try {
+        std::uint32_t read = 0;
+        readMarkerTextFile(source, [&](const MarkerCentre &m) {
+            if (read < std::uint32_t(MarkerStore::MaxMarkers)) {
+                ++read;
+                ++picture.counts[classIndex(m.cls)];
+            }
+        });
+        picture.state = CountState::Counted;
+    } catch (const AppError &e) {
+        picture.counts = {};
+        picture.state = CountState::Unreadable;
+        picture.unreadableReason = e.message();
+    }
+}
+
+bool Study::refresh(int &keep)
+{
+    const QDir dir(m_folder);
+    if (!QFileInfo(m_folder).isDir() || !dir.isReadable())
+        return false;
+    std::vector<StudyPicture> fresh = listRows();
+    QHash<QString, const StudyPicture *> old;
+    for (const StudyPicture &p : m_pictures)
+        old.insert(p.name, &p);
+    QSet<QString> freshNames; // the pictures there now
+    for (const StudyPicture &p : fresh)
+        if (!p.pictureGone)
+            freshNames.insert(p.name);
+
+    const QString kept = keep >= 0 && keep < size() ? picture(keep).name : QString();
+    QString keptNow = kept;
+    QSet<QString> renamedAway;
+    bool changed = fresh.size() != m_pictures.size();
+    for (StudyPicture &row : fresh) {
+        if (const auto it = old.constFind(row.name); it != old.constEnd()) {
+            const StudyPicture &before = **it;
+            changed = changed || before.pictureGone != row.pictureGone;
+            const bool gone = row.pictureGone;
+            const StudyPicture::FileIdentity identity = row.identity;
+            row = before;
+            row.pictureGone = gone;
+            if (!gone)
+                row.identity = identity;
+            if (gone && !before.pictureGone)
+                readCountOf(row); // the count file seen alone now
+            continue;
+        }
+        changed = true;
+        // A picture that left under another name in this same change, the same file: renamed.
+        const StudyPicture *from = nullptr;
+        if (!row.pictureGone && row.identity.known()) {
+            for (const StudyPicture &p : m_pictures)
+                if (!p.pictureGone && p.identity == row.identity && !freshNames.contains(p.name)
+                    && !renamedAway.contains(p.name))
+                    from = &p;
+        }
+        if (from) {
+            renamedAway.insert(from->name);
+            const QString oldCount = joined(m_countFolder, countFileName(*from));
+            const QString newCount = joined(m_countFolder, countFileName(row));
+            if (QFileInfo(oldCount).isFile() && !exists(newCount))
+                QFile::rename(oldCount, newCount);
+            if (from->name == kept)
+                keptNow = row.name;
+            if (const auto aside = m_asideNames.constFind(from->name); aside != m_asideNames.constEnd())
+                m_asideNames.insert(row.name, *aside);
+        }
+        if (from && from->name == kept) {
+            // The open picture: its row goes on as it was (its numbers may be its markers'), renamed.
+            const StudyPicture renamed = row;
+            row = *from;
+            row.name = renamed.name;
+            row.identity = renamed.identity;
+            continue;
+        }
+        readCountOf(row);
+        if (from)
+            row.pictureUnreadable = from->pictureUnreadable;
+    }
+    // A row whose picture left with nothing behind goes, but the open one stays (its count is
+    // still to be kept, under its old name).
+    const auto listed = [&](const QString &name) {
+        return std::any_of(fresh.begin(), fresh.end(), [&](const StudyPicture &p) { return p.name == name; });
+    };
+    if (!kept.isEmpty() && keptNow == kept && !listed(kept)) {
+        StudyPicture row = *old.value(kept);
+        row.pictureGone = true;
+        fresh.push_back(std::move(row));
+        std::sort(fresh.begin(), fresh.end(), rowLess);
+    }
+    // A rename whose count file stayed behind (it could not be moved) shows as a gone row already.
+    fresh.erase(std::remove_if(fresh.begin(), fresh.end(),
+                               [&](const StudyPicture &p) {
+                                   return p.pictureGone && renamedAway.contains(p.name)
+                                       && !QFileInfo(countSourceOf(p.name)).isFile();
+                               }),
+                fresh.end());
+    if (!changed) {
+        for (size_t i = 0; i < fresh.size() && !changed; ++i)
+            changed = fresh[i].name != m_pictures[i].name;
+    }
+    m_pictures = std::move(fresh);
+    keep = -1;
+    for (int i = 0; i < size() && !keptNow.isEmpty(); ++i)
+        if (picture(i).name == keptNow)
+            keep = i;
+    return changed;
+}
+
+bool Study::markPictureUnreadable(int index, const QString &reason)
+{
+    StudyPicture &picture = m_pictures[size_t(index)];
+    if (picture.pictureUnreadable == reason)
+        return false;
+    picture.pictureUnreadable = reason;
+    return true;
 }
 
 QString Study::picturePath(int index) const
@@ -191,7 +339,12 @@ int Study::firstToCount() const
 
 QString Study::countSource(int index) const
 {
-    const QString fileName = picture(index).name + QStringLiteral(".txt");
+    return countSourceOf(picture(index).name);
+}
+
+QString Study::countSourceOf(const QString &name) const
+{
+    const QString fileName = name + QStringLiteral(".txt");
     const QString own = joined(m_countFolder, fileName);
     if (m_countsElsewhere && !exists(own))
         return joined(m_studyCountFolder, fileName);
@@ -203,7 +356,7 @@ QString Study::countTarget(int index) const
     const QString own = joined(m_countFolder, picture(index).name + QStringLiteral(".txt"));
     if (picture(index).state != CountState::Unreadable || countSource(index) != own)
         return own;
-    QString &aside = m_asideNames[size_t(index)];
+    QString &aside = m_asideNames[picture(index).name];
     for (int n = 2; aside.isEmpty(); ++n) {
         const QString candidate = joined(m_countFolder, picture(index).name + QStringLiteral("-%1.txt").arg(n));
         if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink())
@@ -244,13 +397,19 @@ std::vector<MarkerCentre> Study::readCount(int index)
 
 void Study::writeCount(int index, const std::vector<Marker> &markers, std::int32_t size)
 {
+    if (const std::optional<QString> reason = tryWriteCount(index, markers, size))
+        throw AppError::studyCountUnwritten(picturePath(index), countTarget(index), *reason);
+}
+
+std::optional<QString> Study::tryWriteCount(int index, const std::vector<Marker> &markers, std::int32_t size)
+{
     const QString target = countTarget(index);
     try {
         if (!QDir().mkpath(m_countFolder))
-            throw AppError::fileAccessDenied();
+            throw AppError::fileAccessDenied().inFile(m_countFolder);
         replaceTextFile(target, markerFileText(picturePath(index), markers, size));
     } catch (const AppError &e) {
-        throw AppError::studyCountUnwritten(picturePath(index), target, e.message());
+        return e.message();
     }
     StudyPicture &picture = m_pictures[size_t(index)];
     // A file that cannot be read stays so; its picture's count is now kept beside it.
@@ -259,6 +418,7 @@ void Study::writeCount(int index, const std::vector<Marker> &markers, std::int32
     picture.counts = {};
     for (const Marker &m : markers)
         ++picture.counts[classIndex(m.cls)];
+    return std::nullopt;
 }
 
 void Study::showCounts(int index, const std::array<std::uint16_t, MarkerClassCount> &counts)
@@ -288,18 +448,52 @@ void Study::exportSummary(const QString &path) const
     replaceTextFile(path, summaryCsv());
 }
 
+QString Study::proposedSummaryPath() const
+{
+    if (!m_countsElsewhere)
+        return joined(m_folder, QStringLiteral("summary.csv"));
+    QDir().mkpath(m_countFolder);
+    return joined(m_countFolder, QStringLiteral("summary.csv"));
+}
+
+QString StudyStep::messages() const
+{
+    QStringList lines;
+    for (const QString &message : skipped)
+        lines.append(message);
+    if (countUnreadable)
+        lines.append(*countUnreadable);
+    for (QString &line : lines)
+        if (!line.isEmpty() && line.back().unicode() > u'.')
+            line += QLatin1Char('.');
+    return lines.join(QLatin1Char('\n'));
+}
+
 StudySession::StudySession(Workspace &ws, Study study, QObject *parent)
     : QObject(parent), m_ws(ws), m_study(std::move(study))
 {
     connect(&ws, &Workspace::edited, this, &StudySession::noteEdit);
+    m_refreshSoon.setSingleShot(true);
+    m_refreshSoon.setInterval(100);
+    connect(&m_refreshSoon, &QTimer::timeout, this, &StudySession::refresh);
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_refreshSoon, qOverload<>(&QTimer::start));
+    watchFolders();
 }
 
 StudySession::~StudySession() = default;
 
+void StudySession::watchFolders()
+{
+    // The count folder may appear later; the watcher takes a folder only once it is there.
+    for (const QString &folder : {m_study.folder(), m_study.countFolder()})
+        if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir())
+            m_watcher.addPath(folder);
+}
+
 void StudySession::noteEdit()
 {
     // Edits of another picture (opened past the study) are none of the study's.
-    if (m_opening || m_current < 0 || m_ws.pictureFileName() != m_study.picturePath(m_current))
+    if (m_opening || m_current < 0 || m_ws.pictureFileName() != m_currentPath)
         return;
     m_changed = true;
     m_study.showCounts(m_current, m_ws.store().classCounts());
@@ -313,14 +507,68 @@ void StudySession::keepCount()
     m_ws.finishDrag();
     m_study.writeCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
     m_changed = false;
+    watchFolders();
     emit pictureCountChanged(m_current);
 }
 
-std::optional<QString> StudySession::openPicture(int index)
+std::optional<QString> StudySession::keepCountAtExit(RecoveryKeeper &keeper)
 {
-    keepCount();
+    if (m_current < 0 || !m_changed)
+        return std::nullopt;
+    m_ws.finishDrag();
+    const std::optional<QString> failure =
+        m_study.tryWriteCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
+    if (!failure) {
+        m_changed = false;
+        emit pictureCountChanged(m_current);
+        return std::nullopt;
+    }
+    keeper.flush();
+    const QString picture = m_study.picturePath(m_current);
+    const QString target = m_study.countTarget(m_current);
+    if (keeper.holdsPresentCount())
+        return AppError::studyCountInRecoveryFile(picture, target, *failure, keeper.path()).message();
+    if (m_ws.store().markerCount() == 0)
+        return AppError::studyEmptyCountLost(picture, target, *failure).message();
+    return AppError::studyCountLost(picture, target, *failure, keeper.path(), keeper.lastError()).message();
+}
+
+void StudySession::refresh()
+{
+    m_refreshSoon.stop();
+    int current = m_current;
+    const bool changed = m_study.refresh(current);
+    watchFolders();
+    if (!changed)
+        return;
+    m_current = current;
+    emit listChanged();
+}
+
+QImage StudySession::readStudyPicture(int index, bool &news)
+{
+    news = false;
+    const StudyPicture &row = m_study.picture(index);
+    if (row.pictureGone)
+        throw AppError::studyPictureGone(m_study.picturePath(index), m_study.countSource(index));
+    try {
+        QImage picture = readPictureFile(m_study.picturePath(index)).samples;
+        if (!row.pictureUnreadable.isEmpty()) {
+            m_study.markPictureReadable(index);
+            emit pictureCountChanged(index);
+        }
+        return picture;
+    } catch (const AppError &e) {
+        news = m_study.markPictureUnreadable(index, e.message());
+        if (news)
+            emit pictureCountChanged(index);
+        throw;
+    }
+}
+
+std::optional<QString> StudySession::show(int index, QImage picture)
+{
     const QString path = m_study.picturePath(index);
-    QImage picture = readPictureFile(path).samples;
     std::vector<MarkerCentre> markers;
     std::optional<QString> unreadable;
     try {
@@ -332,10 +580,62 @@ std::optional<QString> StudySession::openPicture(int index)
     m_ws.openPicture(std::move(picture), path, markers);
     m_opening = false;
     m_current = index;
+    m_currentPath = path;
     m_changed = false;
     emit pictureCountChanged(index);
     emit currentChanged(index);
     return unreadable;
+}
+
+std::optional<QString> StudySession::openPicture(int index)
+{
+    keepCount();
+    bool news = false;
+    QImage picture = readStudyPicture(index, news);
+    return show(index, std::move(picture));
+}
+
+StudyStep StudySession::step(int direction)
+{
+    keepCount();
+    refresh();
+    return stepFrom(m_current + direction, direction);
+}
+
+StudyStep StudySession::openFirst()
+{
+    const int first = m_study.firstToCount();
+    StudyStep step = stepFrom(first, 1);
+    if (step.opened < 0) {
+        StudyStep before = stepFrom(first - 1, -1);
+        before.skipped = step.skipped + before.skipped;
+        step = before;
+    }
+    return step;
+}
+
+StudyStep StudySession::stepFrom(int start, int direction)
+{
+    keepCount();
+    StudyStep step;
+    for (int i = start; i >= 0 && i < m_study.size(); i += direction) {
+        if (m_study.picture(i).pictureGone)
+            continue;
+        QImage picture;
+        bool news = false;
+        try {
+            picture = readStudyPicture(i, news);
+        } catch (const AppError &) {
+            if (news)
+                step.skipped.append(
+                    AppError::studyPictureSkipped(m_study.picturePath(i), m_study.picture(i).pictureUnreadable).message());
+            continue;
+        }
+        step.countUnreadable = show(i, std::move(picture));
+        step.opened = i;
+        return step;
+    }
+    return step;
 }
 
 } // namespace spotra

@@ -6,12 +6,14 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonArray>
 #include <QImageReader>
 
+#include <cerrno>
 #include <csignal>
 #include <stdexcept>
 #include <sys/resource.h>
@@ -245,8 +247,14 @@ WriteFailureCase prepareWriteFailure(WriteFailure failure, const QString &dir, c
         putFileBytes(c.path, oldBytes);
         break;
     }
-    c.expectedMessage = failure == WriteFailure::WriteError ? AppError::streamWrite().message()
-                                                            : AppError::cannotCreateFile(c.path).message();
+    // The step that failed, then the system's reason for it.
+    static const QHash<WriteFailure, int> errorNumbers = {
+        {WriteFailure::MissingFolder, ENOENT}, {WriteFailure::ParentIsFile, ENOTDIR},
+        {WriteFailure::TargetIsFolder, EISDIR}, {WriteFailure::TargetIsPipe, EACCES},
+        {WriteFailure::ReadOnlyFile, EACCES},  {WriteFailure::WriteError, EFBIG},
+    };
+    const AppError described = failure == WriteFailure::WriteError ? AppError::streamWrite() : AppError::cannotCreateFile(c.path);
+    c.expectedMessage = described.becauseOfSystemError(errorNumbers.value(failure)).message();
     return c;
 }
 

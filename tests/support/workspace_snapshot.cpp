@@ -58,9 +58,10 @@ QString WorkspaceSnapshot::differenceIn(const Workspace &ws) const
 bool isProgramMessage(const QString &text)
 {
     static const QRegularExpression messages(QStringLiteral(
-        "\\A(Cannot open file .+|Cannot create file .+|Stream write error|Out of memory|File not found|"
-        "Invalid filename|File access denied|Too many open files|Invalid numeric input|I/O error \\d+|"
-        "TIFF with [^\\n]+ is not supported|"
+        "\\A(Out of memory|Invalid numeric input on line \\d+|TIFF with [^\\n]+ is not supported|"
+        // the file errors, each with the system's reason in words
+        "(Cannot open file .+|Cannot create file .+|Stream write error|File not found|Invalid filename|"
+        "File access denied|Too many open files|I/O error \\d+): [^\\n]+|"
         // the readers' messages, each with the reader's reason where it gave one
         "(Bitmap image is not valid|Stream read error|JPEG error #\\d+|TIFF image is not valid|"
         "PNG image is not valid)(: [^\\n]+)?)\\.?(\\nFile: .+)?\\z"));

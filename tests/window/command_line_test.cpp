@@ -236,7 +236,7 @@ private slots:
             << "Spotra: The count in missing.txt cannot be read: File not found";
         QTest::newRow("compare, count malformed")
             << QStringList{"--compare", "reference.txt", "malformed.txt"} << 1 << ""
-            << "Spotra: The count in malformed.txt cannot be read: Invalid numeric input";
+            << "Spotra: The count in malformed.txt cannot be read: Invalid numeric input on line 2";
         QTest::newRow("compare, a folder") << QStringList{"--compare", "reference.txt", "folder.jpg"} << 1 << ""
                                            << "Spotra: The count in folder.jpg cannot be read: ";
         QTest::newRow("compare, one file") << QStringList{"--compare", "reference.txt"} << 1 << ""

@@ -237,7 +237,7 @@ int runChild()
     ::setrlimit(RLIMIT_NOFILE, &old);
 
     for (const auto &error : std::as_const(w.prompts.errors))
-        printf("error: %s\n", qPrintable(error.second));
+        printf("error: %s\n", qPrintable(QString(error.second).replace(QLatin1Char('\n'), QLatin1String("\\n")))); // one line
     if (!writes(command))
         printf("workspace: %s\n", qPrintable(before.differenceIn(*w.ws)));
     return 0;
@@ -356,7 +356,7 @@ private slots:
                                     .arg(output, QString::fromLocal8Bit(child.readAllStandardError()))));
             for (const QString &line : output.split(QLatin1Char('\n'))) {
                 if (line.startsWith(QLatin1String("error: ")))
-                    shown << line.mid(7);
+                    shown << line.mid(7).replace(QLatin1String("\\n"), QLatin1String("\n"));
                 else if (line.startsWith(QLatin1String("workspace: ")))
                     childWorkspace = line.mid(11);
             }
@@ -415,6 +415,10 @@ private slots:
         if (fails) {
             QVERIFY2(shown.size() == 1, qPrintable(QStringLiteral("error boxes shown: \"%1\"").arg(shown.join("\", \""))));
             QVERIFY2(isProgramMessage(shown.first()), qPrintable(QStringLiteral("not the program's message: ") + shown.first()));
+            // It names the file, and on a full disk says so in words.
+            QVERIFY2(shown.first().contains(target), qPrintable(shown.first()));
+            if (fault == Fault::FullDisk)
+                QVERIFY2(shown.first().contains(QLatin1String("No space left on device")), qPrintable(shown.first()));
         } else {
             QVERIFY2(shown.isEmpty(), qPrintable(shown.join(QLatin1Char('\n'))));
         }
@@ -457,6 +461,55 @@ private slots:
                 QCOMPARE(fileBytes(target), fileBytes(good));
         }
         QVERIFY(w.window->isVisible());
+    }
+
+    // A study whose counts lie on a disk that fills up: stepping says why the count cannot be kept
+    // and keeps the picture; Exit quits all the same, saying where the count is, and Recover last
+    // count brings it back.
+    void studyOnFullDisk()
+    {
+        QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const QString folder = root.path() + QStringLiteral("/study");
+        QDir().mkpath(folder);
+        const Scene scene = makeScene(root.path());
+        for (const char *name : {"p1.bmp", "p2.bmp"})
+            QVERIFY(QFile::copy(scene.source, folder + QLatin1Char('/') + QLatin1String(name)));
+        SmallDisk disk(folder + QStringLiteral("/spotra-counts"));
+        if (!disk.mounted())
+            QSKIP(qPrintable(disk.reason()));
+        QVERIFY2(disk.fill(), "the small disk did not fill up");
+        const QString recovery = root.path() + QStringLiteral("/recovery.txt");
+        const QString countFile = folder + QStringLiteral("/spotra-counts/p1.bmp.txt");
+        {
+            WindowFixture w(recovery);
+            w.prompts.answer(folder);
+            w.action("openFolderAction")->trigger();
+            QCOMPARE(w.ws->pictureFileName(), folder + QStringLiteral("/p1.bmp"));
+            for (int i = 0; i < 30; ++i)
+                w.ws->addMarker(AllMarkerClasses[size_t(i % 4)], i * 5, i * 3);
+            w.action("nextPictureAction")->trigger();
+            QCOMPARE(w.prompts.errors.size(), 1);
+            const QString stepError = w.prompts.errors.last().second;
+            QVERIFY2(stepError.contains(countFile + QStringLiteral(": I/O error 28: No space left on device")),
+                     qPrintable(stepError));
+            QCOMPARE(w.ws->pictureFileName(), folder + QStringLiteral("/p1.bmp"));
+            QCOMPARE(w.ws->store().markerCount(), 30);
+
+            QVERIFY(w.window->close()); // at once, the first time
+            QCOMPARE(w.prompts.errors.size(), 2);
+            const QString exitError = w.prompts.errors.last().second;
+            QVERIFY2(exitError.contains(QStringLiteral("No space left on device")), qPrintable(exitError));
+            QVERIFY2(exitError.contains(QStringLiteral("The count is kept in the recovery file ") + recovery +
+                                        QStringLiteral("; Edit > Recover last count brings it back")),
+                     qPrintable(exitError));
+            QVERIFY(!QFile::exists(countFile));
+        }
+        WindowFixture again(recovery);
+        again.action("recoverCountAction")->trigger();
+        QVERIFY(again.prompts.errors.isEmpty());
+        QCOMPARE(again.ws->pictureFileName(), folder + QStringLiteral("/p1.bmp"));
+        QCOMPARE(again.ws->store().markerCount(), 30);
     }
 
     void cleanupTestCase()

@@ -2,6 +2,7 @@
 #include "support/window_fixture.h"
 #include "window/picture_preview.h"
 #include "window/picture_view.h"
+#include "window/status_bar.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -360,18 +361,33 @@ private slots:
         QVERIFY(w.prompts.errors.isEmpty());
     }
 
+    // Lines past the store's room add nothing, as before, and the hint panel says how many.
+    void importPastTheFullStoreIsNoted()
+    {
+        WindowFixture w;
+        QByteArray lines;
+        for (int i = 0; i < MarkerStore::MaxMarkers + 1234; ++i)
+            lines += "K 5 5\n";
+        putFileBytes(path("many.txt"), lines);
+        w.prompts.answer(path("many.txt"));
+        w.action("importMarkersAction")->trigger();
+        QVERIFY(w.prompts.errors.isEmpty());
+        QCOMPARE(w.ws->store().markerCount(), MarkerStore::MaxMarkers);
+        QCOMPARE(w.statusBar()->text(StatusPanel::Hint), QString("Markers not added because the store is full (65535 at most): 1234"));
+    }
+
     void importFailureIsShownAndEarlierLinesStay()
     {
         WindowFixture w;
         putFileBytes(path("bad.txt"), "R 1 2\r\nG x 4\r\nB 5 6\r\n");
         w.prompts.answer(path("bad.txt"));
         w.action("importMarkersAction")->trigger();
-        QCOMPARE(w.prompts.errors.value(0), qMakePair(WindowFixture::Title, "Invalid numeric input.\nFile: " + path("bad.txt")));
+        QCOMPARE(w.prompts.errors.value(0), qMakePair(WindowFixture::Title, "Invalid numeric input on line 2.\nFile: " + path("bad.txt")));
         QCOMPARE(w.ws->store().markerCount(), 1);
 
         w.prompts.answer(path("missing.txt"));
         w.action("importMarkersAction")->trigger();
-        QCOMPARE(w.prompts.errors.value(1).second, "File not found.\nFile: " + path("missing.txt"));
+        QCOMPARE(w.prompts.errors.value(1).second, "File not found: No such file or directory.\nFile: " + path("missing.txt"));
     }
 
     void saveImageChoosesFormatByName()
@@ -489,7 +505,7 @@ private slots:
         const QString target = path("no-such-folder/m.bmp");
         w.prompts.answer(target);
         w.action("saveMaskAction")->trigger();
-        QCOMPARE(w.prompts.errors.value(0).second, "Cannot create file " + target + ".");
+        QCOMPARE(w.prompts.errors.value(0).second, "Cannot create file " + target + ": No such file or directory.");
         checkPictureDialogsRestored(w);
     }
 

@@ -590,7 +590,7 @@ private slots:
         WindowFixture w;
         w.prompts.answer(path("nowhere.jpg"));
         w.action("openImageAction")->trigger();
-        QCOMPARE(w.prompts.errors.value(0).second, "Cannot open file " + path("nowhere.jpg") + ".");
+        QCOMPARE(w.prompts.errors.value(0).second, "Cannot open file " + path("nowhere.jpg") + ": No such file or directory.");
     }
 
     // An error box says what went wrong in the reader's own words, after the program's message,

@@ -1,6 +1,7 @@
 #include "support/encoded_pictures.h"
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
+#include "window/picture_scroll_area.h"
 #include "window/study_panel.h"
 #include "workspace_files/study.h"
 
@@ -172,6 +173,64 @@ private slots:
         QTest::mouseDClick(w.window->windowHandle(), Qt::LeftButton, {}, view->viewport()->mapTo(w.window.get(), totals.center()));
         QCOMPARE(w.ws->pictureFileName(), m_folder + "/c1.bmp");
         QVERIFY(w.prompts.errors.isEmpty());
+    }
+
+    // The table follows the folder while the study is open, and no count leaves the totals unseen:
+    // a renamed picture keeps its count, a removed one that has a count stays as a row marked gone.
+    void panelFollowsTheFolder()
+    {
+        WindowFixture w;
+        openStudy(w);
+        QTableView *view = table(w);
+        QVERIFY(QFile::rename(m_folder + "/c1.bmp", m_folder + "/a1.bmp"));
+        QTRY_COMPARE(shownRows(view).first(), QString("a1.bmp|2|0|0|1|3"));
+        QVERIFY(QFile::remove(m_folder + "/c10.jpg.bmp"));
+        putPicture(m_folder + "/c5.bmp", 50);
+        QTRY_COMPARE(shownRows(view), QStringList({"a1.bmp|2|0|0|1|3", "c2.bmp|||||", "c5.bmp|||||",
+                                                   "c10.jpg.bmp (picture gone)|0|1|0|0|1", "Total|2|1|0|1|4"}));
+        QCOMPARE(selectedName(view), QString("c2.bmp"));
+        const QModelIndex gone = view->model()->index(3, 0);
+        QCOMPARE(gone.data(Qt::ToolTipRole).toString(), "The picture is no longer in the study folder; its count stays in " +
+                                                            m_folder + "/spotra-counts/c10.jpg.bmp.txt");
+        QVERIFY(gone.data(Qt::FontRole).value<QFont>().italic());
+        QVERIFY(w.prompts.errors.isEmpty());
+
+        // The gone row is passed over by the keys, and said when chosen.
+        QTest::keyClick(w.scrollArea(), Qt::Key_PageDown);
+        QTest::keyClick(w.scrollArea(), Qt::Key_PageDown);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/c5.bmp");
+        QVERIFY(w.prompts.errors.isEmpty());
+        emit view->activated(gone);
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QVERIFY(w.prompts.errors.last().second.startsWith("The picture " + m_folder + "/c10.jpg.bmp is no longer"));
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/c5.bmp");
+    }
+
+    // A picture that cannot be read is passed over by Page Down, said once, and its row marked with
+    // the reason as tool tip.
+    void unreadablePictureIsMarked()
+    {
+        QByteArray noise(3000, Qt::Uninitialized);
+        QRandomGenerator random(11);
+        for (char &c : noise)
+            c = char(random.bounded(256));
+        putFileBytes(m_folder + "/c3.png", noise);
+        WindowFixture w;
+        openStudy(w);
+        QTableView *view = table(w);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/c2.bmp");
+        QTest::keyClick(w.scrollArea(), Qt::Key_PageDown);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/c10.jpg.bmp");
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QVERIFY(w.prompts.errors.last().second.startsWith("The picture " + m_folder + "/c3.png cannot be read and is passed over: "));
+        QTRY_COMPARE(shownRows(view).at(2), QString("c3.png (cannot be read)|||||"));
+        const QModelIndex row = view->model()->index(2, 0);
+        QVERIFY(row.data(Qt::ToolTipRole).toString().startsWith("The picture cannot be read: "));
+        QVERIFY(row.data(Qt::ForegroundRole).isValid());
+        QCOMPARE(selectedName(view), QString("c10.jpg.bmp"));
+        QTest::keyClick(w.scrollArea(), Qt::Key_PageUp);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/c2.bmp");
+        QCOMPARE(w.prompts.errors.size(), 1); // said once
     }
 
     // A click on a column's header sorts by it, both ways; the totals row stays last.

@@ -5,6 +5,7 @@
 #include "window/file_drop.h"
 #include "window/picture_scroll_area.h"
 #include "window/status_bar.h"
+#include "workspace_files/recovery_file.h"
 #include "workspace_files/study.h"
 
 #include <QDir>
@@ -212,7 +213,7 @@ private slots:
         QCOMPARE(w.ws->pictureFileName(), m_folder + "/b1.bmp");
         QCOMPARE(w.prompts.errors.size(), 1);
         QVERIFY(w.prompts.errors.last().second.startsWith("The count kept in " + countFile("b1.bmp") +
-                                                          " cannot be read: Invalid numeric input."));
+                                                          " cannot be read: Invalid numeric input on line 1."));
         QVERIFY(w.prompts.errors.last().second.contains(m_folder + "/spotra-counts/b1.bmp-2.txt"));
         QCOMPARE(w.counter(MarkerClass::R), QString("0"));
         QCOMPARE(w.prompts.errorsUnderBusyCursor, 0);
@@ -314,20 +315,90 @@ private slots:
         QCOMPARE(dropped.path, m_folder);
     }
 
-    // A count that cannot be written keeps the window open once, with its markers.
-    void closeThatCannotKeepTheCount()
+    // Exit always quits. A count that cannot be written is said, with where it is instead: in the
+    // recovery file, which Edit > Recover last count brings back, or nowhere.
+    void exitThatCannotKeepTheCount_data()
+    {
+        QTest::addColumn<bool>("recoveryWritable");
+        QTest::newRow("kept in the recovery file") << true;
+        QTest::newRow("recovery file cannot be written") << false;
+    }
+    void exitThatCannotKeepTheCount()
+    {
+        QFETCH(bool, recoveryWritable);
+        const QString recovery = recoveryWritable ? m_dir.filePath("recovery.txt") : QString("/proc/spotra-none/recovery.txt");
+        QFile::remove(recovery);
+        {
+            WindowFixture w(recovery);
+            openThroughDialog(w, m_folder);
+            for (int i = 0; i < 20; ++i)
+                w.ws->addMarker(MarkerClass::G, i, i);
+            auto *keeper = w.window->findChild<RecoveryKeeper *>("recoveryKeeper");
+            QTRY_VERIFY(keeper->writeCount() > 0);
+            bool closed = false;
+            runUnderWriteFailure(WriteFailure::WriteError, [&] { closed = w.window->close(); });
+            QVERIFY(closed);
+            QVERIFY(!w.window->isVisible());
+            QCOMPARE(w.prompts.errors.size(), 1);
+            const QString message = w.prompts.errors.last().second;
+            const QString cause = "The count of " + m_folder + "/b1.bmp cannot be kept in " + countFile("b1.bmp") +
+                                  ": I/O error 27: File too large. ";
+            if (recoveryWritable)
+                QCOMPARE(message, cause + "The count is kept in the recovery file " + recovery +
+                                      "; Edit > Recover last count brings it back.");
+            else
+                QVERIFY2(message.startsWith(cause + "Nor can it be kept in the recovery file " + recovery + ": ") &&
+                             message.endsWith(". The count is lost."),
+                         qPrintable(message));
+            QVERIFY(!QFile::exists(countFile("b1.bmp")));
+        }
+        if (!recoveryWritable)
+            return;
+        WindowFixture again(recovery);
+        again.action("recoverCountAction")->trigger();
+        QVERIFY(again.prompts.errors.isEmpty());
+        QCOMPARE(again.ws->pictureFileName(), m_folder + "/b1.bmp");
+        QCOMPARE(again.ws->store().markerCount(), 20);
+    }
+
+    // Page Down past the last pictures that can be read stays where it was and says so once.
+    void stepAtTheEndPastUnreadablePictures()
+    {
+        putFileBytes(m_folder + "/b10.bmp", "BM and then nothing of a bitmap");
+        WindowFixture w;
+        openThroughDialog(w, m_folder);
+        pressOnPicture(w, Qt::Key_PageDown);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/B2.BMP");
+        pressOnPicture(w, Qt::Key_PageDown);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/B2.BMP");
+        QCOMPARE(w.statusBar()->text(StatusPanel::Hint), QString("This is the last picture of the study"));
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QVERIFY(w.prompts.errors.last().second.startsWith("The picture " + m_folder + "/b10.bmp cannot be read and is passed over: "));
+        QVERIFY(w.prompts.errors.last().second.endsWith("."));
+        pressOnPicture(w, Qt::Key_PageDown);
+        QCOMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/B2.BMP");
+    }
+
+    // A summary the chosen folder cannot take names the file and the reason.
+    void summaryExportFailureNamesFileAndReason()
     {
         WindowFixture w;
         openThroughDialog(w, m_folder);
-        for (int i = 0; i < 20; ++i)
-            w.ws->addMarker(MarkerClass::G, i, i);
-        runUnderWriteFailure(WriteFailure::WriteError, [&] { QVERIFY(!w.window->close()); });
+        const QString locked = m_dir.filePath("locked");
+        QVERIFY(QDir().mkpath(locked));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(m_dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                                        QFileDevice::ReadOther | QFileDevice::ExeOther));
+        w.prompts.answer(locked + "/summary.csv");
+        try {
+            runUnprivileged([&] { w.action("exportSummaryAction")->trigger(); });
+        } catch (const std::exception &e) {
+            QSKIP(e.what());
+        }
         QCOMPARE(w.prompts.errors.size(), 1);
-        QVERIFY(w.prompts.errors.last().second.startsWith("The count of " + m_folder + "/b1.bmp cannot be kept in "));
-        QVERIFY(w.window->isVisible());
-        QCOMPARE(w.ws->store().markerCount(), 20);
-        QVERIFY(w.window->close()); // it can be written again
-        QVERIFY(fileBytes(countFile("b1.bmp")).endsWith("\r\nG 19 19\r\n"));
+        QCOMPARE(w.prompts.errors.last().second, "File access denied: Permission denied.\nFile: " + locked + "/summary.csv");
     }
 };
 

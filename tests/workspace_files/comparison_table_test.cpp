@@ -42,7 +42,7 @@ private slots:
     {
         const std::array<AgreementCounts, MarkerClassCount> classes{};
         QCOMPARE(errorOf([&] { exportComparisonTable(m_dir.filePath("no folder/comparison.csv"), classes, 10); }),
-                 QString("Invalid filename"));
+                 QString("Invalid filename: No such file or directory"));
         QVERIFY(!QFileInfo::exists(m_dir.filePath("no folder")));
     }
 
@@ -56,7 +56,7 @@ private slots:
         QCOMPARE(QPoint(centres[0].x, centres[0].y), QPoint(-4, 70000));
         QCOMPARE(centres[1].cls, MarkerClass::K);
         QCOMPARE(QPoint(centres[1].x, centres[1].y), QPoint(1, 2));
-        QCOMPARE(errorOf([&] { readMarkerCentres(m_dir.filePath("missing.txt")); }), QString("File not found"));
+        QCOMPARE(errorOf([&] { readMarkerCentres(m_dir.filePath("missing.txt")); }), QString("File not found: No such file or directory"));
     }
 };
 

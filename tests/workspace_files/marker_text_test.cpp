@@ -147,6 +147,14 @@ private:
 
 } // namespace
 
+// The program's own words of a file error, before the system's reason ("File access denied" of
+// "File access denied: Permission denied"); empty when the message gives no reason.
+QString describedPart(const QString &message)
+{
+    const qsizetype colon = message.indexOf(QStringLiteral(": "));
+    return colon > 0 ? message.left(colon) : QString();
+}
+
 class MarkerTextTest : public QObject {
     Q_OBJECT
 
@@ -162,7 +170,9 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QStringList>("markers");
         QTest::addColumn<QString>("error");
-        const QString invalid = QStringLiteral("Invalid numeric input");
+        // The malformed number's message names the line it stands on.
+        const QString invalid = QStringLiteral("Invalid numeric input on line 1");
+        const QString invalidOn2 = QStringLiteral("Invalid numeric input on line 2");
 
         QTest::newRow("lower-case letter") << QByteArray("r 10 20\r\n") << QStringList{"R 10 20"} << QString();
         QTest::newRow("every class, either case") << QByteArray("g 1 2\r\nB 3 4\r\nk 5 6\r\nK 7 8\r\n")
@@ -175,8 +185,8 @@ private slots:
         QTest::newRow("letter alone, last line ended") << QByteArray("R\r\n") << QStringList{"R 0 0"} << QString();
         QTest::newRow("letter alone, last line open") << QByteArray("R") << QStringList{"R 0 0"} << QString();
         QTest::newRow("one number on the last line") << QByteArray("R 5") << QStringList{"R 5 0"} << QString();
-        QTest::newRow("letter read as x") << QByteArray("R\r\nG 1 2\r\n") << QStringList{} << invalid;
-        QTest::newRow("word at the start of a line") << QByteArray("R 1 2\r\nBlue\r\nG 3 4\r\n") << QStringList{"R 1 2"} << invalid;
+        QTest::newRow("letter read as x") << QByteArray("R\r\nG 1 2\r\n") << QStringList{} << invalidOn2;
+        QTest::newRow("word at the start of a line") << QByteArray("R 1 2\r\nBlue\r\nG 3 4\r\n") << QStringList{"R 1 2"} << invalidOn2;
         QTest::newRow("decimal above the range") << QByteArray("R 2147483648 5\r\n") << QStringList{} << invalid;
         QTest::newRow("decimal below the range") << QByteArray("R 5 -2147483649\r\n") << QStringList{} << invalid;
         QTest::newRow("lowest decimal") << QByteArray("R -2147483648 5\r\n") << QStringList{"R 0 5"} << QString();
@@ -296,11 +306,11 @@ private slots:
         QVERIFY(sameMarkers(ws.store().markers(), before));
         QCOMPARE(counters(ws), countsBefore);
 
-        // Full: good lines add nothing and say nothing, and a bad line at the end is still found.
+        // Full: good lines add nothing and show no error, and a bad line at the end is still found.
         putFileBytes(name, "R 1 2\r\nG 3 4\r\n");
         QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString());
         putFileBytes(name, "R 1 2\r\nG 3 4\r\n" + QByteArray("K 5 6\r\n").repeated(20000) + "B 7 1.5\r\n");
-        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("Invalid numeric input"));
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("Invalid numeric input on line 20003"));
         QCOMPARE(ws.store().markerCount(), MarkerStore::MaxMarkers);
         QVERIFY(sameMarkers(ws.store().markers(), before));
         QCOMPARE(counters(ws), countsBefore);
@@ -328,7 +338,7 @@ private slots:
         addMarkers(ws, {"K 1 1"});
         const QString name = path("failing.txt");
         putFileBytes(name, "B 5 5\r\nB 6 6\r\nG 7 x\r\nR 8 8\r\n");
-        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("Invalid numeric input"));
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("Invalid numeric input on line 3"));
         QCOMPARE(markerLines(ws), (QStringList{"K 1 1", "B 5 5", "B 6 6"}));
         ws.undo();
         QCOMPARE(markerLines(ws), QStringList{"K 1 1"});
@@ -370,7 +380,7 @@ private slots:
         Workspace ws;
         onPicture(ws);
         addMarkers(ws, {"B 5 5"});
-        QCOMPARE(errorOf([&] { importMarkerText(ws, path(name)); }), error);
+        QCOMPARE(describedPart(errorOf([&] { importMarkerText(ws, path(name)); })), error);
         QCOMPARE(markerLines(ws), QStringList{"B 5 5"});
         QCOMPARE(counters(ws), countersOf({"B 5 5"}));
     }
@@ -391,7 +401,7 @@ private slots:
             QVERIFY(guard.ok());
             error = errorOf([&] { importMarkerText(ws, name); });
         }
-        QCOMPARE(error, QString("Too many open files"));
+        QCOMPARE(error, QString("Too many open files: Too many open files in this program"));
         QCOMPARE(ws.store().markerCount(), 0);
         importMarkerText(ws, name); // the descriptor of the failed try was not lost
         QCOMPARE(ws.store().markerCount(), 1);
@@ -406,7 +416,7 @@ private slots:
         QVERIFY(QFile::setPermissions(name, QFileDevice::WriteOwner));
         Workspace ws;
         onPicture(ws);
-        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("File access denied"));
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("File access denied: Permission denied"));
         QCOMPARE(ws.store().markerCount(), 0);
         QFile::remove(name);
     }
@@ -432,7 +442,7 @@ private slots:
         onPicture(ws);
         addMarkers(ws, {"R 1 2"});
         const QString name = target.contains("%1") ? target.arg(dir.path()) : target;
-        QCOMPARE(errorOf([&] { exportMarkerText(ws, name); }), error);
+        QCOMPARE(describedPart(errorOf([&] { exportMarkerText(ws, name); })), error);
         QCOMPARE(entriesOf(dir.path()), (QStringList{"plain.txt", "sub"}));
         QCOMPARE(fileBytes(dir.filePath("plain.txt")), QByteArray("old"));
         QVERIFY(entriesOf(dir.filePath("sub")).isEmpty());
@@ -454,7 +464,7 @@ private slots:
                 QSKIP("cannot make a file read-only here");
             error = errorOf([&] { exportMarkerText(ws, name); });
         }
-        QCOMPARE(error, QString("File access denied"));
+        QCOMPARE(describedPart(error), QString("File access denied"));
         QCOMPARE(fileBytes(name), QByteArray("old"));
         QCOMPARE(entriesOf(dir.path()), QStringList{"locked.txt"});
     }
@@ -479,7 +489,7 @@ private slots:
         }
         QCOMPARE(inPlace, QString());
         QCOMPARE(fileBytes(kept), Header + "R 1 2\r\n");
-        QCOMPARE(newName, QString("File access denied"));
+        QCOMPARE(describedPart(newName), QString("File access denied"));
         QCOMPARE(entriesOf(dir.path()), QStringList{"kept.txt"});
     }
 
@@ -502,7 +512,7 @@ private slots:
             error = errorOf([&] { exportMarkerText(ws, name); });
             std::signal(SIGXFSZ, oldHandler);
         }
-        QCOMPARE(error, QString("I/O error %1").arg(EFBIG));
+        QCOMPARE(error, QString("I/O error %1: File too large").arg(EFBIG));
         QCOMPARE(fileBytes(name), QByteArray("; old count\r\nR 1 1\r\n"));
         QCOMPARE(entriesOf(dir.path()), QStringList{"old.txt"});
     }
@@ -516,7 +526,7 @@ private slots:
         Workspace ws;
         onPicture(ws);
         addMarkers(ws, {"R 1 2"});
-        QCOMPARE(errorOf([&] { exportMarkerText(ws, "/dev/full"); }), QString("I/O error %1").arg(ENOSPC));
+        QCOMPARE(errorOf([&] { exportMarkerText(ws, "/dev/full"); }), QString("I/O error %1: No space left on device").arg(ENOSPC));
         QVERIFY(::stat("/dev/full", &st) == 0 && S_ISCHR(st.st_mode));
     }
 
@@ -540,25 +550,28 @@ private slots:
         QCOMPARE(entriesOf(dir.path()), (QStringList{"link.txt", "real.txt"}));
     }
 
+    // The program's words first, then the system's reason in words; the file is named.
     void errorNumbersGiveMessages_data()
     {
         QTest::addColumn<int>("errnum");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
-        QTest::newRow("ENOENT, folder there") << ENOENT << "%1/none.txt" << "File not found";
-        QTest::newRow("ENOENT, bare name") << ENOENT << "none.txt" << "File not found";
-        QTest::newRow("ENOENT, folder missing") << ENOENT << "%1/nofolder/none.txt" << "Invalid filename";
-        QTest::newRow("ENOENT, folder is a file") << ENOENT << "%1/plain.txt/none.txt" << "Invalid filename";
-        QTest::newRow("ENOTDIR") << ENOTDIR << "%1/plain.txt/none.txt" << "Invalid filename";
-        QTest::newRow("EACCES") << EACCES << "%1/x" << "File access denied";
-        QTest::newRow("EPERM") << EPERM << "%1/x" << "File access denied";
-        QTest::newRow("EROFS") << EROFS << "%1/x" << "File access denied";
-        QTest::newRow("EISDIR") << EISDIR << "%1/x" << "File access denied";
-        QTest::newRow("EMFILE") << EMFILE << "%1/x" << "Too many open files";
-        QTest::newRow("ENFILE") << ENFILE << "%1/x" << "Too many open files";
-        QTest::newRow("ENOSPC") << ENOSPC << "%1/x" << "I/O error 28";
-        QTest::newRow("EIO") << EIO << "%1/x" << "I/O error 5";
-        QTest::newRow("EDQUOT") << EDQUOT << "%1/x" << "I/O error 122";
+        QTest::newRow("ENOENT, folder there") << ENOENT << "%1/none.txt" << "File not found: No such file or directory";
+        QTest::newRow("ENOENT, bare name") << ENOENT << "none.txt" << "File not found: No such file or directory";
+        QTest::newRow("ENOENT, folder missing") << ENOENT << "%1/nofolder/none.txt" << "Invalid filename: No such file or directory";
+        QTest::newRow("ENOENT, folder is a file") << ENOENT << "%1/plain.txt/none.txt" << "Invalid filename: No such file or directory";
+        QTest::newRow("ENOTDIR") << ENOTDIR << "%1/plain.txt/none.txt" << "Invalid filename: Not a directory";
+        QTest::newRow("EACCES") << EACCES << "%1/x" << "File access denied: Permission denied";
+        QTest::newRow("EPERM") << EPERM << "%1/x" << "File access denied: Operation not permitted";
+        QTest::newRow("EROFS") << EROFS << "%1/x" << "File access denied: Read-only file system";
+        QTest::newRow("EISDIR") << EISDIR << "%1/x" << "File access denied: Is a directory";
+        QTest::newRow("EMFILE") << EMFILE << "%1/x" << "Too many open files: Too many open files in this program";
+        QTest::newRow("ENFILE") << ENFILE << "%1/x" << "Too many open files: Too many open files in the system";
+        QTest::newRow("ENOSPC") << ENOSPC << "%1/x" << "I/O error 28: No space left on device";
+        QTest::newRow("EIO") << EIO << "%1/x" << "I/O error 5: Input/output error";
+        QTest::newRow("EDQUOT") << EDQUOT << "%1/x" << "I/O error 122: Disk quota exceeded";
+        // One the program has no words of its own for: the system's.
+        QTest::newRow("ESTALE") << ESTALE << "%1/x" << "I/O error 116: " + qt_error_string(ESTALE);
     }
     void errorNumbersGiveMessages()
     {
@@ -567,7 +580,67 @@ private slots:
         QFETCH(QString, message);
         putFileBytes(path("plain.txt"), "x");
         const QString full = name.contains("%1") ? name.arg(m_dir.path()) : name;
-        QCOMPARE(textFileError(errnum, full).message(), message);
+        const AppError error = textFileError(errnum, full);
+        QCOMPARE(error.message(), message);
+        QCOMPARE(error.fileName(), full);
+    }
+
+    // The malformed number's line, counted across every kind of line end and across reads.
+    void malformedNumberNamesItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<int>("line");
+        QTest::addColumn<int>("markers");
+        QTest::newRow("CR LF") << QByteArray("; a\r\n; Color   X   Y\r\nR 1 2\r\nR 1 2\r\nR 1 2\r\nR 1 2\r\nK 7 x\r\n") << 7 << 4;
+        QTest::newRow("LF, empty line") << QByteArray("; c\nR 1 2\nG 3 4\n\nB x 1\n") << 5 << 2;
+        QTest::newRow("lone CR") << QByteArray("R 1 2\rG 3 4\rB 5 y") << 3 << 2;
+        QTest::newRow("CR, then CR LF") << QByteArray("R 1 2\r\r\nG 3 $") << 3 << 1;
+        QTest::newRow("numbers on later lines") << QByteArray("R\r\n1\r\n\r\nz\r\n") << 4 << 0;
+        QTest::newRow("bad x before a bad y") << QByteArray("G a\nb\n") << 1 << 0;
+        QByteArray many = "; many\r\n";
+        for (int i = 0; i < 70000; ++i)
+            many += "K 5 6\r\n";
+        QTest::newRow("past the first reads") << many + "B 7 1.5\r\n" << 70002 << 70000;
+    }
+    void malformedNumberNamesItsLine()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(int, line);
+        QFETCH(int, markers);
+        const QString name = path("lines.txt");
+        putFileBytes(name, file);
+        Workspace ws;
+        onPicture(ws);
+        QCOMPARE(errorOf([&] { importMarkerText(ws, name); }), QString("Invalid numeric input on line %1").arg(line));
+        QCOMPARE(ws.store().markerCount(), std::min(markers, int(MarkerStore::MaxMarkers)));
+    }
+
+    // Lines past the store's room add nothing, and the import says how many there were.
+    void importTellsWhatTheFullStoreLeftOut()
+    {
+        Workspace ws;
+        onPicture(ws);
+        for (int i = 0; i < MarkerStore::MaxMarkers - 3; ++i)
+            ws.addMarker(MarkerClass::R, 1, 1);
+        const QString name = path("more.txt");
+        putFileBytes(name, "; more\r\nG 1 1\r\nG 2 2\r\nB 3 3\r\nK 4 4\r\nK 5 5\r\n");
+        QCOMPARE(importMarkerText(ws, name), std::size_t(2));
+        QCOMPARE(ws.store().markerCount(), MarkerStore::MaxMarkers);
+        QCOMPARE(ws.store().classCount(MarkerClass::K), 0);
+        QCOMPARE(importMarkerText(ws, name), std::size_t(5));
+
+        // A million lines on an empty store.
+        QByteArray million;
+        million.reserve(9 * 1000000);
+        for (int i = 0; i < 1000000; ++i)
+            million += "R 10 20\n";
+        putFileBytes(name, million);
+        Workspace empty;
+        onPicture(empty);
+        QCOMPARE(importMarkerText(empty, name), std::size_t(1000000 - MarkerStore::MaxMarkers));
+        QCOMPARE(empty.store().markerCount(), MarkerStore::MaxMarkers);
+        QCOMPARE(storeFullNotice(1000000 - MarkerStore::MaxMarkers, MarkerStore::MaxMarkers),
+                 QString("Markers not added because the store is full (65535 at most): 934465"));
     }
 };
 

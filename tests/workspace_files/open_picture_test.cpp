@@ -219,7 +219,7 @@ private slots:
                                            << QStringLiteral("TIFF with 5 samples per pixel is not supported");
         QTest::newRow("truncated PNG") << "codecs/truncated.png" << QStringLiteral("PNG image is not valid: the file ends before the picture does");
         QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION, "Too many progressive scans for a picture of this size");
-        QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg");
+        QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg") + ": No such file or directory";
     }
     void failureChangesNothing()
     {
@@ -324,7 +324,7 @@ private slots:
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        QCOMPARE(errorOf([&] { openPictureFile(ws, path); }), QStringLiteral("Cannot open file ") + path);
+        QCOMPARE(errorOf([&] { openPictureFile(ws, path); }), QStringLiteral("Cannot open file ") + path + ": it is no regular file");
         QVERIFY(Snapshot(ws) == before);
     }
 };

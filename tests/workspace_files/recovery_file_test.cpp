@@ -137,7 +137,7 @@ private slots:
         QTest::newRow("empty file") << QByteArray("") << QString() << 0
                                     << "The count kept in %1 cannot be read: it is no marker text file";
         QTest::newRow("damaged marker line") << QByteArray("; /p.bmp\r\nR 1 2\r\nG x\r\n") << QString() << 0
-                                             << "The count kept in %1 cannot be read: Invalid numeric input";
+                                             << "The count kept in %1 cannot be read: Invalid numeric input on line 3";
     }
     void readBack()
     {

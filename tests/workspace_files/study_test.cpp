@@ -1,3 +1,4 @@
+#include "core/app_error.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/recovery_file.h"
 #include "workspace_files/study.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -143,6 +145,7 @@ private slots:
         QCOMPARE(study.picturePath(1), dir.filePath("img2.jpeg"));
         QCOMPARE(study.countFolder(), dir.filePath("spotra-counts"));
         QVERIFY(!study.countsElsewhere());
+        QCOMPARE(study.proposedSummaryPath(), dir.filePath("summary.csv"));
         for (int i = 0; i < study.size(); ++i)
             QCOMPARE(study.picture(i).state, CountState::NotCounted);
         QVERIFY(!QFile::exists(dir.filePath("spotra-counts"))); // opening writes nothing
@@ -175,8 +178,152 @@ private slots:
         QCOMPARE(study.picture(1).state, CountState::Counted);
         QCOMPARE(study.picture(1).total(), 0u);
         QCOMPARE(study.picture(2).state, CountState::Unreadable);
-        QCOMPARE(study.picture(2).unreadableReason, QString("Invalid numeric input"));
+        QCOMPARE(study.picture(2).unreadableReason, QString("Invalid numeric input on line 3"));
         QCOMPARE(study.firstToCount(), 0); // all have a count file: the first
+    }
+
+    // A count file whose picture is not in the folder is a row of its own, its picture gone; a count
+    // kept beside an unreadable one, and other text files, are no such rows.
+    void listingShowsCountsWhosePictureIsGone()
+    {
+        StudyFolder f;
+        QVERIFY(QDir(f.folder).mkpath("spotra-counts"));
+        putFileBytes(f.countFile("a1.bmp"), "; a1\r\nR 1 1\r\n");
+        putFileBytes(f.countFile("gone.bmp"), "; gone\r\nG 1 1\r\nG 2 2\r\n");
+        putFileBytes(f.countFile("a2.bmp-2"), "; aside\r\nB 1 1\r\n");
+        putFileBytes(f.folder + "/spotra-counts/notes.txt", "R 1 1\r\n");
+        const Study study = Study::open(f.folder);
+        QCOMPARE(namesOf(study), QStringList({"a1.bmp", "a2.bmp", "a10.bmp", "gone.bmp"}));
+        QVERIFY(!study.picture(0).pictureGone);
+        QVERIFY(study.picture(3).pictureGone);
+        QCOMPARE(study.picture(3).state, CountState::Counted);
+        QCOMPARE(study.picture(3).counts, (std::array<std::uint32_t, 4>{0, 2, 0, 0}));
+        QVERIFY(!study.picture(3).canOpen());
+        QCOMPARE(study.firstToCount(), 1);
+        QVERIFY(study.summaryCsv().contains("\r\ngone.bmp,0,2,0,0,2\r\n"));
+
+        // Counts alone are no study.
+        QTemporaryDir empty;
+        QVERIFY(QDir(empty.path()).mkpath("spotra-counts"));
+        putFileBytes(empty.filePath("spotra-counts/x.bmp.txt"), "R 1 1\r\n");
+        QCOMPARE(errorOf([&] { Study::open(empty.path()); }), QString("The folder %1 holds no pictures").arg(empty.path()));
+    }
+
+    // The list follows the folder, by itself while it is watched: a picture added comes in, one
+    // renamed keeps its count (its count file follows), one removed goes, or stays as gone when
+    // its count is kept, and the open one keeps its row and its count through a rename.
+    void listFollowsTheFolder()
+    {
+        StudyFolder f;
+        QVERIFY(QDir(f.folder).mkpath("spotra-counts"));
+        putFileBytes(f.countFile("a10.bmp"), "; a10\r\nK 1 1\r\nK 2 2\r\n");
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        QSignalSpy listChanged(&session, &StudySession::listChanged);
+        QVERIFY(!session.openPicture(0));
+        ws.addMarker(MarkerClass::R, 5, 5);
+
+        putPicture(f.folder + "/a3.bmp", 40);
+        QTRY_COMPARE(namesOf(session.study()), QStringList({"a1.bmp", "a2.bmp", "a3.bmp", "a10.bmp"}));
+        QVERIFY(listChanged.size() >= 1);
+        QCOMPARE(session.current(), 0);
+
+        QVERIFY(QFile::rename(f.folder + "/a10.bmp", f.folder + "/b10.bmp"));
+        session.refresh();
+        QCOMPARE(namesOf(session.study()), QStringList({"a1.bmp", "a2.bmp", "a3.bmp", "b10.bmp"}));
+        QCOMPARE(session.study().picture(3).state, CountState::Counted);
+        QCOMPARE(session.study().picture(3).total(), 2u);
+        QVERIFY(!QFile::exists(f.countFile("a10.bmp")));
+        QCOMPARE(fileBytes(f.countFile("b10.bmp")), QByteArray("; a10\r\nK 1 1\r\nK 2 2\r\n"));
+
+        // Removed, and another added in the same change (it may get the freed inode): no rename.
+        QVERIFY(QFile::remove(f.folder + "/a2.bmp"));
+        QVERIFY(QFile::remove(f.folder + "/b10.bmp"));
+        putPicture(f.folder + "/c7.bmp", 70);
+        session.refresh();
+        QCOMPARE(namesOf(session.study()), QStringList({"a1.bmp", "a3.bmp", "b10.bmp", "c7.bmp"}));
+        QVERIFY(session.study().picture(2).pictureGone);
+        QCOMPARE(session.study().picture(2).total(), 2u);
+        QCOMPARE(session.study().picture(3).state, CountState::NotCounted);
+        QVERIFY(QFile::exists(f.countFile("b10.bmp")));
+
+        // The open picture renamed: its row and its markers follow, and its count goes under the
+        // new name.
+        QVERIFY(QFile::rename(f.folder + "/a1.bmp", f.folder + "/z1.bmp"));
+        session.refresh();
+        QCOMPARE(namesOf(session.study()), QStringList({"a3.bmp", "b10.bmp", "c7.bmp", "z1.bmp"}));
+        QCOMPARE(session.current(), 3);
+        QCOMPARE(session.study().picture(3).total(), 1u); // its live numbers
+        ws.addMarker(MarkerClass::G, 6, 6);
+        QCOMPARE(session.study().picture(3).total(), 2u);
+        QCOMPARE(session.step(-1).opened, 2);
+        QVERIFY(fileBytes(f.countFile("z1.bmp")).endsWith("\r\nR 5 5\r\nG 6 6\r\n"));
+        QVERIFY(!QFile::exists(f.countFile("a1.bmp")));
+
+        // The open picture removed: its row stays, and its count is kept.
+        ws.addMarker(MarkerClass::B, 7, 7);
+        QVERIFY(QFile::remove(f.folder + "/c7.bmp"));
+        session.refresh();
+        QCOMPARE(session.current(), 2);
+        QVERIFY(session.study().picture(2).pictureGone);
+        QCOMPARE(session.step(-1).opened, 0); // over the gone b10
+        QCOMPARE(namesOf(session.study()), QStringList({"a3.bmp", "b10.bmp", "c7.bmp", "z1.bmp"}));
+        QCOMPARE(session.study().picture(2).total(), 1u);
+        QVERIFY(fileBytes(f.countFile("c7.bmp")).endsWith("\r\nB 7 7\r\n"));
+    }
+
+    // Stepping passes over the pictures that cannot be read, saying so once for each and marking
+    // them; at the end of the study nothing changes. A picture that can be read again opens.
+    void steppingPassesOverUnreadablePictures()
+    {
+        StudyFolder f;
+        QRandomGenerator random(7);
+        for (const char *name : {"a2.png", "a3.png"}) {
+            QByteArray noise(4000, Qt::Uninitialized);
+            for (char &c : noise)
+                c = char(random.bounded(256));
+            putFileBytes(f.folder + "/" + name, noise);
+        }
+        QVERIFY(QFile::remove(f.folder + "/a2.bmp"));
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        QCOMPARE(namesOf(session.study()), QStringList({"a1.bmp", "a2.png", "a3.png", "a10.bmp"}));
+        QCOMPARE(session.openFirst().opened, 0);
+        ws.addMarker(MarkerClass::R, 1, 1);
+
+        StudyStep step = session.step(1);
+        QCOMPARE(step.opened, 3);
+        QCOMPARE(ws.pictureFileName(), f.folder + "/a10.bmp");
+        QCOMPARE(step.skipped.size(), 2);
+        QVERIFY(step.skipped[0].startsWith("The picture " + f.folder + "/a2.png cannot be read and is passed over: "));
+        QVERIFY(step.skipped[1].startsWith("The picture " + f.folder + "/a3.png cannot be read and is passed over: "));
+        QCOMPARE(step.messages().count('\n'), 1);
+        for (int i : {1, 2}) {
+            QVERIFY(!session.study().picture(i).pictureUnreadable.isEmpty());
+            QVERIFY(step.skipped[i - 1].endsWith(session.study().picture(i).pictureUnreadable));
+        }
+        QVERIFY(fileBytes(f.countFile("a1.bmp")).endsWith("\r\nR 1 1\r\n"));
+
+        step = session.step(1); // the end: nothing changes
+        QCOMPARE(step.opened, -1);
+        QVERIFY(step.messages().isEmpty());
+        QCOMPARE(session.current(), 3);
+
+        step = session.step(-1); // known unreadable: passed over without a word
+        QCOMPARE(step.opened, 0);
+        QVERIFY(step.skipped.isEmpty());
+
+        QImage fixed(20, 10, QImage::Format_RGB888);
+        fixed.fill(Qt::red);
+        QVERIFY(fixed.save(f.folder + "/a2.png", "PNG"));
+        QCOMPARE(session.step(1).opened, 1);
+        QVERIFY(session.study().picture(1).pictureUnreadable.isEmpty());
+
+        // Chosen straight, an unreadable picture fails, and the open one stays.
+        QVERIFY(!errorOf([&] { session.openPicture(2); }).isEmpty());
+        QCOMPARE(session.current(), 1);
     }
 
     // Stepping keeps the count of the picture left and brings it back with a fresh history.
@@ -255,7 +402,7 @@ private slots:
         const QString aside = f.folder + "/spotra-counts/a2.bmp-3.txt";
         const std::optional<QString> message = session.openPicture(1);
         QCOMPARE(message.value_or(QString()),
-                 QString("The count kept in %1 cannot be read: Invalid numeric input. The picture opens without "
+                 QString("The count kept in %1 cannot be read: Invalid numeric input on line 3. The picture opens without "
                          "markers, and its file is left as it is; a new count of this picture will be kept in %2")
                      .arg(f.countFile("a2.bmp"), aside));
         QCOMPARE(ws.pictureFileName(), f.folder + "/a2.bmp");
@@ -300,7 +447,19 @@ private slots:
             QCOMPARE(ws.store().markerCount(), 1); // read from beside the pictures
             ws.addMarker(MarkerClass::K, 5, 5);
             session.keepCount();
+            // The summary is proposed where the counts go, and a summary the study folder cannot
+            // take says where and why.
+            QCOMPARE(session.study().proposedSummaryPath(), countFolder + "/summary.csv");
+            try {
+                session.study().exportSummary(f.folder + "/summary.csv");
+                QFAIL("the summary went into a folder that cannot be written");
+            } catch (const AppError &e) {
+                QCOMPARE(e.message(), QString("File access denied: Permission denied"));
+                QCOMPARE(e.fileName(), f.folder + "/summary.csv");
+            }
+            session.study().exportSummary(session.study().proposedSummaryPath());
         });
+        QVERIFY(fileBytes(countFolder + "/summary.csv").startsWith("picture,R,G,B,K,total\r\na1.bmp,1,0,0,0,1\r\n"));
         for (const QString &path : {f.folder, f.folder + "/spotra-counts"})
             QVERIFY(::chmod(QFile::encodeName(path).constData(), 0755) == 0);
         QVERIFY(!QFile::exists(f.countFile("a1.bmp")));
@@ -324,7 +483,7 @@ private slots:
             ws.addMarker(MarkerClass::G, i, i);
         QString error;
         runUnderWriteFailure(WriteFailure::WriteError, [&] { error = errorOf([&] { session.openPicture(1); }); });
-        QCOMPARE(error, QString("The count of %1 cannot be kept in %2: I/O error 27. The markers stay as they are")
+        QCOMPARE(error, QString("The count of %1 cannot be kept in %2: I/O error 27: File too large. The markers stay as they are")
                             .arg(f.folder + "/a1.bmp", f.countFile("a1.bmp")));
         QCOMPARE(session.current(), 0);
         QCOMPARE(ws.pictureFileName(), f.folder + "/a1.bmp");
@@ -365,7 +524,7 @@ private slots:
         putFileBytes(dir.filePath("spotra-counts/zürich 4.bmp.txt"), "K 1 1\r\nR 1 x\r\n");
         const Study study = Study::open(dir.path());
         const QString path = dir.filePath("out/summary.csv");
-        QCOMPARE(errorOf([&] { study.exportSummary(path); }), QString("Invalid filename"));
+        QCOMPARE(errorOf([&] { study.exportSummary(path); }), QString("Invalid filename: No such file or directory"));
         study.exportSummary(dir.filePath("summary.csv"));
         const QByteArray bytes = fileBytes(dir.filePath("summary.csv"));
         QVERIFY(bytes.startsWith("picture,R,G,B,K,total\r\n"));

@@ -24,6 +24,8 @@ struct MarkerLine {
     char letter = 0; // one of MarkerLetters
     std::int32_t x = 0;
     std::int32_t y = 0;
+    // Malformed: the line, counted from 1, on which the first malformed number stands.
+    std::int64_t line = 0;
 };
 
 // Reads a marker text file as a stream of bytes, line by line. A line whose first byte is one
@@ -46,15 +48,19 @@ public:
 private:
     int peek();
     int get();
+    // The line of the next byte, counted from 1 as the line ends described above go by.
+    std::int64_t line() const { return m_line + (m_afterCr ? 1 : 0); }
     void endLineAfterCr();
     void skipLine();
-    std::optional<std::int32_t> readNumber();
+    std::optional<std::int32_t> readNumber(std::int64_t &wordLine);
 
     Source m_source;
     std::vector<char> m_buffer;
     const char *m_pos = nullptr;
     const char *m_end = nullptr;
     bool m_ended = false;
+    std::int64_t m_line = 1;
+    bool m_afterCr = false; // the byte last taken was a CR, which ends its line unless an LF follows
 };
 
 // The value of one word read as a number of a marker line: a decimal with an optional sign in

@@ -2,6 +2,9 @@
 
 #include <QCoreApplication>
 #include <QString>
+
+#include <cerrno>
+#include <cstddef>
 #include <stdexcept>
 
 namespace spotra {
@@ -63,6 +66,11 @@ public:
     static AppError fileAccessDenied() { return AppError(tr("File access denied")); }
     static AppError tooManyOpenFiles() { return AppError(tr("Too many open files")); }
     static AppError invalidNumericInput() { return AppError(tr("Invalid numeric input")); }
+    // The marker line of the malformed number, counted from 1.
+    static AppError invalidNumericInput(qint64 line)
+    {
+        return AppError(tr("Invalid numeric input on line %1").arg(line));
+    }
     static AppError ioError(int code) { return AppError(tr("I/O error %1").arg(code)); }
     static AppError countUnreadable(const QString &path, const QString &reason)
     {
@@ -103,10 +111,96 @@ public:
         return AppError(tr("The count of %1 cannot be kept in %2: %3. The markers stay as they are")
                             .arg(picture, path, reason));
     }
+    // The program ends and the count could not be kept in its file (reason): where it is instead.
+    static AppError studyCountInRecoveryFile(const QString &picture, const QString &path, const QString &reason,
+                                             const QString &recoveryFile)
+    {
+        return AppError(tr("The count of %1 cannot be kept in %2: %3. The count is kept in the recovery file %4; "
+                           "Edit > Recover last count brings it back")
+                            .arg(picture, path, reason, recoveryFile));
+    }
+    static AppError studyCountLost(const QString &picture, const QString &path, const QString &reason,
+                                   const QString &recoveryFile, const QString &recoveryReason)
+    {
+        return AppError(tr("The count of %1 cannot be kept in %2: %3. Nor can it be kept in the recovery file %4: %5. "
+                           "The count is lost")
+                            .arg(picture, path, reason, recoveryFile, recoveryReason));
+    }
+    static AppError studyEmptyCountLost(const QString &picture, const QString &path, const QString &reason)
+    {
+        return AppError(tr("The count of %1 cannot be kept in %2: %3. The picture had no markers")
+                            .arg(picture, path, reason));
+    }
+    static AppError studyPictureSkipped(const QString &picture, const QString &reason)
+    {
+        return AppError(tr("The picture %1 cannot be read and is passed over: %2").arg(picture, reason));
+    }
+    static AppError studyPictureGone(const QString &picture, const QString &countFile)
+    {
+        return AppError(tr("The picture %1 is no longer in the study folder; its count stays in %2")
+                            .arg(picture, countFile));
+    }
     static AppError recentEntryGone(const QString &path)
     {
         return AppError(tr("%1 is no longer there; it has been removed from the recent list").arg(path));
     }
+
+    // The system's reason for the error number errnum, in words: in the user's language for the
+    // errors files commonly meet, the system's own text for the rest; empty for 0.
+    static QString systemReason(int errnum)
+    {
+        switch (errnum) {
+        case 0:
+            return {};
+        case ENOENT:
+            return tr("No such file or directory");
+        case ENOTDIR:
+            return tr("Not a directory");
+        case EISDIR:
+            return tr("Is a directory");
+        case EACCES:
+            return tr("Permission denied");
+        case EPERM:
+            return tr("Operation not permitted");
+        case EROFS:
+            return tr("Read-only file system");
+        case ENOSPC:
+            return tr("No space left on device");
+        case EDQUOT:
+            return tr("Disk quota exceeded");
+        case EFBIG:
+            return tr("File too large");
+        case EMFILE:
+            return tr("Too many open files in this program");
+        case ENFILE:
+            return tr("Too many open files in the system");
+        case EIO:
+            return tr("Input/output error");
+        case ENAMETOOLONG:
+            return tr("File name too long");
+        case ELOOP:
+            return tr("Too many levels of symbolic links");
+        case EBUSY:
+        case ETXTBSY:
+            return tr("The file is busy");
+        case ENOMEM:
+            return tr("Cannot allocate memory");
+        default:
+            return qt_error_string(errnum);
+        }
+    }
+    // The reason a device, a pipe or a folder is not opened as a file.
+    static QString notRegularFile() { return tr("it is no regular file"); }
+    // This failure with a reason after its text ("I/O error 28: No space left on device"); the
+    // file it concerns stays named.
+    AppError because(const QString &reason) const
+    {
+        AppError explained(withReason(m_message, reason));
+        explained.m_fileName = m_fileName;
+        return explained;
+    }
+    // The same with the system's reason for the error number errnum.
+    AppError becauseOfSystemError(int errnum) const { return because(systemReason(errnum)); }
 
 private:
     // "message: reason", or the message alone when there is no reason.
@@ -134,6 +228,14 @@ decltype(auto) namingFailuresAfter(const QString &path, Work &&work)
 inline QString cannotSaveMaskMessage(const QString &upperExtension)
 {
     return QCoreApplication::translate("spotra::AppError", "Can not save mask to a %1 file").arg(upperExtension);
+}
+
+// The notice, shown in the hint panel after an import (of any kind), that leftOut markers were
+// not added because the store holds no more than capacity.
+inline QString storeFullNotice(std::size_t leftOut, int capacity)
+{
+    return QCoreApplication::translate("spotra::AppError", "Markers not added because the store is full (%2 at most): %1")
+        .arg(QString::number(qulonglong(leftOut)), QString::number(capacity));
 }
 
 } // namespace spotra

@@ -17,6 +17,7 @@ class ComparisonPanel;
 class EditHistory;
 class RecoveryKeeper;
 class StudySession;
+struct StudyStep;
 class Zoom;
 class PictureScrollArea;
 class PictureView;
@@ -65,6 +66,9 @@ public:
     QStringList recentEntries() const;
     // The named file imported as "Import markers from text" imports the one chosen in its dialog.
     void importMarkersFile(const QString &path);
+    // After an import of any kind: says in the hint panel how many markers were not added because
+    // the store was full (nothing when leftOut is 0).
+    void noteMarkersLeftOut(std::size_t leftOut);
 
 protected:
     bool event(QEvent *event) override;
@@ -119,6 +123,10 @@ private:
     bool pressClassKey(const QKeyEvent &key);
     // Opens the study's picture at index, keeping the count of the one open now.
     void openStudyPicture(int index);
+    // Steps through the study (+1 next, -1 previous) past the pictures that cannot be read.
+    void stepStudy(int direction);
+    // Says where a step through the study went, and what it found unreadable on the way.
+    void showStudyStep(const StudyStep &step, int direction);
     // Keeps the open study's count (throws when it cannot be written) and closes the study.
     void closeStudy();
     void enableStudyActions();
@@ -171,8 +179,6 @@ private:
 
     std::unique_ptr<StudySession> m_study;
     QString m_lastFolder;
-    // A close that could not keep the study's count is refused once; the next one closes.
-    bool m_closeRefused = false;
     QAction *m_levelsAct = nullptr;
     QAction *m_compareAct = nullptr;
     QAction *m_comparisonPanelAct = nullptr;

@@ -16,7 +16,9 @@ class StudySession;
 
 // The pictures of a study as table rows, in study order: name, the four class counts and their
 // total, then a last row of the totals per class. A picture without a count shows no numbers and
-// is drawn apart (grey, italic; a count file that cannot be read in dark red). The open picture's
+// is drawn apart (grey, italic; a count file or a picture that cannot be read in dark red, the
+// reason as tool tip). A count file whose picture is gone is a row of its own, its numbers in the
+// totals, marked so. When the session's rows change, the table is reset. The open picture's
 // numbers follow its markers: the session's reports are gathered and passed on as dataChanged for
 // the rows concerned at most a few times a second, never as a reset.
 class StudyTableModel : public QAbstractTableModel {

@@ -19,7 +19,7 @@ QByteArray markerFileText(const QString &pictureFileName, const std::vector<Mark
 
 // Reads the marker text file at path, passing each marker line to marker in file order, and
 // returns its first line (without the line end). Fails with the file's own error, or with
-// "Invalid numeric input" at a malformed marker line once the lines before it were passed on.
+// "Invalid numeric input on line N" at a malformed marker line once the lines before it were passed on.
 QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker);
 
 // Writes the workspace's markers as a marker text file. An existing file is replaced only when
@@ -27,7 +27,8 @@ QByteArray readMarkerTextFile(const QString &path, const std::function<void(cons
 void exportMarkerText(const Workspace &ws, const QString &path);
 
 // Reads a marker text file and adds its markers behind the ones already present, as one step of
-// the history; after a failure the markers of the lines before it stay.
-void importMarkerText(Workspace &ws, const QString &path);
+// the history; after a failure the markers of the lines before it stay. Gives the number of
+// marker lines that added nothing because the store was full (see storeFullNotice()).
+std::size_t importMarkerText(Workspace &ws, const QString &path);
 
 } // namespace spotra

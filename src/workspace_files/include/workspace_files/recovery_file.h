@@ -59,6 +59,10 @@ public:
     // success). A failure is logged, not shown: counting goes on, and the next change tries again.
     int writeCount() const { return m_writes; }
     QString lastError() const { return m_error; }
+    // Whether the file holds the workspace's count as it stands, as far as the keeper knows:
+    // after flush(), when the last write succeeded and the count has markers (a count without
+    // any is never written).
+    bool holdsPresentCount() const;
 
 private:
     struct Snapshot {
