@@ -137,30 +137,19 @@ LevelsDialog::LevelsDialog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
     m_gammaBox->setSingleStep(0.05);
     // A slider moved: its number follows, and the picture. A point beyond the sliders' span keeps
     // its number while the other one moves.
-    connect(m_blackSlider, &QSlider::valueChanged, this, [this](int value) {
-        if (m_settingControls)
-            return;
-        m_settingControls = true;
-        m_blackBox->setValue(value);
-        m_settingControls = false;
-        controlsChanged();
-    });
-    connect(m_whiteSlider, &QSlider::valueChanged, this, [this](int value) {
-        if (m_settingControls)
-            return;
-        m_settingControls = true;
-        m_whiteBox->setValue(value);
-        m_settingControls = false;
-        controlsChanged();
-    });
-    connect(m_gammaSlider, &QSlider::valueChanged, this, [this](int value) {
-        if (m_settingControls)
-            return;
-        m_settingControls = true;
-        m_gammaBox->setValue(sliderToGamma(value));
-        m_settingControls = false;
-        controlsChanged();
-    });
+    auto follow = [this](QSlider *slider, auto setNumber) {
+        connect(slider, &QSlider::valueChanged, this, [this, setNumber](int value) {
+            if (m_settingControls)
+                return;
+            m_settingControls = true;
+            setNumber(value);
+            m_settingControls = false;
+            controlsChanged();
+        });
+    };
+    follow(m_blackSlider, [this](int value) { m_blackBox->setValue(value); });
+    follow(m_whiteSlider, [this](int value) { m_whiteBox->setValue(value); });
+    follow(m_gammaSlider, [this](int value) { m_gammaBox->setValue(sliderToGamma(value)); });
     // A number is taken as it is typed; when the typing ends (Enter, Tab, a click elsewhere) the
     // numbers show the levels taken, the white point above the black one.
     for (QAbstractSpinBox *box : {static_cast<QAbstractSpinBox *>(m_blackBox), static_cast<QAbstractSpinBox *>(m_whiteBox),
