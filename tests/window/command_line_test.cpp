@@ -370,11 +370,11 @@ private slots:
         QVERIFY2(placeholders.size() >= 6, qPrintable(answer.out));
         for (const QString &name : placeholders)
             QVERIFY2(name == "bright|dark" || !name.contains(latin), qPrintable(name + "\n" + answer.out));
-        // The comparison's and the proposal's files are named alike in their descriptions.
-        QVERIFY2(answer.out.contains("--compare ЭТАЛОН ПОДСЧЁТ"), qPrintable(answer.out));
-        QVERIFY2(answer.out.contains("--propose КАРТИНКА"), qPrintable(answer.out));
-        QVERIFY2(answer.out.contains("--radius <РАДИУС>"), qPrintable(answer.out));
-        QVERIFY2(answer.out.contains("не дальше чем на РАДИУС пикселей"), qPrintable(answer.out));
+        // The values are named alike in the options and in the descriptions (which the help wraps).
+        const QString help = answer.out.simplified();
+        for (const char *phrase : {"--compare ЭТАЛОН ПОДСЧЁТ.", "--propose КАРТИНКА.", "--radius <РАДИУС>",
+                                   "не дальше чем на РАДИУС пикселей", "[картинка]"})
+            QVERIFY2(help.contains(QString::fromUtf8(phrase)), phrase);
         for (const char *english : {"REFERENCE", "COUNT", "PICTURE", "[picture]", "<channel>"})
             QVERIFY2(!answer.out.contains(english), english);
         const Answer mistake = runWithoutDisplay({"--compare", "one.txt"}, "ru_RU.UTF-8");

@@ -142,23 +142,27 @@ private slots:
     }
 
     // "*.*" means every file, as it does on the platform the filters come from, also one without
-    // a dot in its name; patterns ignore case.
+    // a dot in its name; patterns ignore case. (The dialog lists the file it proposes whatever the
+    // entry.)
     void dialogFiltersListTheirFiles_data()
     {
         QTest::addColumn<int>("filterIndex");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("All files") << 1 << QStringList{"UPPER.BMP", "lower.bmp", "notes.txt", "plain", "scan.tif", "scan2.TIFF"};
-        QTest::newRow("Bitmaps") << 5 << QStringList{"UPPER.BMP", "lower.bmp"};
-        QTest::newRow("TIFF") << 7 << QStringList{"scan.tif", "scan2.TIFF"};
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("All files") << 1 << QStringList{"UPPER.BMP", "lower.bmp", "notes.txt", "plain", "scan.tif", "scan2.TIFF"}
+                                   << "lower.bmp";
+        QTest::newRow("Bitmaps") << 5 << QStringList{"UPPER.BMP", "lower.bmp"} << "lower.bmp";
+        QTest::newRow("TIFF") << 7 << QStringList{"scan.tif", "scan2.TIFF"} << "scan.tif";
     }
     void dialogFiltersListTheirFiles()
     {
         QFETCH(int, filterIndex);
         QFETCH(QStringList, listed);
+        QFETCH(QString, proposed);
         WindowFixture w;
         FileDialogState state = w.dialog(MainWindow::FileDialog::OpenImage);
         state.filterIndex = filterIndex;
-        state.fileName = path("listing/lower.bmp");
+        state.fileName = path("listing/" + proposed);
         runRealDialog(state, [&](QFileDialog &dialog) {
             QCOMPARE(dialog.windowTitle(), "Open image");
             QTRY_COMPARE(listedNames(dialog), listed);
@@ -272,7 +276,7 @@ private slots:
     {
         WindowFixture w;
         FileDialogState &state = w.dialog(MainWindow::FileDialog::SaveImage);
-        state.fileName = path("listing/notes.txt");
+        state.fileName = path("listing/scan.tif");
         state.filterIndex = 5;
         QVERIFY(runRealDialog(state, [&](QFileDialog &dialog) {
             QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText(),

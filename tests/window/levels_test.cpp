@@ -259,9 +259,10 @@ private slots:
         QTest::keyClicks(c.whiteBox(), QStringLiteral("3"));
         QCOMPARE(c.whiteBox()->text(), "3");
         QCOMPARE(c.whiteSlider()->value(), 1001);
+        QCOMPARE(qRed(shown(*w.ws).pixel(40, 0)), 255); // x = 40 holds 2600
         QTest::keyClicks(c.whiteBox(), QStringLiteral("000"));
         QCOMPARE(c.whiteBox()->text(), "3000");
-        QCOMPARE(qRed(shown(*w.ws).pixel(63, 0)), int(std::lround((4095 - 1000) * 255.0 / 2000)));
+        QCOMPARE(qRed(shown(*w.ws).pixel(40, 0)), int(std::lround((2600 - 1000) * 255.0 / 2000)));
         QTest::keyClick(c.whiteBox(), Qt::Key_Enter, Qt::KeypadModifier);
         QVERIFY(c.dialog->isVisible());
 

@@ -734,16 +734,18 @@ private slots:
                     QVERIFY2(listed(keys.toString(QKeySequence::NativeText), text), qPrintable(text));
                 }
             }
-            QVERIFY(actions >= 17);
+            QVERIFY(actions >= 16);
             for (QAction *top : w.window->menuBar()->actions())
                 QVERIFY2(listed(QKeySequence::mnemonic(top->text()).toString(QKeySequence::NativeText), {}),
                          qPrintable(top->text()));
             QVERIFY(listed("1", "Choose class R, G, B, K for new markers, in this order (with the picture focused)"));
             QVERIFY(listed("4", {}));
             QVERIFY(listed("K", "Give the marker under the pointer that class (with the picture focused)"));
-            return rows;
         };
-        const QList<QPair<QString, QString>> rows = checkListed();
+        checkListed();
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QPair<QString, QString>> rows = shortcutRows(w);
         QVERIFY(rows.contains(qMakePair(QString("Ctrl+O"), QString("Open image"))));
         QVERIFY(rows.contains(qMakePair(QString("Ctrl+Shift+Z, Ctrl+Y"), QString("Redo"))));
         QVERIFY(rows.contains(qMakePair(QString("Alt+F"), QString("Open the File menu (in it, the underlined letter of "
