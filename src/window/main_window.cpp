@@ -464,7 +464,7 @@ void MainWindow::createDialogs()
     m_exportComparisonDialog = {Kind::Save, tr("Export comparison"), tableFilter(), 1,
                                 QStringLiteral("csv"), true, false, {}, {}};
     // A dialog not used yet starts in the folder of the study, or else of the picture, that is
-    // open; the summary and the comparison propose a name there.
+    // open. (The summary's proposes summary.csv in each study's folder as the study opens.)
     auto workingFolder = [this] {
         if (m_study)
             return m_study->study().folder();
@@ -474,9 +474,6 @@ void MainWindow::createDialogs()
     for (FileDialogState *dialog : {&m_openImageDialog, &m_saveImageDialog, &m_importMarkersDialog,
                                     &m_exportMarkersDialog, &m_compareDialog})
         dialog->firstStart = [workingFolder] { return DialogStart{workingFolder(), {}}; };
-    m_exportSummaryDialog.firstStart = [workingFolder] {
-        return DialogStart{workingFolder(), QStringLiteral("summary.csv")};
-    };
     // The comparison's table is named after the picture, in the folder it went to last.
     m_exportComparisonDialog.firstStart = [this, workingFolder] {
         const QString picture = m_ws.pictureFileName();

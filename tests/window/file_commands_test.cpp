@@ -367,6 +367,23 @@ private slots:
         QCOMPARE(w.prompts.dialogs.last().proposedName, QString());
     }
 
+    void openFolderNotUsedYetStartsAtThePicture()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("pictures"));
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(path("pictures/small.bmp"), "BMP"));
+        WindowFixture w;
+        w.prompts.cancel();
+        w.action("openFolderAction")->trigger();
+        QCOMPARE(w.prompts.dialogs.last().folder, QString());
+        w.window->openImageFile(path("pictures/small.bmp"));
+        w.prompts.cancel();
+        w.action("openFolderAction")->trigger();
+        QCOMPARE(w.prompts.dialogs.last().title, "Open folder");
+        QCOMPARE(w.prompts.dialogs.last().folder, path("pictures"));
+    }
+
     // The comparison's table is proposed under the picture's name, in its folder at first and
     // then in the folder the last table went to.
     void comparisonExportProposesThePicturesName()
