@@ -395,16 +395,16 @@
         <translation>Картинка, которую открыть при запуске, как это делает Файл &gt; Открыть изображение, или папка картинок, которую открыть как серию, как это делает Файл &gt; Открыть папку (имя или адрес file://).</translation>
     </message>
     <message>
-        <source>Compare the count in the marker text file COUNT with the one in REFERENCE, class by class, and print the agreement as CSV: --compare REFERENCE COUNT.</source>
-        <translation>Сравнить подсчёт в текстовом файле меток COUNT с подсчётом в REFERENCE, по классам, и вывести согласие в виде CSV: --compare REFERENCE COUNT.</translation>
+        <source>Compare the count in the marker text file %1 with the one in %2, class by class, and print the agreement as CSV: --compare %2 %1.</source>
+        <translation>Сравнить подсчёт в текстовом файле меток %1 с подсчётом в %2, по классам, и вывести согласие в виде CSV: --compare %2 %1.</translation>
     </message>
     <message>
-        <source>With --compare: pair markers whose centres lie at most R pixels apart (0 to %1; default %2).</source>
-        <translation>С --compare: сопоставлять метки, центры которых лежат не дальше R пикселей друг от друга (от 0 до %1; по умолчанию %2).</translation>
+        <source>With --compare: pair markers whose centres lie at most %1 pixels apart (0 to %2; default %3).</source>
+        <translation>С --compare: сопоставлять метки, центры которых лежат друг от друга не дальше чем на %1 пикселей (от 0 до %2; по умолчанию %3).</translation>
     </message>
     <message>
-        <source>--compare takes two marker text files, REFERENCE and COUNT; %1 given.</source>
-        <translation>--compare принимает два текстовых файла меток, REFERENCE и COUNT; задано: %1.</translation>
+        <source>--compare takes two marker text files, %1 and %2; %3 given.</source>
+        <translation>--compare принимает два текстовых файла меток, %1 и %2; задано: %3.</translation>
     </message>
     <message>
         <source>--radius takes a number of pixels from 0 to %1, not &apos;%2&apos;.</source>
@@ -423,8 +423,8 @@
         <translation>%1 См. --help.</translation>
     </message>
     <message>
-        <source>Find the objects on the picture, as Edit &gt; Propose markers does, and print them as a marker text file of class R: --propose PICTURE.</source>
-        <translation>Найти объекты на картинке, как это делает Правка &gt; Предложить метки, и вывести их в виде текстового файла меток класса R: --propose PICTURE.</translation>
+        <source>Find the objects on the picture, as Edit &gt; Propose markers does, and print them as a marker text file of class R: --propose %1.</source>
+        <translation>Найти объекты на картинке, как это делает Правка &gt; Предложить метки, и вывести их в виде текстового файла меток класса R: --propose %1.</translation>
     </message>
     <message>
         <source>With --propose: the objects&apos; diameter in picture pixels (3 to half the picture&apos;s shorter side; default %1).</source>
@@ -469,6 +469,46 @@
     <message>
         <source>--%1 belongs to --propose.</source>
         <translation>--%1 задаётся только вместе с --propose.</translation>
+    </message>
+    <message>
+        <source>REFERENCE</source>
+        <comment>the help's name of the reference count's file</comment>
+        <translation>ЭТАЛОН</translation>
+    </message>
+    <message>
+        <source>COUNT</source>
+        <comment>the help's name of the compared count's file</comment>
+        <translation>ПОДСЧЁТ</translation>
+    </message>
+    <message>
+        <source>PICTURE</source>
+        <comment>the help's name of the picture searched</comment>
+        <translation>КАРТИНКА</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <comment>the help's name of the value of --radius</comment>
+        <translation>РАДИУС</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <comment>the help's name of the value of --diameter</comment>
+        <translation>ДИАМЕТР</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <comment>the help's name of the value of --sensitivity</comment>
+        <translation>ЧУВСТВИТЕЛЬНОСТЬ</translation>
+    </message>
+    <message>
+        <source>channel</source>
+        <comment>the help's name of the value of --channel</comment>
+        <translation>канал</translation>
+    </message>
+    <message>
+        <source>picture</source>
+        <comment>the help's name of the picture opened at start</comment>
+        <translation>картинка</translation>
     </message>
 </context>
 <context>
@@ -589,6 +629,49 @@
     </message>
 </context>
 <context>
+    <name>spotra::KeyboardShortcutsDialog</name>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>Сочетания клавиш</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Клавиша</translation>
+    </message>
+    <message>
+        <source>What it does</source>
+        <translation>Что делает</translation>
+    </message>
+    <message>
+        <source>Open the %1 menu (in it, the underlined letter of an item chooses the item)</source>
+        <translation>Открыть меню «%1» (в нём подчёркнутая буква пункта выбирает этот пункт)</translation>
+    </message>
+    <message>
+        <source>Choose class %1 for new markers, in this order (with the picture focused)</source>
+        <translation>Выбрать класс %1 для новых меток, в этом порядке (когда фокус на картинке)</translation>
+    </message>
+    <message>
+        <source>Give the marker under the pointer that class (with the picture focused)</source>
+        <translation>Дать метке под указателем этот класс (когда фокус на картинке)</translation>
+    </message>
+    <message>
+        <source>Scroll the picture (with the picture focused)</source>
+        <translation>Прокрутить картинку (когда фокус на картинке)</translation>
+    </message>
+    <message>
+        <source>Scroll the picture by a page while no study is open</source>
+        <translation>Прокрутить картинку на страницу, пока не открыта серия</translation>
+    </message>
+    <message>
+        <source>End the typing in a number box of the tool strip and give the picture the keyboard</source>
+        <translation>Закончить ввод в числовом поле панели инструментов и вернуть клавиатуру картинке</translation>
+    </message>
+    <message>
+        <source>Open the picture of the chosen row of the study&apos;s table</source>
+        <translation>Открыть картинку выбранной строки таблицы серии</translation>
+    </message>
+</context>
+<context>
     <name>spotra::LevelsDialog</name>
     <message>
         <source>Levels</source>
@@ -613,6 +696,14 @@
     <message>
         <source>Reset</source>
         <translation>Сброс</translation>
+    </message>
+    <message>
+        <source>Show the &amp;full range</source>
+        <translation>Показать &amp;весь диапазон</translation>
+    </message>
+    <message>
+        <source>Span the histogram and the sliders over every value the picture&apos;s format holds, not only those the picture takes</source>
+        <translation>Растянуть гистограмму и ползунки на все значения, которые вмещает формат картинки, а не только на те, что в ней есть</translation>
     </message>
 </context>
 <context>
@@ -890,12 +981,12 @@
         <translation>Все поддерживаемые форматы (%1)|%1</translation>
     </message>
     <message>
-        <source>JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png|TIFF image (*.tif;*.tiff)|*.tif;*.tiff</source>
-        <translation>Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Точечные рисунки (*.bmp)|*.bmp|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif;*.tiff)|*.tif;*.tiff</translation>
+        <source>JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
+        <translation>Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Точечные рисунки (*.bmp)|*.bmp|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
     </message>
     <message>
-        <source>Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif)|*.tif</source>
-        <translation>Точечный рисунок Windows (*.bmp)|*.bmp|Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif)|*.tif</translation>
+        <source>Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
+        <translation>Точечный рисунок Windows (*.bmp)|*.bmp|Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
     </message>
     <message>
         <source>Text files (*.txt)|*.txt|All files (*.*)|*.*</source>
@@ -976,6 +1067,14 @@
     <message>
         <source>page 1 of %1</source>
         <translation>страница 1 из %1</translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard shortcuts</source>
+        <translation>Сочетания &amp;клавиш</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts|List every key of the window and what it does</source>
+        <translation>Сочетания клавиш|Перечислить все клавиши окна и что они делают</translation>
     </message>
 </context>
 <context>

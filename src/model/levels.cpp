@@ -77,6 +77,34 @@ Histogram histogramOf(const QImage &samples)
     return h;
 }
 
+SampleRange occupiedRange(const Histogram &h)
+{
+    const size_t bins = size_t(h.maximum) + 1;
+    if (h.channels < 1 || h.counts.size() < bins * size_t(h.channels))
+        return {0, h.maximum};
+    auto counted = [&](int value) {
+        for (int c = 0; c < h.channels; ++c)
+            if (h.counts[size_t(c) * bins + size_t(value)] != 0)
+                return true;
+        return false;
+    };
+    int low = 0;
+    while (low <= h.maximum && !counted(low))
+        ++low;
+    if (low > h.maximum)
+        return {0, h.maximum};
+    int high = h.maximum;
+    while (!counted(high))
+        --high;
+    if (high == low) { // one value everywhere: it and its neighbour
+        if (high < h.maximum)
+            ++high;
+        else
+            --low;
+    }
+    return {low, high};
+}
+
 Levels autoLevels(const Histogram &h)
 {
     const size_t bins = size_t(h.maximum) + 1;

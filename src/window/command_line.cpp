@@ -38,26 +38,35 @@ bool isWindowSystemOption(const QString &argument, bool *takesValue)
     return *takesValue || alone.contains(name);
 }
 
+// The names the help gives the values it speaks of, in the user's language. Those the program
+// reads as words (bright, dark, the channels) are no names and stay as they are.
+QString referenceName() { return CommandLine::tr("REFERENCE", "the help's name of the reference count's file"); }
+QString countName() { return CommandLine::tr("COUNT", "the help's name of the compared count's file"); }
+QString proposedPictureName() { return CommandLine::tr("PICTURE", "the help's name of the picture searched"); }
+
 struct Parser {
     QCommandLineParser parser;
     QCommandLineOption compare{QStringLiteral("compare"),
-                               CommandLine::tr("Compare the count in the marker text file COUNT with the one in "
-                                               "REFERENCE, class by class, and print the agreement as CSV: "
-                                               "--compare REFERENCE COUNT.")};
+                               CommandLine::tr("Compare the count in the marker text file %1 with the one in "
+                                               "%2, class by class, and print the agreement as CSV: "
+                                               "--compare %2 %1.")
+                                   .arg(countName(), referenceName())};
     QCommandLineOption radius{QStringLiteral("radius"),
-                              CommandLine::tr("With --compare: pair markers whose centres lie at most R pixels apart "
-                                              "(0 to %1; default %2).")
+                              CommandLine::tr("With --compare: pair markers whose centres lie at most %1 pixels apart "
+                                              "(0 to %2; default %3).")
+                                  .arg(CommandLine::tr("R", "the help's name of the value of --radius"))
                                   .arg(MaxComparisonRadius)
                                   .arg(defaultCommandLineRadius()),
-                              QStringLiteral("R")};
+                              CommandLine::tr("R", "the help's name of the value of --radius")};
     QCommandLineOption propose{QStringLiteral("propose"),
                                CommandLine::tr("Find the objects on the picture, as Edit > Propose markers does, and "
-                                               "print them as a marker text file of class R: --propose PICTURE.")};
+                                               "print them as a marker text file of class R: --propose %1.")
+                                   .arg(proposedPictureName())};
     QCommandLineOption diameter{QStringLiteral("diameter"),
                                 CommandLine::tr("With --propose: the objects' diameter in picture pixels (3 to half "
                                                 "the picture's shorter side; default %1).")
                                     .arg(defaultProposalDiameter()),
-                                QStringLiteral("D")};
+                                CommandLine::tr("D", "the help's name of the value of --diameter")};
     QCommandLineOption objects{QStringLiteral("objects"),
                                CommandLine::tr("With --propose: bright objects on a dark ground or dark ones on a "
                                                "bright ground (bright or dark; default guessed from the picture)."),
@@ -65,13 +74,13 @@ struct Parser {
     QCommandLineOption channel{QStringLiteral("channel"),
                                CommandLine::tr("With --propose: the values the objects are seen in (brightness, "
                                                "red, green or blue; default brightness)."),
-                               QStringLiteral("channel")};
+                               CommandLine::tr("channel", "the help's name of the value of --channel")};
     QCommandLineOption sensitivity{QStringLiteral("sensitivity"),
                                    CommandLine::tr("With --propose: %1 to %2, higher finds fainter objects (default %3).")
                                        .arg(DetectionSettings::MinSensitivity)
                                        .arg(DetectionSettings::MaxSensitivity)
                                        .arg(DetectionSettings::DefaultSensitivity),
-                                   QStringLiteral("S")};
+                                   CommandLine::tr("S", "the help's name of the value of --sensitivity")};
     Parser()
     {
         parser.setApplicationDescription(CommandLine::tr("Count objects on a picture by hand."));
@@ -84,11 +93,12 @@ struct Parser {
         parser.addOption(objects);
         parser.addOption(channel);
         parser.addOption(sensitivity);
-        parser.addPositionalArgument(QStringLiteral("picture"),
+        const QString picture = CommandLine::tr("picture", "the help's name of the picture opened at start");
+        parser.addPositionalArgument(picture,
                                      CommandLine::tr("A picture to open at start, as File > Open image would, or a "
                                                      "folder of pictures to open as a study, as File > Open folder "
                                                      "would (a name or a file:// URL)."),
-                                     QStringLiteral("[picture]"));
+                                     QLatin1Char('[') + picture + QLatin1Char(']'));
     }
 };
 
@@ -241,7 +251,8 @@ CommandLine readCommandLine(const QStringList &arguments)
         line.radius = defaultCommandLineRadius();
         if (positional.size() != 2) {
             line.use = CommandLine::Use::Mistake;
-            line.mistake = CommandLine::tr("--compare takes two marker text files, REFERENCE and COUNT; %1 given.")
+            line.mistake = CommandLine::tr("--compare takes two marker text files, %1 and %2; %3 given.")
+                               .arg(referenceName(), countName())
                                .arg(positional.size());
             return line;
         }

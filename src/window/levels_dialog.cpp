@@ -2,9 +2,12 @@
 
 #include "model/workspace.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -25,9 +28,9 @@ int gammaToSlider(double gamma) { return int(std::lround(std::log10(gamma) * Gam
 double sliderToGamma(int position) { return std::pow(10.0, double(position) / GammaSteps); }
 } // namespace
 
-// The counts of the samples' values as curves, one a channel in its colour (grey for grey
-// pictures), on a square-root scale so that small counts show beside a large peak; the black and
-// white points as lines.
+// The counts of the samples' values between two values as curves, one a channel in its colour
+// (grey for grey pictures), on a square-root scale so that small counts show beside a large peak;
+// the black and white points as lines where they fall within.
 class HistogramView : public QWidget {
 public:
     explicit HistogramView(QWidget *parent) : QWidget(parent)
@@ -36,6 +39,7 @@ public:
         setMinimumSize(256, 120);
     }
     void setCounts(const Histogram *counts) { m_counts = counts; update(); }
+    void setRange(SampleRange range) { m_range = range; update(); }
     void setPoints(int black, int white) { m_black = black; m_white = white; update(); }
 
 protected:
@@ -46,17 +50,23 @@ protected:
         if (!m_counts || m_counts->counts.empty())
             return;
         const int w = width(), h = height();
-        const int bins = m_counts->maximum + 1;
+        const int low = std::clamp(m_range.low, 0, m_counts->maximum);
+        const int high = std::clamp(m_range.high, low, m_counts->maximum);
+        const qint64 values = qint64(high - low) + 1;
         static const QColor colours[3] = {QColor(200, 0, 0), QColor(0, 150, 0), QColor(0, 0, 220)};
-        // Each screen column shows the largest count of the values under it.
+        // Each screen column shows the largest count of the values under it; where the values are
+        // fewer than the columns, a value spans several.
         std::vector<double> column(static_cast<size_t>(w));
         double top = 1;
         std::vector<std::vector<double>> curves;
         for (int c = 0; c < m_counts->channels; ++c) {
-            std::fill(column.begin(), column.end(), 0.0);
-            for (int v = 0; v < bins; ++v) {
-                const int x = int(qint64(v) * w / bins);
-                column[size_t(x)] = std::max(column[size_t(x)], std::sqrt(double(m_counts->count(c, v))));
+            for (int x = 0; x < w; ++x) {
+                const int first = low + int(qint64(x) * values / w);
+                const int last = std::max(first, low + int(qint64(x + 1) * values / w) - 1);
+                double largest = 0;
+                for (int v = first; v <= last; ++v)
+                    largest = std::max(largest, std::sqrt(double(m_counts->count(c, v))));
+                column[size_t(x)] = largest;
             }
             top = std::max(top, *std::max_element(column.begin(), column.end()));
             curves.push_back(column);
@@ -77,13 +87,16 @@ protected:
         p.setRenderHint(QPainter::Antialiasing, false);
         p.setPen(QPen(Qt::black, 1, Qt::DashLine));
         for (int point : {m_black, m_white}) {
-            const int x = int(qint64(point) * (w - 1) / std::max(1, m_counts->maximum));
+            if (point < low || point > high)
+                continue;
+            const int x = int(qint64(point - low) * (w - 1) / std::max(1, high - low));
             p.drawLine(x, 0, x, h);
         }
     }
 
 private:
     const Histogram *m_counts = nullptr;
+    SampleRange m_range;
     int m_black = 0, m_white = 255;
 };
 
@@ -94,20 +107,19 @@ LevelsDialog::LevelsDialog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
     setModal(false);
 
     m_histogram = new HistogramView(this);
+    m_lowLabel = new QLabel(this);
+    m_lowLabel->setObjectName(QStringLiteral("histogramLowLabel"));
+    m_highLabel = new QLabel(this);
+    m_highLabel->setObjectName(QStringLiteral("histogramHighLabel"));
+    m_fullRangeBox = new QCheckBox(tr("Show the &full range"), this);
+    m_fullRangeBox->setObjectName(QStringLiteral("levelsFullRangeBox"));
+    m_fullRangeBox->setToolTip(tr("Span the histogram and the sliders over every value the picture's format "
+                                  "holds, not only those the picture takes"));
+    connect(m_fullRangeBox, &QCheckBox::toggled, this, &LevelsDialog::showRange);
+
     auto makeSlider = [this](const char *name) {
         auto *s = new QSlider(Qt::Horizontal, this);
         s->setObjectName(QLatin1String(name));
-        connect(s, &QSlider::valueChanged, this, [this] {
-            if (m_settingControls)
-                return;
-            // A slider moved: its number follows, and the picture.
-            m_settingControls = true;
-            m_blackBox->setValue(m_blackSlider->value());
-            m_whiteBox->setValue(m_whiteSlider->value());
-            m_gammaBox->setValue(sliderToGamma(m_gammaSlider->value()));
-            m_settingControls = false;
-            controlsChanged();
-        });
         return s;
     };
     m_blackSlider = makeSlider("blackPointSlider");
@@ -123,19 +135,31 @@ LevelsDialog::LevelsDialog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
     m_gammaBox->setRange(MinGamma, MaxGamma);
     m_gammaBox->setDecimals(2);
     m_gammaBox->setSingleStep(0.05);
+    // A slider moved: its number follows, and the picture. A point beyond the sliders' span keeps
+    // its number while the other one moves.
+    auto follow = [this](QSlider *slider, auto setNumber) {
+        connect(slider, &QSlider::valueChanged, this, [this, setNumber](int value) {
+            if (m_settingControls)
+                return;
+            m_settingControls = true;
+            setNumber(value);
+            m_settingControls = false;
+            controlsChanged();
+        });
+    };
+    follow(m_blackSlider, [this](int value) { m_blackBox->setValue(value); });
+    follow(m_whiteSlider, [this](int value) { m_whiteBox->setValue(value); });
+    follow(m_gammaSlider, [this](int value) { m_gammaBox->setValue(sliderToGamma(value)); });
+    // A number is taken as it is typed; when the typing ends (Enter, Tab, a click elsewhere) the
+    // numbers show the levels taken, the white point above the black one.
     for (QAbstractSpinBox *box : {static_cast<QAbstractSpinBox *>(m_blackBox), static_cast<QAbstractSpinBox *>(m_whiteBox),
-                                  static_cast<QAbstractSpinBox *>(m_gammaBox)})
-        box->setKeyboardTracking(false);
+                                  static_cast<QAbstractSpinBox *>(m_gammaBox)}) {
+        box->setKeyboardTracking(true);
+        connect(box, &QAbstractSpinBox::editingFinished, this, [this] { setControls(chosenLevels()); });
+    }
     auto boxChanged = [this] {
-        if (m_settingControls)
-            return;
-        // A number typed: its slider follows, and the picture.
-        m_settingControls = true;
-        m_blackSlider->setValue(m_blackBox->value());
-        m_whiteSlider->setValue(m_whiteBox->value());
-        m_gammaSlider->setValue(gammaToSlider(m_gammaBox->value()));
-        m_settingControls = false;
-        controlsChanged();
+        if (!m_settingControls)
+            numberTyped();
     };
     connect(m_blackBox, &QSpinBox::valueChanged, this, boxChanged);
     connect(m_whiteBox, &QSpinBox::valueChanged, this, boxChanged);
@@ -172,8 +196,16 @@ LevelsDialog::LevelsDialog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
     connect(buttons, &QDialogButtonBox::rejected, this, &LevelsDialog::reject);
     connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this, &LevelsDialog::apply);
 
+    auto *scale = new QHBoxLayout;
+    scale->addWidget(m_lowLabel);
+    scale->addStretch(1);
+    scale->addWidget(m_fullRangeBox);
+    scale->addStretch(1);
+    scale->addWidget(m_highLabel);
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_histogram, 1);
+    layout->addLayout(scale);
     layout->addLayout(grid);
     layout->addWidget(buttons);
 
@@ -191,17 +223,30 @@ LevelsDialog::LevelsDialog(Workspace &ws, QWidget *parent) : QDialog(parent), m_
 void LevelsDialog::reload()
 {
     m_counts = ownHistogram(m_ws.layers());
+    m_occupied = occupiedRange(m_counts);
     m_histogram->setCounts(&m_counts);
     const int maximum = m_counts.maximum;
     m_settingControls = true;
-    for (QSlider *s : {m_blackSlider, m_whiteSlider})
-        s->setRange(0, maximum);
     m_blackBox->setRange(0, maximum);
     m_whiteBox->setRange(0, maximum);
-    m_blackSlider->setPageStep(std::max(1, maximum / 16));
-    m_whiteSlider->setPageStep(std::max(1, maximum / 16));
     m_settingControls = false;
     setControls(m_ws.layers().levels);
+    showRange();
+}
+
+void LevelsDialog::showRange()
+{
+    const SampleRange range = m_fullRangeBox->isChecked() ? SampleRange{0, m_counts.maximum} : m_occupied;
+    m_histogram->setRange(range);
+    m_lowLabel->setText(QString::number(range.low));
+    m_highLabel->setText(QString::number(range.high));
+    m_settingControls = true;
+    for (QSlider *s : {m_blackSlider, m_whiteSlider}) {
+        s->setRange(range.low, range.high);
+        s->setPageStep(std::max(1, (range.high - range.low) / 16));
+    }
+    m_settingControls = false;
+    setSliders(chosenLevels());
 }
 
 Levels LevelsDialog::chosenLevels() const
@@ -212,12 +257,19 @@ Levels LevelsDialog::chosenLevels() const
 void LevelsDialog::setControls(const Levels &levels)
 {
     m_settingControls = true;
-    m_blackSlider->setValue(levels.black);
-    m_whiteSlider->setValue(levels.white);
-    m_gammaSlider->setValue(gammaToSlider(levels.gamma));
     m_blackBox->setValue(levels.black);
     m_whiteBox->setValue(levels.white);
     m_gammaBox->setValue(levels.gamma);
+    m_settingControls = false;
+    setSliders(levels);
+}
+
+void LevelsDialog::setSliders(const Levels &levels)
+{
+    m_settingControls = true;
+    m_blackSlider->setValue(levels.black);
+    m_whiteSlider->setValue(levels.white);
+    m_gammaSlider->setValue(gammaToSlider(levels.gamma));
     m_settingControls = false;
     m_histogram->setPoints(levels.black, levels.white);
 }
@@ -228,6 +280,27 @@ void LevelsDialog::controlsChanged()
     Levels chosen = chosenLevels();
     setControls(chosen);
     m_ws.previewLevels(chosen);
+}
+
+void LevelsDialog::numberTyped()
+{
+    // The number being typed is not rewritten under the user's hands (a white point on its way
+    // to 2000 passes 2, below the black point): the levels taken are shown by the sliders.
+    const Levels chosen = chosenLevels();
+    setSliders(chosen);
+    m_ws.previewLevels(chosen);
+}
+
+void LevelsDialog::keyPressEvent(QKeyEvent *event)
+{
+    // Enter in a number ends its typing (the box has taken the number); it does not press OK.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    QWidget *focused = focusWidget();
+    if (enter && focused && (qobject_cast<QAbstractSpinBox *>(focused) || qobject_cast<QAbstractSpinBox *>(focused->parentWidget()))) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void LevelsDialog::chooseAuto()

@@ -16,6 +16,7 @@
 #include "window/comparison_panel.h"
 #include "window/error_box.h"
 #include "window/file_drop.h"
+#include "window/keyboard_shortcuts_dialog.h"
 #include "window/levels_dialog.h"
 #include "fonts.h"
 #include "window/picture_scroll_area.h"
@@ -75,14 +76,14 @@ QString pictureOpenFilter()
         + QLatin1Char('|')
         + filterText(QT_TRANSLATE_NOOP("spotra::MainWindow",
                                        "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"
-                                       "|PNG image (*.png)|*.png|TIFF image (*.tif;*.tiff)|*.tif;*.tiff"));
+                                       "|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff"));
 }
 
 QString pictureSaveFilter()
 {
     return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow",
                                         "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File "
-                                        "(*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif)|*.tif"));
+                                        "(*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff"));
 }
 
 QString textFilter()
@@ -320,6 +321,17 @@ void MainWindow::createActions()
     m_aboutAct = createAction("aboutAction", tr("&About..."),
                               tr("About|Displays program information, version number, and copyright"), {},
                               [this] { about(); });
+    m_keyboardShortcutsAct = createAction("keyboardShortcutsAction", tr("&Keyboard shortcuts"),
+                                          tr("Keyboard shortcuts|List every key of the window and what it does"), {},
+                                          [this] {
+                                              if (!m_keyboardShortcutsDialog)
+                                                  m_keyboardShortcutsDialog = new KeyboardShortcutsDialog(this);
+                                              if (m_keyboardShortcutsDialog->isVisible())
+                                                  m_keyboardShortcutsDialog->refresh();
+                                              m_keyboardShortcutsDialog->show();
+                                              m_keyboardShortcutsDialog->raise();
+                                              m_keyboardShortcutsDialog->activateWindow();
+                                          });
 
     m_undoAct = createAction("undoAction", tr("&Undo"), tr("Undo|Undo the last change to the markers"),
                              QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_ws.undo(); });
@@ -432,24 +444,43 @@ void MainWindow::createMenus()
     viewMenu->addAction(m_comparisonPanelAct);
 
     QMenu *helpMenu = addMenu("helpMenu", tr("&Help"), tr("Help topics"));
+    helpMenu->addAction(m_keyboardShortcutsAct);
     helpMenu->addAction(m_aboutAct);
 }
 
 void MainWindow::createDialogs()
 {
     using Kind = FileDialogState::Kind;
-    m_openImageDialog = {Kind::Open, tr("Open image"), pictureOpenFilter(), 2, {}, false, true, {}};
-    m_saveImageDialog = {Kind::Save, tr("Save image"), pictureSaveFilter(), 1, QStringLiteral("bmp"), true, true, {}};
+    m_openImageDialog = {Kind::Open, tr("Open image"), pictureOpenFilter(), 2, {}, false, true, {}, {}};
+    m_saveImageDialog = {Kind::Save, tr("Save image"), pictureSaveFilter(), 1, QStringLiteral("bmp"), true, true, {}, {}};
     m_importMarkersDialog = {Kind::Open, tr("Import markers from a text file"), textFilter(), 1,
-                             QStringLiteral("txt"), false, false, {}};
+                             QStringLiteral("txt"), false, false, {}, {}};
     m_exportMarkersDialog = {Kind::Save, tr("Export markers to a text file"), textFilter(), 1,
-                             QStringLiteral("txt"), false, false, {}};
+                             QStringLiteral("txt"), false, false, {}, {}};
     m_exportSummaryDialog = {Kind::Save, tr("Export study summary"), tableFilter(), 1, QStringLiteral("csv"),
-                             true, false, {}};
+                             true, false, {}, {}};
     m_compareDialog = {Kind::Open, tr("Compare with marker text"), textFilter(), 1, QStringLiteral("txt"),
-                       false, false, {}};
+                       false, false, {}, {}};
     m_exportComparisonDialog = {Kind::Save, tr("Export comparison"), tableFilter(), 1,
-                                QStringLiteral("csv"), false, false, {}};
+                                QStringLiteral("csv"), true, false, {}, {}};
+    // A dialog not used yet starts in the folder of the study, or else of the picture, that is
+    // open. (The summary's proposes summary.csv in each study's folder as the study opens.)
+    auto workingFolder = [this] {
+        if (m_study)
+            return m_study->study().folder();
+        const QString picture = m_ws.pictureFileName();
+        return picture.isEmpty() ? QString() : QFileInfo(picture).absolutePath();
+    };
+    for (FileDialogState *dialog : {&m_openImageDialog, &m_saveImageDialog, &m_importMarkersDialog,
+                                    &m_exportMarkersDialog, &m_compareDialog})
+        dialog->firstStart = [workingFolder] { return DialogStart{workingFolder(), {}}; };
+    // The comparison's table is named after the picture, in the folder it went to last.
+    m_exportComparisonDialog.firstStart = [this, workingFolder] {
+        const QString picture = m_ws.pictureFileName();
+        const QString name = (picture.isEmpty() ? QString() : QFileInfo(picture).completeBaseName() + QLatin1Char('-'))
+                           + QStringLiteral("comparison.csv");
+        return DialogStart{m_comparisonFolder.isEmpty() ? workingFolder() : m_comparisonFolder, name};
+    };
 }
 
 FileDialogState &MainWindow::fileDialog(FileDialog which)
@@ -689,8 +720,10 @@ void MainWindow::compareWithMarkerText()
 
 void MainWindow::exportComparison()
 {
+    m_exportComparisonDialog.fileName.clear(); // the proposed name follows the picture
     if (!m_comparisonPanel->comparison() || !m_prompts.runFileDialog(this, m_exportComparisonDialog))
         return;
+    m_comparisonFolder = QFileInfo(m_exportComparisonDialog.fileName).absolutePath();
     BusyCursor busy;
     exportComparisonTable(m_exportComparisonDialog.fileName, m_comparisonPanel->classCounts(),
                           m_comparisonPanel->comparison()->radius());
@@ -737,6 +770,8 @@ void MainWindow::recoverLastCount()
 void MainWindow::openFolder()
 {
     QString folder = m_study ? m_study->study().folder() : m_lastFolder;
+    if (folder.isEmpty() && !m_ws.pictureFileName().isEmpty())
+        folder = QFileInfo(m_ws.pictureFileName()).absolutePath();
     if (!m_prompts.runFolderDialog(this, tr("Open folder"), folder))
         return;
     openStudyFolder(folder);

@@ -34,6 +34,15 @@ QString withDefaultExtension(const QString &name, const QString &defaultExt)
     return name + QLatin1Char('.') + defaultExt;
 }
 
+DialogStart startOf(const FileDialogState &dialog)
+{
+    if (!dialog.fileName.isEmpty()) {
+        const QFileInfo last(dialog.fileName);
+        return {last.absolutePath(), last.fileName()};
+    }
+    return dialog.firstStart ? dialog.firstStart() : DialogStart{};
+}
+
 QString completionExtension(const FileDialogState &dialog)
 {
     if (dialog.kind != FileDialogState::Kind::Save)
@@ -42,9 +51,10 @@ QString completionExtension(const FileDialogState &dialog)
     const qsizetype pattern = qsizetype(dialog.filterIndex) * 2 - 1;
     if (dialog.filterIndex < 1 || pattern >= parts.size())
         return dialog.defaultExt;
-    // One pattern "*.ext" whose extension is plain characters; "*.*", "*" or a list say nothing.
+    // The first pattern, when it is "*.ext" with an extension of plain characters; "*.*" or "*"
+    // say nothing.
     static const QRegularExpression oneExtension(QStringLiteral("^\\*\\.([^*?\\[\\];./]+)$"));
-    const QRegularExpressionMatch match = oneExtension.match(parts[pattern].trimmed());
+    const QRegularExpressionMatch match = oneExtension.match(parts[pattern].section(QLatin1Char(';'), 0, 0).trimmed());
     return match.hasMatch() ? match.captured(1) : dialog.defaultExt;
 }
 
@@ -91,11 +101,11 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
             dialog.setDefaultSuffix(completionExtension(entry));
         });
     }
-    if (!state.fileName.isEmpty()) {
-        const QFileInfo last(state.fileName);
-        dialog.setDirectory(last.absolutePath());
-        dialog.selectFile(last.fileName());
-    }
+    const DialogStart start = startOf(state);
+    if (!start.folder.isEmpty())
+        dialog.setDirectory(start.folder);
+    if (!start.name.isEmpty())
+        dialog.selectFile(start.name);
     PicturePreview *preview = nullptr;
     if (state.preview) {
         if (auto *grid = qobject_cast<QGridLayout *>(dialog.layout())) {

@@ -120,6 +120,42 @@ private slots:
             }
     }
 
+    // The values a picture's samples take, which the Levels dialog spans: all channels together,
+    // two values at least.
+    void occupiedRangeOfSamples_data()
+    {
+        QTest::addColumn<QImage>("samples");
+        QTest::addColumn<int>("low");
+        QTest::addColumn<int>("high");
+        auto grey16 = [](std::initializer_list<int> values) {
+            QImage img(int(values.size()), 1, QImage::Format_Grayscale16);
+            int x = 0;
+            for (int v : values)
+                reinterpret_cast<quint16 *>(img.scanLine(0))[x++] = quint16(v);
+            return img;
+        };
+        QTest::newRow("16-bit grey 0..235") << grey16({0, 17, 235, 100}) << 0 << 235;
+        QTest::newRow("16-bit grey 300..40000") << grey16({40000, 300, 5000}) << 300 << 40000;
+        QTest::newRow("one value") << grey16({70, 70}) << 70 << 71;
+        QTest::newRow("one value at the top") << grey16({65535}) << 65534 << 65535;
+        QImage colour(2, 1, QImage::Format_RGBX64);
+        colour.setPixelColor(0, 0, QColor::fromRgba64(900, 5000, 800));
+        colour.setPixelColor(1, 0, QColor::fromRgba64(1000, 1200, 4000));
+        QTest::newRow("16-bit colour: the channels together") << colour << 800 << 5000;
+        QImage eight(3, 1, QImage::Format_RGB888);
+        eight.setPixel(0, 0, qRgb(20, 30, 40));
+        eight.setPixel(1, 0, qRgb(60, 200, 25));
+        eight.setPixel(2, 0, qRgb(21, 22, 23));
+        QTest::newRow("8-bit colour") << eight << 20 << 200;
+    }
+    void occupiedRangeOfSamples()
+    {
+        QFETCH(QImage, samples);
+        QFETCH(int, low);
+        QFETCH(int, high);
+        QCOMPARE(occupiedRange(histogramOf(samples)), (SampleRange{low, high}));
+    }
+
     void invertTwiceRestores()
     {
         ImageLayers layers;

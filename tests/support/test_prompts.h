@@ -17,8 +17,10 @@ namespace spotra {
 class TestPrompts : public Prompts {
 public:
     struct Shown {
-        QString title, filter, proposedName;
+        QString title, filter;
+        QString proposedName; // the full name the dialog proposes, or empty
         int filterIndex;
+        QString folder;       // the folder the dialog starts in, or empty for the platform's own
     };
     struct Answer {
         QString name;
@@ -39,7 +41,9 @@ public:
 
     bool runFileDialog(QWidget *, FileDialogState &dialog) override
     {
-        dialogs.append({dialog.title, dialog.filter, dialog.fileName, dialog.filterIndex});
+        const DialogStart start = startOf(dialog);
+        const QString proposed = start.name.isEmpty() ? QString() : start.folder + QLatin1Char('/') + start.name;
+        dialogs.append({dialog.title, dialog.filter, proposed, dialog.filterIndex, start.folder});
         if (answers.empty())
             return false;
         const std::optional<Answer> a = answers.front();
@@ -57,7 +61,7 @@ public:
     // they start at as the proposed name.
     bool runFolderDialog(QWidget *, const QString &title, QString &folder) override
     {
-        dialogs.append({title, QString(), folder, 0});
+        dialogs.append({title, QString(), folder, 0, folder});
         if (answers.empty())
             return false;
         const std::optional<Answer> a = answers.front();

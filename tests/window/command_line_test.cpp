@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -352,6 +353,33 @@ private slots:
         w.action("importMarkersAction")->trigger();
         QCOMPARE(w.prompts.errors.size(), 0);
         QCOMPARE(w.counter(MarkerClass::R), QString::number(found.size()));
+    }
+
+    // The Russian help names the values it speaks of in Russian too: the options' values, the
+    // picture, the files of a comparison; what the program reads as words (bright|dark) stays.
+    void russianHelpNamesItsValuesInRussian()
+    {
+        const Answer answer = runWithoutDisplay({"--help"}, "ru_RU.UTF-8");
+        QVERIFY2(answer.ended, "the program did not end: it opened its window");
+        QCOMPARE(answer.exitCode, 0);
+        static const QRegularExpression latin("[A-Za-z]");
+        static const QRegularExpression names(R"(<([^>]*)>|\[([^\]]*)\])");
+        QStringList placeholders;
+        for (const QRegularExpressionMatch &m : names.globalMatch(answer.out))
+            placeholders << (m.captured(1).isEmpty() ? m.captured(2) : m.captured(1));
+        QVERIFY2(placeholders.size() >= 6, qPrintable(answer.out));
+        for (const QString &name : placeholders)
+            QVERIFY2(name == "bright|dark" || !name.contains(latin), qPrintable(name + "\n" + answer.out));
+        // The values are named alike in the options and in the descriptions (which the help wraps).
+        const QString help = answer.out.simplified();
+        for (const char *phrase : {"--compare ЭТАЛОН ПОДСЧЁТ.", "--propose КАРТИНКА.", "--radius <РАДИУС>",
+                                   "не дальше чем на РАДИУС пикселей", "[картинка]"})
+            QVERIFY2(help.contains(QString::fromUtf8(phrase)), phrase);
+        for (const char *english : {"REFERENCE", "COUNT", "PICTURE", "[picture]", "<channel>"})
+            QVERIFY2(!answer.out.contains(english), english);
+        const Answer mistake = runWithoutDisplay({"--compare", "one.txt"}, "ru_RU.UTF-8");
+        QVERIFY2(mistake.err.contains("--compare принимает два текстовых файла меток, ЭТАЛОН и ПОДСЧЁТ; задано: 1."),
+                 qPrintable(mistake.err));
     }
 
     // The help and the mistakes speak the user's language; the version and the comparison's table,

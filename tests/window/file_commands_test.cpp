@@ -12,10 +12,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTest>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace spotra;
@@ -23,11 +25,11 @@ using namespace spotra;
 namespace {
 const QString SaveImageFilter =
     "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|"
-    "PNG image (*.png)|*.png|TIFF image (*.tif)|*.tif";
+    "PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff";
 const QString OpenImageFilter =
     "All files (*.*)|*.*|All supported formats (*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff)|*.jpg;*.jpeg;*.bmp;*.png;*.tif;*.tiff|"
     "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|"
-    "PNG image (*.png)|*.png|TIFF image (*.tif;*.tiff)|*.tif;*.tiff";
+    "PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff";
 // The window's file dialog of this name, as the data rows name them.
 MainWindow::FileDialog fileDialogNamed(const QString &name)
 {
@@ -135,27 +137,33 @@ private slots:
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(QDir(m_dir.path()).mkdir("listing"));
-        for (const char *name : {"listing/plain", "listing/UPPER.BMP", "listing/lower.bmp", "listing/notes.txt"})
+        for (const char *name : {"listing/plain", "listing/UPPER.BMP", "listing/lower.bmp", "listing/notes.txt",
+                                 "listing/scan.tif", "listing/scan2.TIFF"})
             putFileBytes(path(name), "x");
     }
 
     // "*.*" means every file, as it does on the platform the filters come from, also one without
-    // a dot in its name; patterns ignore case.
+    // a dot in its name; patterns ignore case. (The dialog lists the file it proposes whatever the
+    // entry.)
     void dialogFiltersListTheirFiles_data()
     {
         QTest::addColumn<int>("filterIndex");
         QTest::addColumn<QStringList>("listed");
-        QTest::newRow("All files") << 1 << QStringList{"UPPER.BMP", "lower.bmp", "notes.txt", "plain"};
-        QTest::newRow("Bitmaps") << 5 << QStringList{"UPPER.BMP", "lower.bmp"};
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("All files") << 1 << QStringList{"UPPER.BMP", "lower.bmp", "notes.txt", "plain", "scan.tif", "scan2.TIFF"}
+                                   << "lower.bmp";
+        QTest::newRow("Bitmaps") << 5 << QStringList{"UPPER.BMP", "lower.bmp"} << "lower.bmp";
+        QTest::newRow("TIFF") << 7 << QStringList{"scan.tif", "scan2.TIFF"} << "scan.tif";
     }
     void dialogFiltersListTheirFiles()
     {
         QFETCH(int, filterIndex);
         QFETCH(QStringList, listed);
+        QFETCH(QString, proposed);
         WindowFixture w;
         FileDialogState state = w.dialog(MainWindow::FileDialog::OpenImage);
         state.filterIndex = filterIndex;
-        state.fileName = path("listing/lower.bmp");
+        state.fileName = path("listing/" + proposed);
         runRealDialog(state, [&](QFileDialog &dialog) {
             QCOMPARE(dialog.windowTitle(), "Open image");
             QTRY_COMPARE(listedNames(dialog), listed);
@@ -228,7 +236,9 @@ private slots:
         QTest::newRow("png") << pictures << 4 << "png";
         QTest::newRow("tif") << pictures << 5 << "tif";
         QTest::newRow("every file") << "Text files (*.txt)|*.txt|All files (*.*)|*.*" << 2 << "dflt";
-        QTest::newRow("two patterns") << "Pictures (*.jpg;*.bmp)|*.jpg;*.bmp" << 1 << "dflt";
+        QTest::newRow("two patterns: the first") << "Pictures (*.jpg;*.bmp)|*.jpg;*.bmp" << 1 << "jpg";
+        QTest::newRow("TIFF by both names") << "TIFF image (*.tif *.tiff)|*.tif;*.tiff" << 1 << "tif";
+        QTest::newRow("every file first") << "Some (*.*;*.txt)|*.*;*.txt" << 1 << "dflt";
         QTest::newRow("wildcard in extension") << "Some (*.j*)|*.j*" << 1 << "dflt";
         QTest::newRow("entry past the list") << SaveImageFilter << 6 << "dflt";
     }
@@ -237,7 +247,7 @@ private slots:
         QFETCH(QString, filter);
         QFETCH(int, entry);
         QFETCH(QString, extension);
-        FileDialogState save{FileDialogState::Kind::Save, "t", filter, entry, "dflt", false, false, {}};
+        FileDialogState save{FileDialogState::Kind::Save, "t", filter, entry, "dflt", false, false, {}, {}};
         QCOMPARE(completionExtension(save), extension);
         FileDialogState open = save;
         open.kind = FileDialogState::Kind::Open;
@@ -260,6 +270,164 @@ private slots:
         }));
         QCOMPARE(state.fileName, path("listing/fresh.jpg"));
         QCOMPARE(state.filterIndex, 2);
+    }
+
+    // The TIFF entry of the save dialog lists both names and completes a bare name with ".tif".
+    void realSaveDialogTiffEntry()
+    {
+        WindowFixture w;
+        FileDialogState &state = w.dialog(MainWindow::FileDialog::SaveImage);
+        state.fileName = path("listing/scan.tif");
+        state.filterIndex = 5;
+        QVERIFY(runRealDialog(state, [&](QFileDialog &dialog) {
+            QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText(),
+                     "TIFF image (*.tif *.tiff)");
+            QTRY_COMPARE(listedNames(dialog), (QStringList{"scan.tif", "scan2.TIFF"}));
+            typeNameAndAccept(dialog, "fresh");
+        }));
+        QCOMPARE(state.fileName, path("listing/fresh.tif"));
+    }
+
+    // A file type is named alike in every dialog that lists it; only the bitmap keeps the two
+    // names its dialogs have always given it.
+    void oneTypeOneNameInEveryDialog()
+    {
+        WindowFixture w;
+        using Dialog = MainWindow::FileDialog;
+        QMap<QString, QString> names; // patterns -> description
+        for (Dialog d : {Dialog::OpenImage, Dialog::SaveImage, Dialog::ImportMarkers, Dialog::ExportMarkers,
+                         Dialog::ExportStudySummary, Dialog::CompareMarkers, Dialog::ExportComparison}) {
+            const QStringList parts = w.dialog(d).filter.split('|');
+            for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+                const QString &patterns = parts[i + 1];
+                if (patterns == "*.bmp" || patterns.count(';') > 2) // the bitmap; "All supported formats"
+                    continue;
+                QVERIFY2(names.value(patterns, parts[i]) == parts[i], qPrintable(parts[i] + " / " + names.value(patterns)));
+                names.insert(patterns, parts[i]);
+            }
+        }
+        QCOMPARE(names.value("*.tif;*.tiff"), "TIFF image (*.tif *.tiff)");
+        QCOMPARE(names.value("*.png"), "PNG image (*.png)");
+        QCOMPARE(names.value("*.csv"), "CSV files (*.csv)");
+    }
+
+    // A dialog not used yet starts in the open picture's folder (the study's while one is open),
+    // with no name; once a name is chosen in it, it proposes that name, wherever the picture is.
+    void unusedDialogsStartWhereThePictureIs_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("Save image") << "saveImageAction";
+        QTest::newRow("Import markers") << "importMarkersAction";
+        QTest::newRow("Export markers") << "exportMarkersAction";
+        QTest::newRow("Save mask") << "saveMaskAction";
+        QTest::newRow("Compare") << "compareAction";
+    }
+    void unusedDialogsStartWhereThePictureIs()
+    {
+        QFETCH(QString, action);
+        for (const char *folder : {"pictures", "pictures2", "elsewhere"})
+            QVERIFY(QDir(m_dir.path()).mkpath(folder));
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(path("pictures/small.bmp"), "BMP"));
+        QVERIFY(picture.save(path("pictures2/other.bmp"), "BMP"));
+        WindowFixture w;
+        w.prompts.cancel();
+        w.action(qPrintable(action))->trigger();
+        QCOMPARE(w.prompts.dialogs.last().folder, QString()); // no picture yet: the platform's own
+
+        w.window->openImageFile(path("pictures/small.bmp"));
+        w.prompts.cancel();
+        w.action(qPrintable(action))->trigger();
+        QCOMPARE(w.prompts.dialogs.last().folder, path("pictures"));
+        QCOMPARE(w.prompts.dialogs.last().proposedName, QString());
+
+        const QString chosen = path(action == "saveMaskAction" ? "elsewhere/chosen.bmp" : "elsewhere/chosen.txt");
+        putFileBytes(chosen, QByteArray("; \r\n; Color   X   Y\r\n"));
+        w.prompts.answer(chosen);
+        w.action(qPrintable(action))->trigger();
+        w.window->openImageFile(path("pictures2/other.bmp"));
+        w.prompts.cancel();
+        w.action(qPrintable(action))->trigger();
+        QCOMPARE(w.prompts.dialogs.last().proposedName, chosen);
+        QCOMPARE(w.prompts.dialogs.last().folder, path("elsewhere"));
+    }
+
+    void openImageNotUsedYetStartsInTheStudy()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("study"));
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(path("study/a.bmp"), "BMP"));
+        WindowFixture w;
+        w.window->openStudyFolder(path("study"));
+        w.prompts.cancel();
+        w.action("openImageAction")->trigger();
+        QCOMPARE(w.prompts.dialogs.last().title, "Open image");
+        QCOMPARE(w.prompts.dialogs.last().folder, path("study"));
+        QCOMPARE(w.prompts.dialogs.last().proposedName, QString());
+    }
+
+    void openFolderNotUsedYetStartsAtThePicture()
+    {
+        QVERIFY(QDir(m_dir.path()).mkpath("pictures"));
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(path("pictures/small.bmp"), "BMP"));
+        WindowFixture w;
+        w.prompts.cancel();
+        w.action("openFolderAction")->trigger();
+        QCOMPARE(w.prompts.dialogs.last().folder, QString());
+        w.window->openImageFile(path("pictures/small.bmp"));
+        w.prompts.cancel();
+        w.action("openFolderAction")->trigger();
+        QCOMPARE(w.prompts.dialogs.last().title, "Open folder");
+        QCOMPARE(w.prompts.dialogs.last().folder, path("pictures"));
+    }
+
+    // The comparison's table is proposed under the picture's name, in its folder at first and
+    // then in the folder the last table went to.
+    void comparisonExportProposesThePicturesName()
+    {
+        for (const char *folder : {"pictures", "pictures2", "elsewhere"})
+            QVERIFY(QDir(m_dir.path()).mkpath(folder));
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(path("pictures/small.bmp"), "BMP"));
+        QVERIFY(picture.save(path("pictures2/other.bmp"), "BMP"));
+        putFileBytes(path("reference.txt"), "; \r\n; Color   X   Y\r\nR 5 5\r\n");
+        WindowFixture w;
+        auto compareAndExport = [&](const std::optional<QString> &answer) {
+            w.prompts.answer(path("reference.txt"));
+            w.action("compareAction")->trigger();
+            if (answer)
+                w.prompts.answer(*answer);
+            else
+                w.prompts.cancel();
+            QTest::mouseClick(w.child<QPushButton>("exportComparisonButton"), Qt::LeftButton);
+            return w.prompts.dialogs.last();
+        };
+        w.window->openImageFile(path("pictures/small.bmp"));
+        QCOMPARE(compareAndExport(path("elsewhere/agreement.csv")).proposedName, path("pictures/small-comparison.csv"));
+        QVERIFY(QFile::exists(path("elsewhere/agreement.csv")));
+        w.window->openImageFile(path("pictures2/other.bmp"));
+        const TestPrompts::Shown shown = compareAndExport(std::nullopt);
+        QCOMPARE(shown.title, "Export comparison");
+        QCOMPARE(shown.proposedName, path("elsewhere/other-comparison.csv"));
+        QVERIFY(w.prompts.errors.isEmpty());
+    }
+
+    // The real dialog starts where the window says: in the folder, with the name proposed.
+    void realDialogStartsWhereTold()
+    {
+        FileDialogState state{FileDialogState::Kind::Save, "t", "CSV files (*.csv)|*.csv", 1, "csv", false, false, {},
+                              [this] { return DialogStart{path("listing"), "proposed.csv"}; }};
+        QVERIFY(runRealDialog(state, [&](QFileDialog &dialog) {
+            QCOMPARE(dialog.directory().absolutePath(), path("listing"));
+            QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), "proposed.csv");
+            typeNameAndAccept(dialog, "proposed.csv");
+        }));
+        QCOMPARE(state.fileName, path("listing/proposed.csv"));
     }
 
     // Only the image save asks before it replaces a file; the mask save borrows its dialog.

@@ -6,7 +6,9 @@
 #include "window/picture_scroll_area.h"
 #include "window/levels_dialog.h"
 
+#include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -24,6 +26,30 @@ QImage dimGrey(int w, int h)
         for (int x = 0; x < w; ++x)
             reinterpret_cast<quint16 *>(img.scanLine(y))[x] = quint16(x * 4095 / (w - 1));
     return img;
+}
+
+// A 16-bit grey picture that takes only the values 0..235, rising to the right.
+QImage darkSixteenBit(int w, int h)
+{
+    QImage img(w, h, QImage::Format_Grayscale16);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            reinterpret_cast<quint16 *>(img.scanLine(y))[x] = quint16(x * 235 / (w - 1));
+    return img;
+}
+
+// How many columns of the histogram show a count: a pixel halfway up that is neither the white
+// ground nor a point's black line.
+int columnsShowingCounts(QWidget *histogram)
+{
+    const QImage drawn = histogram->grab().toImage();
+    const int y = drawn.height() / 2;
+    int columns = 0;
+    for (int x = 0; x < drawn.width(); ++x) {
+        const QRgb pixel = drawn.pixel(x, y);
+        columns += pixel != qRgb(255, 255, 255) && pixel != qRgb(0, 0, 0) ? 1 : 0;
+    }
+    return columns;
 }
 
 QImage colourPicture(int w, int h)
@@ -45,6 +71,8 @@ struct LevelsControls {
     template <typename T>
     T *get(const char *name) const { return dialog->findChild<T *>(QLatin1String(name)); }
     QSlider *blackSlider() const { return get<QSlider>("blackPointSlider"); }
+    QSlider *whiteSlider() const { return get<QSlider>("whitePointSlider"); }
+    QWidget *histogram() const { return get<QWidget>("levelsHistogram"); }
     QSpinBox *blackBox() const { return get<QSpinBox>("blackPointBox"); }
     QSpinBox *whiteBox() const { return get<QSpinBox>("whitePointBox"); }
     QDoubleSpinBox *gammaBox() const { return get<QDoubleSpinBox>("gammaBox"); }
@@ -162,6 +190,91 @@ private slots:
         QTest::mouseClick(c.button("levelsApplyButton"), Qt::LeftButton);
         QVERIFY(w.ws->layers().samples.isNull());
         QCOMPARE(w.ws->layers().base, picture);
+    }
+
+    // A 16-bit picture that takes the values 0..235 fills the histogram and the sliders; the full
+    // scale is a tick away, and moving one point there leaves the other where it is.
+    void histogramAndSlidersSpanThePicturesValues()
+    {
+        WindowFixture w;
+        w.ws->openPicture(darkSixteenBit(236, 4), QString());
+        const LevelsControls c = openLevels(w);
+        const Levels opened = w.ws->layers().levels;
+        QCOMPARE(c.blackSlider()->minimum(), 0);
+        QCOMPARE(c.blackSlider()->maximum(), 235);
+        QCOMPARE(c.whiteSlider()->maximum(), 235);
+        QCOMPARE(c.whiteSlider()->value(), opened.white);
+        QVERIFY2(opened.white > 200, qPrintable(QString::number(opened.white)));
+        QCOMPARE(c.get<QLabel>("histogramLowLabel")->text(), "0");
+        QCOMPARE(c.get<QLabel>("histogramHighLabel")->text(), "235");
+        const int width = c.histogram()->width();
+        QVERIFY2(columnsShowingCounts(c.histogram()) >= width - 2, qPrintable(QString::number(columnsShowingCounts(c.histogram()))));
+
+        auto *fullRange = c.get<QCheckBox>("levelsFullRangeBox");
+        QVERIFY(fullRange);
+        QTest::mouseClick(fullRange, Qt::LeftButton, {}, QPoint(4, fullRange->height() / 2));
+        QVERIFY(fullRange->isChecked());
+        QCOMPARE(c.whiteSlider()->maximum(), 65535);
+        QCOMPARE(c.get<QLabel>("histogramHighLabel")->text(), "65535");
+        QVERIFY(columnsShowingCounts(c.histogram()) <= 3);
+        QCOMPARE(c.whiteSlider()->value(), opened.white);
+        QCOMPARE(w.ws->layers().levels, opened); // showing another span changes nothing
+        QTest::mouseClick(fullRange, Qt::LeftButton, {}, QPoint(4, fullRange->height() / 2));
+        QCOMPARE(c.whiteSlider()->maximum(), 235);
+
+        // Reset puts the white point beyond the sliders' span: it sits at their end, and the black
+        // slider moving keeps it at 65535.
+        QTest::mouseClick(c.button("levelsResetButton"), Qt::LeftButton);
+        QCOMPARE(c.whiteBox()->value(), 65535);
+        QCOMPARE(c.whiteSlider()->value(), 235);
+        c.blackSlider()->setFocus();
+        QTest::keyClick(c.blackSlider(), Qt::Key_Right);
+        QCOMPARE(c.blackBox()->value(), 1);
+        QCOMPARE(c.whiteBox()->value(), 65535);
+        QCOMPARE(c.dialog->chosenLevels(), (Levels{1, 65535, 1.0}));
+    }
+
+    // A number previews as it is typed and is not rewritten while it is; Enter ends the typing
+    // (then the white point is brought above the black one) and leaves the dialog open.
+    void typedNumbersPreviewAndEnterKeepsTheDialog()
+    {
+        WindowFixture w;
+        w.ws->openPicture(dimGrey(64, 8), QString());
+        const LevelsControls c = openLevels(w);
+        c.type(c.whiteBox(), QStringLiteral("2000"));
+        c.blackBox()->setFocus();
+        c.blackBox()->selectAll();
+        QTest::keyClicks(c.blackBox(), QStringLiteral("1000"));
+        QCOMPARE(c.blackSlider()->value(), 1000);
+        // Pixel x holds x * 4095 / 63: x = 15 (975) is black already.
+        QCOMPARE(qRed(shown(*w.ws).pixel(15, 0)), 0);
+        QTest::keyClick(c.blackBox(), Qt::Key_Return);
+        QVERIFY(c.dialog->isVisible());
+        QVERIFY(!w.ws->history().canUndo());
+
+        // On its way to 3000 the white point passes 3, below the black point: the box keeps what
+        // is typed, the picture shows the nearest levels that can be.
+        c.whiteBox()->setFocus();
+        c.whiteBox()->selectAll();
+        QTest::keyClicks(c.whiteBox(), QStringLiteral("3"));
+        QCOMPARE(c.whiteBox()->text(), "3");
+        QCOMPARE(c.whiteSlider()->value(), 1001);
+        QCOMPARE(qRed(shown(*w.ws).pixel(40, 0)), 255); // x = 40 holds 2600
+        QTest::keyClicks(c.whiteBox(), QStringLiteral("000"));
+        QCOMPARE(c.whiteBox()->text(), "3000");
+        QCOMPARE(qRed(shown(*w.ws).pixel(40, 0)), int(std::lround((2600 - 1000) * 255.0 / 2000)));
+        QTest::keyClick(c.whiteBox(), Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(c.dialog->isVisible());
+
+        // A typing that ends below the black point shows what was taken.
+        c.whiteBox()->selectAll();
+        QTest::keyClicks(c.whiteBox(), QStringLiteral("5"));
+        QTest::keyClick(c.whiteBox(), Qt::Key_Return);
+        QVERIFY(c.dialog->isVisible());
+        QCOMPARE(c.whiteBox()->value(), 1001);
+
+        QTest::mouseClick(c.button("levelsOkButton"), Qt::LeftButton);
+        QVERIFY((w.ws->layers().levels == Levels{1000, 1001, 1.0}));
     }
 
     // Invert applies after the levels, whichever comes first; the read-out keeps the own values.

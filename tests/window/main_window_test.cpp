@@ -6,6 +6,7 @@
 #include "window/about_dialog.h"
 #include "window/app_title.h"
 #include "window/error_box.h"
+#include "window/keyboard_shortcuts_dialog.h"
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
 #include "window/program_icon.h"
@@ -31,6 +32,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +124,16 @@ QStringList englishTextsOf(const WindowFixture &w)
     }
     english.removeDuplicates();
     return english;
+}
+
+// The rows of the Keyboard shortcuts dialog as it shows them: key, what it does.
+QList<QPair<QString, QString>> shortcutRows(const WindowFixture &w)
+{
+    auto *table = w.window->findChild<QTableWidget *>("keyboardShortcutsTable");
+    QList<QPair<QString, QString>> rows;
+    for (int row = 0; table && row < table->rowCount(); ++row)
+        rows.append({table->item(row, 0)->text(), table->item(row, 1)->text()});
+    return rows;
 }
 
 } // namespace
@@ -448,6 +460,10 @@ private slots:
             QVERIFY(proposals);
             QVERIFY(QTest::qWaitFor([proposals] { return !proposals->isSearching(); }, 120000));
             w.window->findChild<QDockWidget *>("comparisonPanel")->show();
+            w.action("keyboardShortcutsAction")->trigger();
+            static const QRegularExpression word("[A-Za-z]{3,}");
+            for (const auto &[keys, meaning] : shortcutRows(w))
+                QVERIFY2(!meaning.contains(word), qPrintable(meaning));
             const QStringList english = englishTextsOf(w);
             QVERIFY2(english.isEmpty(), qPrintable(english.join(" / ")));
         }
@@ -684,6 +700,65 @@ private slots:
         w.action("aboutAction")->trigger();
         QVERIFY(seen);
         QVERIFY(!w.aboutDialog()->isVisible());
+    }
+
+    // Help > Keyboard shortcuts, above About, lists every key: each action with a shortcut by
+    // its text, each menu by its access key, and the keys that are no actions. It reads the
+    // actions as they are when it shows, so a key changed later shows too.
+    void keyboardShortcutsListEveryKey()
+    {
+        WindowFixture w;
+        QAction *item = w.action("keyboardShortcutsAction");
+        QCOMPARE(w.menu("helpMenu")->actions(), (QList<QAction *>{item, w.action("aboutAction")}));
+        QCOMPARE(item->text(), "&Keyboard shortcuts");
+        QCOMPARE(item->toolTip(), "Keyboard shortcuts");
+        QCOMPARE(item->statusTip(), "List every key of the window and what it does");
+        item->trigger();
+        auto *dialog = w.window->findChild<KeyboardShortcutsDialog *>("keyboardShortcutsDialog");
+        QVERIFY(dialog && dialog->isVisible());
+        QCOMPARE(dialog->windowTitle(), "Keyboard shortcuts");
+
+        auto checkListed = [&] {
+            const QList<QPair<QString, QString>> rows = shortcutRows(w);
+            auto listed = [&](const QString &keys, const QString &meaning) {
+                for (const auto &[k, m] : rows)
+                    if (k.split(", ").contains(keys) && (meaning.isEmpty() || m == meaning))
+                        return true;
+                return false;
+            };
+            int actions = 0;
+            for (QAction *action : w.window->findChildren<QAction *>()) {
+                for (const QKeySequence &keys : action->shortcuts()) {
+                    ++actions;
+                    const QString text = QString(action->text()).remove('&');
+                    QVERIFY2(listed(keys.toString(QKeySequence::NativeText), text), qPrintable(text));
+                }
+            }
+            QVERIFY(actions >= 16);
+            for (QAction *top : w.window->menuBar()->actions())
+                QVERIFY2(listed(QKeySequence::mnemonic(top->text()).toString(QKeySequence::NativeText), {}),
+                         qPrintable(top->text()));
+            QVERIFY(listed("1", "Choose class R, G, B, K for new markers, in this order (with the picture focused)"));
+            QVERIFY(listed("4", {}));
+            QVERIFY(listed("K", "Give the marker under the pointer that class (with the picture focused)"));
+        };
+        checkListed();
+        if (QTest::currentTestFailed())
+            return;
+        const QList<QPair<QString, QString>> rows = shortcutRows(w);
+        QVERIFY(rows.contains(qMakePair(QString("Ctrl+O"), QString("Open image"))));
+        QVERIFY(rows.contains(qMakePair(QString("Ctrl+Shift+Z, Ctrl+Y"), QString("Redo"))));
+        QVERIFY(rows.contains(qMakePair(QString("Alt+F"), QString("Open the File menu (in it, the underlined letter of "
+                                                                   "an item chooses the item)"))));
+
+        w.action("clearMarkersAction")->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D));
+        w.ws->addMarker(MarkerClass::R, 10, 10); // Undo now reads "Undo add marker"
+        item->trigger();
+        QVERIFY(shortcutRows(w).contains(qMakePair(QString("Ctrl+Shift+D"), QString("Clear dynamic markers"))));
+        QVERIFY(shortcutRows(w).contains(qMakePair(QString("Ctrl+Z"), QString("Undo add marker"))));
+        checkListed();
+        QTest::mouseClick(dialog->findChild<QPushButton *>("keyboardShortcutsCloseButton"), Qt::LeftButton);
+        QVERIFY(!dialog->isVisible());
     }
 
     void iconShowsOneMarkerOfEachClass()

@@ -42,6 +42,17 @@ struct Histogram {
 };
 Histogram histogramOf(const QImage &samples);
 
+// The values a histogram's samples take, every channel together: the lowest and the highest
+// counted, widened to two values where all samples have one (low < high always, within
+// 0..maximum). A histogram without samples spans the whole scale.
+struct SampleRange {
+    int low = 0;
+    int high = 255;
+
+    bool operator==(const SampleRange &) const = default;
+};
+SampleRange occupiedRange(const Histogram &histogram);
+
 // The fraction of the samples Auto levels leaves below black and above white.
 inline constexpr double AutoClipFraction = 0.0035;
 

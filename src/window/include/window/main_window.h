@@ -12,6 +12,7 @@ class QKeyEvent;
 namespace spotra {
 
 class AboutDialog;
+class KeyboardShortcutsDialog;
 class LevelsDialog;
 class ComparisonPanel;
 class EditHistory;
@@ -161,6 +162,8 @@ private:
     QAction *m_clearStaticMarkersAct = nullptr;
     QAction *m_clearMarkersAct = nullptr;
     QAction *m_aboutAct = nullptr;
+    QAction *m_keyboardShortcutsAct = nullptr;
+    KeyboardShortcutsDialog *m_keyboardShortcutsDialog = nullptr;
     QAction *m_undoAct = nullptr;
     QAction *m_redoAct = nullptr;
     QAction *m_recoverAct = nullptr;
@@ -190,6 +193,8 @@ private:
     FileDialogState m_exportSummaryDialog;
     FileDialogState m_compareDialog;
     FileDialogState m_exportComparisonDialog;
+    // Where the comparison's table went last; empty before the first.
+    QString m_comparisonFolder;
 };
 
 } // namespace spotra

@@ -3,9 +3,20 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace spotra {
+
+// Where a file dialog starts: the folder it shows and the name it proposes there (either may be
+// empty: the platform's own folder, no name).
+struct DialogStart {
+    QString folder;
+    QString name;
+
+    bool operator==(const DialogStart &) const = default;
+};
 
 // One of the window's file dialogs. It lives as long as the window and remembers the name and
 // the filter entry last chosen. The filter is "description|pattern|description|pattern...", kept
@@ -22,7 +33,13 @@ struct FileDialogState {
     bool overwritePrompt = false;
     bool preview = false;    // show a preview of the selected picture
     QString fileName;        // last chosen, proposed next time
+    // Where the dialog starts while no name has been chosen in it; asked each time it runs so.
+    std::function<DialogStart()> firstStart;
 };
+
+// Where the dialog starts this time: in the folder of the name last chosen, proposing that name,
+// or, before any, where its firstStart says.
+DialogStart startOf(const FileDialogState &dialog);
 
 // Everything the window asks of the user. The window uses QtPrompts; tests answer through their own.
 class Prompts {
@@ -60,8 +77,9 @@ QList<NameFilter> parseNameFilters(const QString &filter);
 QString withDefaultExtension(const QString &name, const QString &defaultExt);
 
 // The extension (without the dot) a name chosen in the dialog without one is completed with: for a
-// save dialog, that of the chosen filter entry when the entry's pattern names one ("*.jpg"), as
-// the platform's save dialogs do; else the dialog's default extension.
+// save dialog, that of the chosen filter entry when the entry's first pattern names one ("*.jpg",
+// "*.tif" of "*.tif;*.tiff"), as the platform's save dialogs do; else the dialog's default
+// extension.
 QString completionExtension(const FileDialogState &dialog);
 
 // The name a dialog gives back for the one chosen in it: completed by completionExtension(),
