@@ -191,6 +191,8 @@ void ComparisonPanel::compareAt(double radius)
     fresh->setWindowMarkers(windowCentres(), &control);
     if (!fresh->isComplete()) {
         startJob(radius);
+        // The view is told again: a new reference left nothing to show until the job ends.
+        emit comparisonChanged(QRect());
         return;
     }
     m_comparison = std::move(fresh);

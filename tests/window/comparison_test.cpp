@@ -226,9 +226,14 @@ private slots:
         }
         putFileBytes(f.path("crowd.txt"), reference);
         f.w.ws->addMarkers(grid, Workspace::AddedMarkers::Imported);
+        f.compareWith("reference.txt"); // small: matched at once
+        QVERIFY(!f.panel()->isComparing());
+        QCOMPARE(f.row(4)[1], QString("3"));
         f.compareWith("crowd.txt");
         QVERIFY(f.w.prompts.errors.isEmpty());
         QVERIFY(f.panel()->isComparing());
+        QCOMPARE(f.row(4)[1], QString("")); // the other reference's comparison is gone
+        QVERIFY(!f.view()->grab().isNull()); // and the view does not draw it
         QVERIFY(f.w.child<QProgressBar>("comparisonProgress")->isVisible());
         QVERIFY(f.w.child<QPushButton>("cancelComparisonButton")->isVisible());
         QVERIFY(!f.w.child<QPushButton>("exportComparisonButton")->isEnabled());
