@@ -2,11 +2,14 @@
 // marker size 20 apart, the radius 10), the second count the first one shifted by a few pixels,
 // with some objects missed and some extra. The whole comparison, the comparison after one edit (as
 // the panel makes it: the markers' centres gathered again, the changed neighbourhood matched
-// again), a heap of duplicates at one point, and the memory per marker.
+// again), a heap of duplicates at one point, and the memory per marker. Then crowded counts: 10000
+// markers on a 3-pixel grid against the same grid shifted (every marker reaches some 300 others at
+// radius 30, and all of them form one group), compared whole and after one removal.
 
 #include "bench_support.h"
 #include "model/count_comparison.h"
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -112,6 +115,83 @@ void BM_Compare_Duplicates(benchmark::State &state)
     }
 }
 BENCHMARK(BM_Compare_Duplicates)->Unit(benchmark::kMillisecond);
+
+// 10000 markers on a 3-pixel grid (100 x 100), and the same grid shifted by this many pixels to
+// the right.
+Counts denseGrid(int shift)
+{
+    Counts counts;
+    for (int k = 0; k < 10000; ++k) {
+        const int x = 3 * (k % 100), y = 3 * (k / 100);
+        counts.reference.push_back({MarkerClass::R, x, y});
+        counts.window.push_back({MarkerClass::R, x + shift, y});
+    }
+    return counts;
+}
+
+// The whole comparison of the crowded grids: (radius, shift). With a shift of 1 every marker's
+// nearest is its own; with 2 the nearest is a neighbour's, and only long chains of changes pair
+// them all.
+void BM_Compare_Dense(benchmark::State &state)
+{
+    const Counts counts = denseGrid(int(state.range(1)));
+    const double radius = double(state.range(0));
+    int matched = 0;
+    double distance = 0;
+    for (auto _ : state) {
+        const CountComparisonResult result = compareCounts(counts.reference, counts.window, radius);
+        matched = result.total().matched;
+        distance = 0;
+        for (const MatchedPair &p : result.pairs)
+            distance += p.distance;
+    }
+    if (matched != 10000 || std::abs(distance - 10000.0 * double(state.range(1))) > 1e-6)
+        state.SkipWithError("not the best pairing");
+    state.counters["matched"] = matched;
+}
+BENCHMARK(BM_Compare_Dense)->Args({10, 1})->Args({30, 1})->Args({30, 2})->Unit(benchmark::kMillisecond);
+
+// One window marker removed from the middle of the crowded grids at radius 30, as a right click
+// does, and put back: the one group all markers form is matched again each time.
+void BM_Compare_DenseRemoval(benchmark::State &state)
+{
+    const Counts counts = denseGrid(1);
+    CountComparison comparison(counts.reference, 30);
+    comparison.setWindowMarkers(counts.window);
+    std::vector<MarkerCentre> fewer = counts.window;
+    fewer.erase(fewer.begin() + 5050);
+    for (auto _ : state) {
+        comparison.setWindowMarkers(fewer);
+        comparison.setWindowMarkers(counts.window);
+    }
+    if (comparison.total().matched != 10000)
+        state.SkipWithError("not everything was matched");
+    state.counters["steps"] = 2;
+}
+BENCHMARK(BM_Compare_DenseRemoval)->Unit(benchmark::kMillisecond);
+
+// What the window's thread does with such an edit: matching stops at the panel's link limit and
+// the work goes to a worker.
+void BM_Compare_DenseRemovalWithinLimit(benchmark::State &state)
+{
+    const Counts counts = denseGrid(1);
+    CountComparison comparison(counts.reference, 30);
+    comparison.setWindowMarkers(counts.window);
+    std::vector<MarkerCentre> fewer = counts.window;
+    fewer.erase(fewer.begin() + 5050);
+    ComparisonControl control;
+    control.linkLimit = 200000;
+    bool complete = true;
+    for (auto _ : state) {
+        comparison.setWindowMarkers(fewer, &control);
+        complete = complete && comparison.isComplete();
+        comparison.setWindowMarkers(counts.window, &control);
+    }
+    if (complete)
+        state.SkipWithError("the limit was not reached");
+    state.counters["steps"] = 2;
+}
+BENCHMARK(BM_Compare_DenseRemovalWithinLimit)->Unit(benchmark::kMillisecond);
 
 // The rise of the peak memory while a comparison is made and kept, per marker of both counts: the
 // same at a quarter of the markers as at all of them when the memory is linear.

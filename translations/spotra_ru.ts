@@ -573,6 +573,22 @@
         <source>Reference: %1</source>
         <translation>Эталон: %1</translation>
     </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Stop comparing and end the comparison</source>
+        <translation>Прервать расчёт и закончить сравнение</translation>
+    </message>
+    <message>
+        <source>Comparison cancelled.</source>
+        <translation>Сравнение прервано.</translation>
+    </message>
+    <message>
+        <source>Comparing...</source>
+        <translation>Сравнение...</translation>
+    </message>
 </context>
 <context>
     <name>spotra::EditHistory</name>

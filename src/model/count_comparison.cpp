@@ -73,6 +73,64 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b)
 
 } // namespace
 
+// How far a comparison has come, told to the caller's control now and then, and where it stops:
+// a cancel (thrown) or a limit on the links looked at (the groups left keep their pairs).
+class ComparisonProgress {
+public:
+    ComparisonProgress(const ComparisonControl *control, std::int64_t nodes)
+        : m_control(control), m_total(std::max<std::int64_t>(nodes, 1))
+    {
+    }
+
+    void check() const
+    {
+        if (m_control && m_control->cancel && m_control->cancel->load(std::memory_order_relaxed))
+            throw ComparisonCancelled();
+    }
+    // Links looked at while gathering a group; false once the limit is passed.
+    bool spendLinks(std::int64_t links)
+    {
+        check();
+        m_links += links;
+        if (m_control && m_control->linkLimit >= 0 && m_links > m_control->linkLimit) {
+            m_stopped = true;
+            return false;
+        }
+        return true;
+    }
+    void startGroup(std::int64_t nodes) { m_group = nodes; }
+    // Within the group under way, this part of parts is done.
+    void within(std::int64_t part, std::int64_t parts)
+    {
+        check();
+        tell(m_done + m_group * part / std::max<std::int64_t>(parts, 1));
+    }
+    void endGroup()
+    {
+        m_done += m_group;
+        m_group = 0;
+        if (++m_groups % 64 == 0 || m_done >= m_total)
+            tell(m_done);
+    }
+    bool stopped() const { return m_stopped; }
+
+private:
+    void tell(std::int64_t done) const
+    {
+        check();
+        if (m_control && m_control->progress)
+            m_control->progress(std::min(done, m_total), m_total);
+    }
+
+    const ComparisonControl *m_control;
+    std::int64_t m_total;
+    std::int64_t m_done = 0;
+    std::int64_t m_group = 0;
+    std::int64_t m_groups = 0;
+    std::int64_t m_links = 0;
+    bool m_stopped = false;
+};
+
 // The markers of one class on both sides, gathered by point (markers at one point are one node
 // with a multiplicity, so a heap of duplicates costs as much as one marker), in buckets of the
 // radius, with the pairs as flows between nodes. Pairs are made by a minimum-cost flow per group of
@@ -151,7 +209,9 @@ public:
     }
 
     // Matches again the groups of nodes that the seeds reach; returns the rectangle of their points.
-    QRect rematch(const std::vector<int> &seeds)
+    // Where the links looked at would pass the progress's limit, the groups left stay as they are
+    // and the progress tells so.
+    QRect rematch(const std::vector<int> &seeds, ComparisonProgress &progress)
     {
         ++m_stamp;
         QRect area;
@@ -160,25 +220,34 @@ public:
             const Node *n = node(seed);
             if (!n->alive || markOf(seed) == m_stamp)
                 continue;
-            collectGroup(seed, group);
+            if (!collectGroup(seed, group, progress))
+                break;
             for (int id : group) {
                 const Node *g = node(id);
                 area |= QRect(QPoint(g->x, g->y), QPoint(g->x, g->y)); // no arithmetic: a centre may lie at INT_MAX
             }
-            matchGroup(group);
+            progress.startGroup(std::int64_t(group.size()));
+            matchGroup(group, progress);
+            progress.endGroup();
         }
         return area;
     }
 
     // Matches every group.
-    void matchAll()
+    void matchAll(ComparisonProgress &progress)
     {
         std::vector<int> seeds;
         for (int side : {ReferenceSide, WindowSide})
             for (size_t i = 0; i < m_sides[side].nodes.size(); ++i)
                 if (m_sides[side].nodes[i].alive)
                     seeds.push_back(idOf(side, int(i)));
-        rematch(seeds);
+        rematch(seeds, progress);
+    }
+
+    std::int64_t nodeCount() const
+    {
+        return std::int64_t(m_sides[0].nodes.size() - m_sides[0].freeNodes.size() + m_sides[1].nodes.size()
+                            - m_sides[1].freeNodes.size());
     }
 
     int total(int side) const { return m_sides[side].total; }
@@ -270,45 +339,67 @@ private:
         n.matched = 0;
     }
 
-    // The nodes that reach the seed through links within the radius, marked with the stamp.
-    void collectGroup(int seed, std::vector<int> &group)
+    // The nodes that reach the seed through links within the radius, marked with the stamp. False
+    // where the links looked at pass the progress's limit first (the group is then left alone).
+    bool collectGroup(int seed, std::vector<int> &group, ComparisonProgress &progress)
     {
         group.clear();
+        m_groupLinks = 0;
         markOf(seed) = m_stamp;
         group.push_back(seed);
+        std::int64_t links = 0;
         for (size_t k = 0; k < group.size(); ++k) {
             const int id = group[k];
             const Node *n = node(id);
             const int other = 1 - sideOf(id);
             forEachNear(other, n->x, n->y, [&](int index, double) {
+                ++links;
                 const int neighbour = idOf(other, index);
                 if (markOf(neighbour) != m_stamp) {
                     markOf(neighbour) = m_stamp;
                     group.push_back(neighbour);
                 }
             });
+            if ((k & 255) == 255 || k + 1 == group.size()) {
+                if (!progress.spendLinks(links))
+                    return false;
+                m_groupLinks += links;
+                links = 0;
+            }
         }
+        return true;
     }
 
-    // The minimum-cost largest flow over one group, replacing the pairs its nodes held.
+    // The best pairing within one group, replacing the pairs its nodes held: the largest number of
+    // pairs, and among those the least total distance.
     //
-    // The smaller side gives the flow ("rows"), the other takes it ("columns"), so that the search
-    // for a path, which starts from every row that can still give, starts from few. Each search is
-    // Dijkstra over reduced costs from the rows that can still give to a sink behind the columns
-    // that can still take; it stops once the sink is reached, and only the vertices it settled get
-    // new potentials (all others would move by the same amount, which changes no reduced cost).
-    void matchGroup(const std::vector<int> &group)
+    // Distances are whole numbers of a fixed fraction of a pixel (2^-32 where the group's size
+    // allows), so that the sums are exact and the search below cannot be led astray by rounding.
+    // The side with fewer markers gives the pairs ("rows"), the other takes them ("columns"); every
+    // row marker also has a way out of its own at a cost M above any sum of distances the group can
+    // have ("unpaired"), so that a pairing that leaves fewer markers unpaired always costs less and
+    // every row marker ends somewhere. That is an assignment problem, solved the Hungarian way:
+    // potentials u (rows) and v (columns) with c - u - v >= 0 on every link, 0 on the links that
+    // carry pairs, and v = 0 on every column that can still take one. It starts with each row's
+    // potential at its nearest distance and the links at that distance paired greedily (most
+    // markers, dense ones as well, are paired there), then each row marker left is placed by
+    // Dijkstra's search over the reduced costs to the nearest column that can still take it or to
+    // some row's way out. Only the vertices that search settles change potentials, so a search
+    // costs as much as the neighbourhood it visits.
+    void matchGroup(const std::vector<int> &group, ComparisonProgress &progress)
     {
         std::array<std::vector<int>, 2> members;
+        std::array<std::int64_t, 2> totals{0, 0};
         for (int id : group) {
             std::vector<int> unused;
             if (!node(id)->flows.empty())
                 releaseFlows(sideOf(id), indexOf(id), unused);
             members[size_t(sideOf(id))].push_back(id);
+            totals[size_t(sideOf(id))] += node(id)->count;
         }
         if (members[0].empty() || members[1].empty())
             return;
-        const int rowSide = members[ReferenceSide].size() <= members[WindowSide].size() ? ReferenceSide : WindowSide;
+        const int rowSide = totals[ReferenceSide] <= totals[WindowSide] ? ReferenceSide : WindowSide;
         const int columnSide = 1 - rowSide;
         const std::vector<int> &rows = members[size_t(rowSide)];
         const std::vector<int> &columns = members[size_t(columnSide)];
@@ -316,165 +407,202 @@ private:
             localOf(rows[i]) = int(i);
         for (size_t j = 0; j < columns.size(); ++j)
             localOf(columns[j]) = int(j);
-
-        // Links from each row to the columns within the radius, and into each column.
         const int nr = int(rows.size());
         const int nc = int(columns.size());
-        std::vector<int> start(size_t(nr) + 1, 0), head, tail;
-        std::vector<double> cost;
+
+        // The unit of distance: as fine as the largest cost M (pairs times the radius) allows
+        // within 2^60, so that no potential, distance or sum leaves 64 bits.
+        const std::int64_t pairsAtMost = std::min(totals[0], totals[1]);
+        const double radius = std::sqrt(m_radiusSquared);
+        const int bits = std::clamp(int(std::floor(59 - std::log2(double(pairsAtMost) + 1) - std::log2(radius + 1))), 0, 32);
+        const double unit = std::ldexp(1.0, bits);
+
+        // Links from each row to the columns within the radius.
+        std::vector<int> start(size_t(nr) + 1, 0), head;
+        std::vector<std::int64_t> cost;
+        head.reserve(size_t(m_groupLinks / 2)); // every link was seen from both ends
+        cost.reserve(size_t(m_groupLinks / 2));
+        std::int64_t largest = 0;
         for (int i = 0; i < nr; ++i) {
             const Node *n = node(rows[size_t(i)]);
             forEachNear(columnSide, n->x, n->y, [&](int index, double distance) {
                 head.push_back(localOf(idOf(columnSide, index)));
-                tail.push_back(i);
-                cost.push_back(distance);
+                const std::int64_t c = std::llround(distance * unit);
+                cost.push_back(c);
+                largest = std::max(largest, c);
             });
             start[size_t(i) + 1] = int(head.size());
+            if ((i & 255) == 255)
+                progress.check();
         }
-        std::vector<int> flow(head.size(), 0);
-        std::vector<int> inStart(size_t(nc) + 1, 0), inLink(head.size());
-        for (int j : head)
-            ++inStart[size_t(j) + 1];
+        const std::int64_t unpairedCost = pairsAtMost * largest + 1;
+
+        std::vector<std::int64_t> u(static_cast<size_t>(nr)), v(static_cast<size_t>(nc), 0);
+        std::vector<int> supply(static_cast<size_t>(nr)), capacity(static_cast<size_t>(nc));
+        for (int i = 0; i < nr; ++i)
+            supply[size_t(i)] = node(rows[size_t(i)])->count;
         for (int j = 0; j < nc; ++j)
-            inStart[size_t(j) + 1] += inStart[size_t(j)];
-        {
-            std::vector<int> fill(inStart.begin(), inStart.end() - 1);
-            for (size_t e = 0; e < head.size(); ++e)
-                inLink[size_t(fill[size_t(head[e])]++)] = int(e);
+            capacity[size_t(j)] = node(columns[size_t(j)])->count;
+
+        // The pairs made so far: per column a list of (row, amount), most of them of one entry.
+        struct Carried {
+            int row;
+            int amount;
+            int next;
+        };
+        std::vector<Carried> carried;
+        std::vector<int> freeCarried;
+        std::vector<int> firstCarried(size_t(nc), -1);
+        const auto carry = [&](int i, int j, int amount) {
+            for (int k = firstCarried[size_t(j)]; k >= 0; k = carried[size_t(k)].next)
+                if (carried[size_t(k)].row == i) {
+                    carried[size_t(k)].amount += amount;
+                    return;
+                }
+            int k;
+            if (!freeCarried.empty()) {
+                k = freeCarried.back();
+                freeCarried.pop_back();
+                carried[size_t(k)] = {i, amount, firstCarried[size_t(j)]};
+            } else {
+                k = int(carried.size());
+                carried.push_back({i, amount, firstCarried[size_t(j)]});
+            }
+            firstCarried[size_t(j)] = k;
+            capacity[size_t(j)] -= amount;
+        };
+        const auto uncarry = [&](int i, int j, int amount) {
+            for (int *link = &firstCarried[size_t(j)]; *link >= 0; link = &carried[size_t(*link)].next) {
+                Carried &k = carried[size_t(*link)];
+                if (k.row != i)
+                    continue;
+                k.amount -= amount;
+                if (k.amount == 0) {
+                    freeCarried.push_back(*link);
+                    *link = k.next;
+                }
+                break;
+            }
+            capacity[size_t(j)] += amount;
+        };
+
+        // Each row's potential at its nearest distance; the links at it paired while the columns
+        // can take them.
+        for (int i = 0; i < nr; ++i) {
+            std::int64_t nearest = unpairedCost;
+            for (int e = start[size_t(i)]; e < start[size_t(i) + 1]; ++e)
+                nearest = std::min(nearest, cost[size_t(e)]);
+            u[size_t(i)] = nearest;
+            for (int e = start[size_t(i)]; e < start[size_t(i) + 1] && supply[size_t(i)] > 0; ++e) {
+                const int j = head[size_t(e)];
+                if (cost[size_t(e)] != nearest || capacity[size_t(j)] == 0)
+                    continue;
+                const int amount = std::min(supply[size_t(i)], capacity[size_t(j)]);
+                carry(i, j, amount);
+                supply[size_t(i)] -= amount;
+            }
         }
 
-        std::vector<int> supply, demand;
-        supply.reserve(size_t(nr));
-        demand.reserve(size_t(nc));
-        for (int id : rows)
-            supply.push_back(node(id)->count);
-        for (int id : columns)
-            demand.push_back(node(id)->count);
-
-        // A vertex v < nr is row v, nr + j column j.
-        constexpr double Infinite = std::numeric_limits<double>::infinity();
-        const int vertices = nr + nc;
-        std::vector<double> potential(size_t(vertices), 0), dist(size_t(vertices), Infinite);
-
-        // Markers at one point pair at no cost, which no other pairing can beat: a flow of the
-        // least cost for its amount, from which the paths can start with all potentials 0.
-        for (int e = 0; e < int(head.size()); ++e) {
-            if (cost[size_t(e)] != 0)
-                continue;
-            const int i = tail[size_t(e)];
-            const int j = head[size_t(e)];
-            const int amount = std::min(supply[size_t(i)], demand[size_t(j)]);
-            flow[size_t(e)] += amount;
-            supply[size_t(i)] -= amount;
-            demand[size_t(j)] -= amount;
-        }
-
+        // Vertex v < nr is row v, nr + j column j, nr + nc + i the way out of row i.
+        constexpr std::int64_t Infinite = std::numeric_limits<std::int64_t>::max();
+        const int vertices = nr + nc + nr;
+        std::vector<std::int64_t> dist(size_t(vertices), Infinite);
         std::vector<int> via(size_t(vertices), -1);
         std::vector<char> settledFlag(size_t(vertices), 0);
-        std::vector<int> touched, settled, givers;
-        using Entry = std::pair<double, int>;
+        std::vector<int> touched, settled;
+        using Entry = std::pair<std::int64_t, int>;
         std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
-        const auto reach = [&](int w, double nd, int e) {
-            if (nd < dist[size_t(w)]) {
+        const auto reach = [&](int w, std::int64_t d, int from) {
+            if (d < dist[size_t(w)]) {
                 if (dist[size_t(w)] == Infinite)
                     touched.push_back(w);
-                dist[size_t(w)] = nd;
-                via[size_t(w)] = e;
-                queue.emplace(nd, w);
+                dist[size_t(w)] = d;
+                via[size_t(w)] = from;
+                queue.emplace(d, w);
             }
         };
-        for (int i = 0; i < nr; ++i)
-            if (supply[size_t(i)] > 0)
-                givers.push_back(i);
 
-        while (!givers.empty()) {
-            for (int i : givers)
-                reach(i, 0.0, -1);
-            double sink = Infinite;
-            int end = -1;
-            while (!queue.empty() && queue.top().first < sink) {
-                const auto [d, v] = queue.top();
-                queue.pop();
-                if (settledFlag[size_t(v)] || d > dist[size_t(v)])
-                    continue;
-                settledFlag[size_t(v)] = 1;
-                settled.push_back(v);
-                if (v >= nr) {
-                    const int j = v - nr;
-                    if (demand[size_t(j)] > 0 && d + potential[size_t(v)] < sink) {
-                        sink = d + potential[size_t(v)];
-                        end = j;
+        int searches = 0;
+        for (int source = 0; source < nr; ++source) {
+            while (supply[size_t(source)] > 0) {
+                if ((++searches & 63) == 0)
+                    progress.within(source, nr);
+                reach(source, 0, -1);
+                int end = -1;
+                std::int64_t endDistance = 0;
+                while (!queue.empty()) {
+                    const auto [d, w] = queue.top();
+                    queue.pop();
+                    if (settledFlag[size_t(w)] || d > dist[size_t(w)])
+                        continue;
+                    if (w >= nr + nc || (w >= nr && capacity[size_t(w - nr)] > 0)) {
+                        end = w;
+                        endDistance = d;
+                        break;
                     }
-                    // Back along a pair to its row.
-                    for (int k = inStart[size_t(j)]; k < inStart[size_t(j) + 1]; ++k) {
-                        const int e = inLink[size_t(k)];
-                        if (flow[size_t(e)] > 0) {
-                            const int i = tail[size_t(e)];
-                            reach(i, d + std::max(0.0, -cost[size_t(e)] + potential[size_t(v)] - potential[size_t(i)]), e);
+                    settledFlag[size_t(w)] = 1;
+                    settled.push_back(w);
+                    if (w < nr) {
+                        for (int e = start[size_t(w)]; e < start[size_t(w) + 1]; ++e) {
+                            const int j = head[size_t(e)];
+                            reach(nr + j, d + cost[size_t(e)] - u[size_t(w)] - v[size_t(j)], w);
                         }
-                    }
-                } else {
-                    for (int e = start[size_t(v)]; e < start[size_t(v) + 1]; ++e) {
-                        const int w = nr + head[size_t(e)];
-                        reach(w, d + std::max(0.0, cost[size_t(e)] + potential[size_t(v)] - potential[size_t(w)]), e);
+                        reach(nr + nc + w, d + unpairedCost - u[size_t(w)], w);
+                    } else {
+                        // Back along a pair to its row, at no reduced cost.
+                        for (int k = firstCarried[size_t(w - nr)]; k >= 0; k = carried[size_t(k)].next)
+                            reach(carried[size_t(k)].row, d, w);
                     }
                 }
-            }
-            while (!queue.empty())
-                queue.pop();
+                while (!queue.empty())
+                    queue.pop();
 
-            if (end >= 0) {
-                for (int v : settled)
-                    potential[size_t(v)] += dist[size_t(v)] - sink;
-                // The amount is limited by what the ends can give and take and by the pairs the
-                // path undoes.
-                int amount = demand[size_t(end)];
-                int source = -1;
-                for (int v = nr + end; source < 0;) {
-                    const int e = via[size_t(v)];
-                    if (v >= nr) {
-                        v = tail[size_t(e)];
-                    } else if (e < 0) {
-                        source = v;
-                        amount = std::min(amount, supply[size_t(v)]);
-                    } else {
-                        amount = std::min(amount, flow[size_t(e)]);
-                        v = nr + head[size_t(e)];
-                    }
+                for (int w : settled) {
+                    if (w < nr)
+                        u[size_t(w)] += endDistance - dist[size_t(w)];
+                    else
+                        v[size_t(w - nr)] -= endDistance - dist[size_t(w)];
                 }
-                for (int v = nr + end; v != source;) {
-                    const int e = via[size_t(v)];
-                    if (v >= nr) {
-                        flow[size_t(e)] += amount;
-                        v = tail[size_t(e)];
-                    } else {
-                        flow[size_t(e)] -= amount;
-                        v = nr + head[size_t(e)];
+                // The amount is what the source has left, what the end can take and what the pairs
+                // the path undoes carry.
+                int amount = supply[size_t(source)];
+                if (end < nr + nc)
+                    amount = std::min(amount, capacity[size_t(end - nr)]);
+                for (int w = end; w != source;) {
+                    const int from = via[size_t(w)];
+                    if (w < nr) {
+                        for (int k = firstCarried[size_t(from - nr)]; k >= 0; k = carried[size_t(k)].next)
+                            if (carried[size_t(k)].row == w)
+                                amount = std::min(amount, carried[size_t(k)].amount);
                     }
+                    w = from;
+                }
+                for (int w = end; w != source;) {
+                    const int from = via[size_t(w)];
+                    if (w < nr)
+                        uncarry(w, from - nr, amount);
+                    else if (w < nr + nc)
+                        carry(from, w - nr, amount);
+                    w = from;
                 }
                 supply[size_t(source)] -= amount;
-                demand[size_t(end)] -= amount;
+
+                for (int w : touched) {
+                    dist[size_t(w)] = Infinite;
+                    settledFlag[size_t(w)] = 0;
+                }
+                touched.clear();
+                settled.clear();
             }
-            for (int v : touched) {
-                dist[size_t(v)] = Infinite;
-                settledFlag[size_t(v)] = 0;
-            }
-            touched.clear();
-            settled.clear();
-            if (end < 0)
-                break;
-            givers.erase(std::remove_if(givers.begin(), givers.end(), [&](int i) { return supply[size_t(i)] == 0; }),
-                         givers.end());
         }
 
-        for (int i = 0; i < nr; ++i) {
-            for (int e = start[size_t(i)]; e < start[size_t(i) + 1]; ++e) {
-                const int amount = flow[size_t(e)];
-                if (amount == 0)
-                    continue;
+        for (int j = 0; j < nc; ++j) {
+            for (int k = firstCarried[size_t(j)]; k >= 0; k = carried[size_t(k)].next) {
+                const int amount = carried[size_t(k)].amount;
+                const int i = carried[size_t(k)].row;
                 Node *r = node(rows[size_t(i)]);
-                Node *c = node(columns[size_t(head[size_t(e)])]);
-                r->flows.push_back({indexOf(columns[size_t(head[size_t(e)])]), amount});
+                Node *c = node(columns[size_t(j)]);
+                r->flows.push_back({indexOf(columns[size_t(j)]), amount});
                 c->flows.push_back({indexOf(rows[size_t(i)]), amount});
                 r->matched += amount;
                 c->matched += amount;
@@ -488,6 +616,7 @@ private:
     std::array<Side, 2> m_sides;
     unsigned m_stamp = 0;
     int m_matched = 0;
+    std::int64_t m_groupLinks = 0; // of the group collected last
 };
 
 CountComparison::CountComparison(std::vector<MarkerCentre> reference, double radius)
@@ -512,23 +641,31 @@ AgreementCounts CountComparison::total() const
     return sum;
 }
 
-void CountComparison::setRadius(double radius)
+void CountComparison::setRadius(double radius, const ComparisonControl *control)
 {
     m_radius = limitedRadius(radius);
+    m_complete = true;
     for (auto &matching : m_classes)
         matching = std::make_unique<ClassMatching>(m_radius);
     for (const MarkerCentre &m : m_reference)
         m_classes[size_t(classIndex(m.cls))]->add(ReferenceSide, QPoint(m.x, m.y));
     for (const MarkerCentre &m : m_window)
         m_classes[size_t(classIndex(m.cls))]->add(WindowSide, QPoint(m.x, m.y));
+    std::int64_t nodes = 0;
+    for (const auto &matching : m_classes)
+        nodes += matching->nodeCount();
+    ComparisonProgress progress(control, nodes);
     for (int c = 0; c < MarkerClassCount; ++c) {
-        m_classes[size_t(c)]->matchAll();
+        if (!progress.stopped())
+            m_classes[size_t(c)]->matchAll(progress);
         m_counts[size_t(c)] = {m_classes[size_t(c)]->total(WindowSide), m_classes[size_t(c)]->total(ReferenceSide),
                                m_classes[size_t(c)]->matched()};
     }
+    if (progress.stopped())
+        m_complete = false;
 }
 
-QRect CountComparison::setWindowMarkers(const std::vector<MarkerCentre> &window)
+QRect CountComparison::setWindowMarkers(const std::vector<MarkerCentre> &window, const ComparisonControl *control)
 {
     const auto same = [](const MarkerCentre &a, const MarkerCentre &b) {
         return a.cls == b.cls && a.x == b.x && a.y == b.y;
@@ -552,6 +689,10 @@ QRect CountComparison::setWindowMarkers(const std::vector<MarkerCentre> &window)
         ++change[size_t(classIndex(window[k].cls))][pointKey(window[k].x, window[k].y)];
     m_window = window;
 
+    std::int64_t nodes = 0;
+    for (const auto &matching : m_classes)
+        nodes += matching->nodeCount();
+    ComparisonProgress progress(control, nodes);
     QRect area;
     for (int c = 0; c < MarkerClassCount; ++c) {
         ClassMatching &matching = *m_classes[size_t(c)];
@@ -565,10 +706,14 @@ QRect CountComparison::setWindowMarkers(const std::vector<MarkerCentre> &window)
             for (int k = 0; k < n; ++k)
                 seeds.push_back(matching.add(WindowSide, p));
         }
-        if (!seeds.empty())
-            area |= matching.rematch(seeds);
+        // Past the limit, the markers are still taken in or let go of (what the picture shows stays
+        // true to them), but matched no more.
+        if (!seeds.empty() && !progress.stopped())
+            area |= matching.rematch(seeds, progress);
         m_counts[size_t(c)] = {matching.total(WindowSide), matching.total(ReferenceSide), matching.matched()};
     }
+    if (progress.stopped())
+        m_complete = false;
     return area;
 }
 
@@ -637,10 +782,11 @@ CountComparisonResult CountComparison::result() const
 }
 
 CountComparisonResult compareCounts(const std::vector<MarkerCentre> &reference,
-                                    const std::vector<MarkerCentre> &window, double radius)
+                                    const std::vector<MarkerCentre> &window, double radius,
+                                    const ComparisonControl *control)
 {
     CountComparison comparison(reference, radius);
-    comparison.setWindowMarkers(window);
+    comparison.setWindowMarkers(window, control);
     return comparison.result();
 }
 

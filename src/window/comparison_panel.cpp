@@ -1,15 +1,21 @@
 #include "window/comparison_panel.h"
 
+#include "core/app_error.h"
 #include "model/workspace.h"
 
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <atomic>
 #include <iterator>
 
 namespace spotra {
@@ -35,6 +41,20 @@ QString ratioText(std::optional<double> value)
 }
 
 } // namespace
+
+// One comparison worked out on a worker thread: what it starts from, its cancel flag and progress,
+// and its answer, held by the worker too, so that a job cancelled or outdated ends on its thread
+// without touching what the panel shows.
+struct ComparisonPanel::Job {
+    std::shared_ptr<const std::vector<MarkerCentre>> reference;
+    std::vector<MarkerCentre> window;
+    double radius = 0;
+    std::atomic<bool> cancel{false};
+    std::atomic<std::int64_t> done{0};
+    std::atomic<std::int64_t> total{0};
+    std::unique_ptr<CountComparison> comparison;
+    QString failure;
+};
 
 ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
     : QDockWidget(tr("Comparison"), parent), m_ws(ws)
@@ -70,6 +90,21 @@ ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
         }
     layout->addWidget(m_table, 1);
 
+    auto *progressRow = new QHBoxLayout;
+    m_status = new QLabel(content);
+    m_status->setObjectName(QStringLiteral("comparisonStatus"));
+    m_progress = new QProgressBar(content);
+    m_progress->setObjectName(QStringLiteral("comparisonProgress"));
+    m_progress->setVisible(false);
+    m_cancelButton = new QPushButton(tr("Cancel"), content);
+    m_cancelButton->setObjectName(QStringLiteral("cancelComparisonButton"));
+    m_cancelButton->setToolTip(tr("Stop comparing and end the comparison"));
+    m_cancelButton->setVisible(false);
+    progressRow->addWidget(m_status);
+    progressRow->addWidget(m_progress, 1);
+    progressRow->addWidget(m_cancelButton);
+    layout->addLayout(progressRow);
+
     auto *controls = new QHBoxLayout;
     auto *radiusLabel = new QLabel(tr("&Radius (pixels):"), content);
     m_radiusBox = new QDoubleSpinBox(content);
@@ -94,32 +129,152 @@ ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
     connect(&m_ws, &Workspace::markersChanged, this, &ComparisonPanel::followMarkers);
     connect(&m_ws, &Workspace::allMarkersChanged, this, &ComparisonPanel::followMarkers);
     connect(&m_ws, &Workspace::pictureChanged, this, &ComparisonPanel::followMarkers);
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        endComparison();
+        m_status->setText(tr("Comparison cancelled."));
+    });
+    m_progressTimer.setInterval(100);
+    connect(&m_progressTimer, &QTimer::timeout, this, &ComparisonPanel::showProgress);
     showCounts();
 }
 
-ComparisonPanel::~ComparisonPanel() = default;
+ComparisonPanel::~ComparisonPanel()
+{
+    cancelJob();
+}
 
 void ComparisonPanel::compareWith(std::vector<MarkerCentre> reference, const QString &name, double radius)
 {
-    m_comparison = std::make_unique<CountComparison>(std::move(reference), radius);
+    cancelJob();
+    m_referenceMarkers = std::make_shared<const std::vector<MarkerCentre>>(std::move(reference));
     m_reference->setText(tr("Reference: %1").arg(name));
+    m_comparison.reset();
+    m_status->clear();
     {
         const QSignalBlocker quiet(m_radiusBox);
-        m_radiusBox->setValue(m_comparison->radius());
+        m_radiusBox->setValue(radius);
     }
-    followMarkers();
-    showCounts();
-    emit comparisonChanged(QRect());
+    compareAt(m_radiusBox->value());
 }
 
 void ComparisonPanel::endComparison()
 {
-    if (!m_comparison)
+    if (!m_comparison && !m_job && !m_referenceMarkers)
         return;
+    cancelJob();
     m_comparison.reset();
+    m_referenceMarkers.reset();
     m_reference->clear();
+    m_status->clear();
     showCounts();
     emit comparisonChanged(QRect());
+}
+
+std::vector<MarkerCentre> ComparisonPanel::windowCentres() const
+{
+    const MarkerStore &store = m_ws.store();
+    std::vector<MarkerCentre> centres;
+    centres.reserve(store.markers().size());
+    for (const Marker &m : store.markers())
+        centres.push_back(store.centreOf(m));
+    return centres;
+}
+
+// A fresh comparison with the reference at this radius: made at once where it is small enough,
+// else on a worker thread while the comparison shown (if any) stays.
+void ComparisonPanel::compareAt(double radius)
+{
+    cancelJob();
+    auto fresh = std::make_unique<CountComparison>(*m_referenceMarkers, radius);
+    ComparisonControl control;
+    control.linkLimit = LinksMatchedAtOnce;
+    fresh->setWindowMarkers(windowCentres(), &control);
+    if (!fresh->isComplete()) {
+        startJob(radius);
+        // The view is told again: a new reference left nothing to show until the job ends.
+        emit comparisonChanged(QRect());
+        return;
+    }
+    m_comparison = std::move(fresh);
+    showCounts();
+    emit comparisonChanged(QRect());
+}
+
+void ComparisonPanel::startJob(double radius)
+{
+    auto job = std::make_shared<Job>();
+    job->reference = m_referenceMarkers;
+    job->window = windowCentres();
+    job->radius = radius;
+    m_job = job;
+    m_markersChangedDuringJob = false;
+    m_status->setText(tr("Comparing..."));
+    m_progress->setRange(0, 0);
+    m_progress->setVisible(true);
+    m_cancelButton->setVisible(true);
+    m_progressTimer.start();
+    showCounts();
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, job] {
+        watcher->deleteLater();
+        jobEnded(job);
+    });
+    watcher->setFuture(QtConcurrent::run([job] {
+        ComparisonControl control;
+        control.cancel = &job->cancel;
+        control.progress = [raw = job.get()](std::int64_t done, std::int64_t total) {
+            raw->done = done;
+            raw->total = total;
+        };
+        try {
+            auto comparison = std::make_unique<CountComparison>(*job->reference, job->radius);
+            comparison->setWindowMarkers(job->window, &control);
+            job->comparison = std::move(comparison);
+        } catch (const ComparisonCancelled &) {
+        } catch (const std::bad_alloc &) {
+            job->failure = AppError::outOfMemory().message();
+        }
+    }));
+}
+
+void ComparisonPanel::cancelJob()
+{
+    if (!m_job)
+        return;
+    m_job->cancel = true;
+    m_job.reset();
+    m_progressTimer.stop();
+    m_progress->setVisible(false);
+    m_cancelButton->setVisible(false);
+    m_status->clear();
+}
+
+void ComparisonPanel::showProgress()
+{
+    if (m_job && m_job->total > 0) {
+        m_progress->setRange(0, 1000);
+        m_progress->setValue(int(1000 * m_job->done / m_job->total));
+    }
+}
+
+void ComparisonPanel::jobEnded(const std::shared_ptr<Job> &job)
+{
+    if (job != m_job)
+        return; // cancelled or outdated
+    cancelJob();
+    if (!job->comparison) {
+        endComparison();
+        m_status->setText(job->failure);
+        return;
+    }
+    m_comparison = std::move(job->comparison);
+    const bool edited = m_markersChangedDuringJob;
+    m_markersChangedDuringJob = false;
+    showCounts();
+    emit comparisonChanged(QRect());
+    // The markers edited while the job ran are matched now, as any edit is.
+    if (edited)
+        followMarkers();
 }
 
 std::array<AgreementCounts, MarkerClassCount> ComparisonPanel::classCounts() const
@@ -139,14 +294,22 @@ void ComparisonPanel::closeEvent(QCloseEvent *event)
 
 void ComparisonPanel::followMarkers()
 {
+    if (m_job)
+        m_markersChangedDuringJob = true;
     if (!m_comparison)
         return;
-    const MarkerStore &store = m_ws.store();
-    std::vector<MarkerCentre> centres;
-    centres.reserve(store.markers().size());
-    for (const Marker &m : store.markers())
-        centres.push_back(store.centreOf(m));
-    const QRect changed = m_comparison->setWindowMarkers(centres);
+    ComparisonControl control;
+    control.linkLimit = LinksMatchedAtOnce;
+    const QRect changed = m_comparison->setWindowMarkers(windowCentres(), &control);
+    if (!m_comparison->isComplete()) {
+        // Too much to match at once: shown as it stands (the pairs of markers gone let go of
+        // anywhere in their group), matched again on a worker thread.
+        if (!m_job)
+            startJob(m_comparison->radius());
+        showCounts();
+        emit comparisonChanged(QRect());
+        return;
+    }
     if (changed.isEmpty())
         return;
     showCounts();
@@ -155,17 +318,15 @@ void ComparisonPanel::followMarkers()
 
 void ComparisonPanel::setRadius(double radius)
 {
-    if (!m_comparison)
+    if (!m_referenceMarkers)
         return;
-    m_comparison->setRadius(radius);
-    showCounts();
-    emit comparisonChanged(QRect());
+    compareAt(radius);
 }
 
 void ComparisonPanel::showCounts()
 {
-    m_radiusBox->setEnabled(m_comparison != nullptr);
-    m_exportButton->setEnabled(m_comparison != nullptr);
+    m_radiusBox->setEnabled(m_referenceMarkers != nullptr);
+    m_exportButton->setEnabled(m_comparison != nullptr && m_job == nullptr);
     const std::array<AgreementCounts, MarkerClassCount> classes = classCounts();
     AgreementCounts total;
     for (const AgreementCounts &c : classes)

@@ -22,6 +22,7 @@
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
 #include "window/propose_dialog.h"
+#include "window/settings_file.h"
 #include "window/spin_edit.h"
 #include "window/status_bar.h"
 #include "window/study_panel.h"
@@ -110,11 +111,10 @@ const QString RecentKey = QStringLiteral("recent");
 const QString GeometryKey = QStringLiteral("window/geometry");
 
 // The program's settings (the recent pictures and folders, the window's place), in the user's
-// configuration folder.
+// configuration folder where that file is safe to read.
 std::unique_ptr<QSettings> settings()
 {
-    return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Spotra"),
-                                       QStringLiteral("Spotra"));
+    return openProgramSettings();
 }
 
 
@@ -879,7 +879,7 @@ void MainWindow::exportStudySummary()
 
 QStringList MainWindow::recentEntries() const
 {
-    return settings()->value(RecentKey).toStringList();
+    return settingsList(settings()->value(RecentKey), RecentLimit);
 }
 
 void MainWindow::addRecent(const QString &path)

@@ -1,6 +1,7 @@
 #include "workspace_files/comparison_table.h"
 
 #include "files/text_file.h"
+#include "workspace_files/csv_text.h"
 #include "workspace_files/marker_text.h"
 
 #include <optional>
@@ -14,20 +15,9 @@ QByteArray ratio(std::optional<double> value)
     return value ? QByteArray::number(*value, 'f', 3) : QByteArray();
 }
 
-// A field as RFC 4180 writes it: quoted, its quotes doubled, where it holds a comma, a quote or a
-// line break.
-QByteArray field(const QByteArray &text)
+QByteArray row(const QString &name, const AgreementCounts &counts, double radius)
 {
-    if (!text.contains(',') && !text.contains('"') && !text.contains('\r') && !text.contains('\n'))
-        return text;
-    QByteArray quoted = text;
-    quoted.replace("\"", "\"\"");
-    return '"' + quoted + '"';
-}
-
-QByteArray row(const QByteArray &name, const AgreementCounts &counts, double radius)
-{
-    const QByteArray fields[] = {name,
+    const QByteArray fields[] = {csvTextField(name),
                                  QByteArray::number(counts.window),
                                  QByteArray::number(counts.reference),
                                  QByteArray::number(counts.matched),
@@ -41,7 +31,7 @@ QByteArray row(const QByteArray &name, const AgreementCounts &counts, double rad
     for (const QByteArray &f : fields) {
         if (&f != &fields[0])
             line += ',';
-        line += field(f);
+        line += &f == &fields[0] ? f : csvField(f);
     }
     return line + "\r\n";
 }
@@ -54,10 +44,10 @@ QByteArray comparisonTable(const std::array<AgreementCounts, MarkerClassCount> &
     AgreementCounts total;
     for (MarkerClass c : AllMarkerClasses) {
         const AgreementCounts &counts = classes[size_t(classIndex(c))];
-        text += row(QByteArray(1, classLetter(c)), counts, radius);
+        text += row(QString(QLatin1Char(classLetter(c))), counts, radius);
         total += counts;
     }
-    text += row("all", total, radius);
+    text += row(QStringLiteral("all"), total, radius);
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "files/text_file.h"
 #include "model/workspace.h"
+#include "workspace_files/csv_text.h"
 #include "workspace_files/file_name.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/picture_file.h"
@@ -53,17 +54,6 @@ QString elsewhereFolder(const QString &dataRoot, const QString &folder)
     if (name.isEmpty())
         name = QStringLiteral("root");
     return dataRoot + QStringLiteral("/studies/") + name + QLatin1Char('-') + QString::fromLatin1(digest);
-}
-
-// One CSV field as RFC 4180 has it: quoted when it holds a comma, a quote or a line break, quotes doubled.
-QByteArray csvField(const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    if (bytes.contains(',') || bytes.contains('"') || bytes.contains('\r') || bytes.contains('\n')) {
-        bytes.replace("\"", "\"\"");
-        bytes = '"' + bytes + '"';
-    }
-    return bytes;
 }
 
 // The file's identity (see StudyPicture::identity); unknown when it cannot be told.
@@ -430,7 +420,7 @@ QByteArray Study::summaryCsv() const
 {
     QByteArray csv = "picture,R,G,B,K,total\r\n";
     for (const StudyPicture &picture : m_pictures) {
-        csv += csvField(picture.name);
+        csv += csvTextField(picture.name);
         if (picture.state == CountState::Counted) {
             for (std::uint32_t n : picture.counts)
                 csv += ',' + QByteArray::number(n);

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QTest>
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <random>
@@ -271,6 +272,105 @@ private slots:
         QCOMPARE(result.total().matched, 3000);
         QVERIFY(result.missed.empty());
         QVERIFY(result.extra.empty());
+    }
+
+    // Crowded counts: a 3-pixel grid against itself shifted, every marker reaching well over a
+    // hundred others. Shifted by 2, each marker's nearest is a neighbour's at 1 pixel, yet every
+    // pairing of all markers moves each by at least 2 to the right on balance (x differs by 2
+    // modulo 3), so the best total is 2 per marker, which only long chains of changes reach.
+    void crowdedGridsFindTheBestPairing_data()
+    {
+        QTest::addColumn<int>("shift");
+        QTest::addColumn<double>("radius");
+        QTest::newRow("shifted by 1, radius 12") << 1 << 12.0;
+        QTest::newRow("shifted by 2, radius 12") << 2 << 12.0;
+        QTest::newRow("shifted by 2, radius 4") << 2 << 4.0;
+    }
+    void crowdedGridsFindTheBestPairing()
+    {
+        QFETCH(int, shift);
+        QFETCH(double, radius);
+        Centres reference, window;
+        for (int k = 0; k < 1600; ++k) {
+            reference.push_back({K, 3 * (k % 40), 3 * (k / 40)});
+            window.push_back({K, 3 * (k % 40) + shift, 3 * (k / 40)});
+        }
+        const CountComparisonResult result = compareCounts(reference, window, radius);
+        checkConsistent(reference, window, result);
+        QCOMPARE(result.total().matched, 1600);
+        QVERIFY2(std::abs(totalDistance(result) - 1600.0 * shift) < 1e-6,
+                 qPrintable(QString::number(totalDistance(result), 'g', 17)));
+    }
+
+    // A comparison can be told to stop (from another thread, as the panel's Cancel does) and tells
+    // how far it has come.
+    void cancelAndProgress()
+    {
+        std::mt19937 random(3);
+        const Centres reference = randomCentres(random, 3000, 2, 300);
+        const Centres window = randomCentres(random, 3000, 2, 300);
+        std::vector<std::pair<std::int64_t, std::int64_t>> told;
+        std::atomic<bool> cancel{false};
+        ComparisonControl control;
+        control.cancel = &cancel;
+        control.progress = [&](std::int64_t done, std::int64_t total) { told.emplace_back(done, total); };
+        const CountComparisonResult result = compareCounts(reference, window, 20, &control);
+        QCOMPARE(result.total().matched, compareCounts(reference, window, 20).total().matched);
+        QVERIFY(!told.empty());
+        for (size_t k = 0; k < told.size(); ++k) {
+            QVERIFY(told[k].first >= 0 && told[k].first <= told[k].second);
+            if (k > 0)
+                QVERIFY(told[k].first >= told[k - 1].first);
+        }
+        QCOMPARE(told.back().first, told.back().second);
+
+        control.progress = [&](std::int64_t done, std::int64_t) {
+            if (done > 0)
+                cancel = true;
+        };
+        bool cancelled = false;
+        try {
+            compareCounts(reference, window, 20, &control);
+        } catch (const ComparisonCancelled &) {
+            cancelled = true;
+        }
+        QVERIFY(cancelled);
+    }
+
+    // With a limit on the links looked at, an edit in a large group is taken in (its marker gone,
+    // its partner let go of) but not matched again, and the comparison says it is not complete.
+    void linkLimitLeavesLargeGroupsAlone()
+    {
+        Centres reference, window;
+        for (int k = 0; k < 400; ++k) {
+            reference.push_back({R, 3 * (k % 20), 3 * (k / 20)});
+            window.push_back({R, 3 * (k % 20) + 1, 3 * (k / 20)});
+        }
+        window.push_back({G, 500, 500}); // a group of its own
+        reference.push_back({G, 501, 500});
+        ComparisonControl control;
+        control.linkLimit = 1000;
+        CountComparison comparison(reference, 10);
+        comparison.setWindowMarkers(window, &control);
+        QVERIFY(!comparison.isComplete());
+
+        CountComparison complete(reference, 10);
+        complete.setWindowMarkers(window);
+        QVERIFY(complete.isComplete());
+        QCOMPARE(complete.total().matched, 401);
+        // A small edit far from the crowd is matched within the limit.
+        window.back().x = 502;
+        const QRect changed = complete.setWindowMarkers(window, &control);
+        QVERIFY(complete.isComplete());
+        QVERIFY(changed.contains(502, 500));
+        QCOMPARE(complete.total().matched, 401);
+        // A removal in the crowd: taken in, its partner unpaired, the rest kept.
+        window.erase(window.begin() + 210);
+        complete.setWindowMarkers(window, &control);
+        QVERIFY(!complete.isComplete());
+        QCOMPARE(complete.total().window, 400);
+        QCOMPARE(complete.total().matched, 400);
+        QCOMPARE(complete.result().missed, std::vector<int>{210});
     }
 
     void radiusChangeMatchesAgain()

@@ -79,6 +79,15 @@ private slots:
         putFileBytes(path("count.txt"), "R 10 20\r\n");
         putFileBytes(path("reference.txt"), "; first count\r\n; Color   X   Y\r\nR 10 10\r\nR 30 10\r\nG 50 50\r\n");
         putFileBytes(path("second.txt"), "; second count\r\n; Color   X   Y\r\nR 12 10\r\nR 45 10\r\nK 0 0\r\n");
+        // Crowded counts: 10000 markers 3 pixels apart, and the same 1 pixel to the right.
+        QByteArray crowd, shifted;
+        for (int k = 0; k < 10000; ++k) {
+            const QByteArray y = ' ' + QByteArray::number(3 * (k / 100)) + "\r\n";
+            crowd += "R " + QByteArray::number(3 * (k % 100)) + y;
+            shifted += "R " + QByteArray::number(3 * (k % 100) + 1) + y;
+        }
+        putFileBytes(path("crowd.txt"), crowd);
+        putFileBytes(path("crowd shifted.txt"), shifted);
         putFileBytes(path("malformed.txt"), "R 1 2\r\nG one 2\r\n");
         QVERIFY(QDir(m_dir.path()).mkdir("folder.jpg"));
         QVERIFY(discs(qRgb(20, 20, 20), qRgb(230, 230, 230)).save(path("bright discs.bmp"), "BMP"));
@@ -231,6 +240,15 @@ private slots:
                         "B,0,0,0,0,0,,,,0.5\r\n"
                         "K,0,0,0,0,0,,,,0.5\r\n"
                         "all,3,3,3,0,0,1.000,1.000,1.000,0.5\r\n"
+            << "";
+        // Every marker reaches some 300 of the other count: all are paired with their own.
+        QTest::newRow("compare crowded counts")
+            << QStringList{"--compare", "crowd.txt", "crowd shifted.txt", "--radius", "30"} << 0
+            << header + "R,10000,10000,10000,0,0,1.000,1.000,1.000,30\r\n"
+                        "G,0,0,0,0,0,,,,30\r\n"
+                        "B,0,0,0,0,0,,,,30\r\n"
+                        "K,0,0,0,0,0,,,,30\r\n"
+                        "all,10000,10000,10000,0,0,1.000,1.000,1.000,30\r\n"
             << "";
         QTest::newRow("compare, reference missing")
             << QStringList{"--compare", "missing.txt", "second.txt"} << 1 << ""

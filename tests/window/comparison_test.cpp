@@ -6,7 +6,9 @@
 #include "window/picture_view.h"
 
 #include <QDoubleSpinBox>
+#include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -207,6 +209,63 @@ private slots:
         QCOMPARE(f.panel()->comparison(), nullptr);
         QCOMPARE(f.ringPixel({100, 50}), White);
         QCOMPARE(f.row(4)[1], QString(""));
+    }
+
+    // Crowded counts (4900 markers 3 pixels apart, each reaching dozens of others) are matched on
+    // a worker thread, with progress and Cancel, while the window goes on answering; so is an edit
+    // in the crowd.
+    void crowdedCountsAreMatchedAside()
+    {
+        Fixture f;
+        std::vector<MarkerCentre> grid;
+        QByteArray reference;
+        for (int k = 0; k < 4900; ++k) {
+            const int x = 20 + 3 * (k % 70), y = 20 + 3 * (k / 70);
+            grid.push_back({MarkerClass::R, x, y});
+            reference += "R " + QByteArray::number(x + 1) + ' ' + QByteArray::number(y) + "\r\n";
+        }
+        putFileBytes(f.path("crowd.txt"), reference);
+        f.w.ws->addMarkers(grid, Workspace::AddedMarkers::Imported);
+        f.compareWith("reference.txt"); // small: matched at once
+        QVERIFY(!f.panel()->isComparing());
+        QCOMPARE(f.row(4)[1], QString("3"));
+        f.compareWith("crowd.txt");
+        QVERIFY(f.w.prompts.errors.isEmpty());
+        QVERIFY(f.panel()->isComparing());
+        QCOMPARE(f.row(4)[1], QString("")); // the other reference's comparison is gone
+        QVERIFY(!f.view()->grab().isNull()); // and the view does not draw it
+        QVERIFY(f.w.child<QProgressBar>("comparisonProgress")->isVisible());
+        QVERIFY(f.w.child<QPushButton>("cancelComparisonButton")->isVisible());
+        QVERIFY(!f.w.child<QPushButton>("exportComparisonButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel()->isComparing(), 60000);
+        QVERIFY(!f.w.child<QProgressBar>("comparisonProgress")->isVisible());
+        QCOMPARE(f.row(4).mid(0, 5), (QStringList{"4900", "4900", "4900", "0", "0"}));
+        QVERIFY(f.panel()->comparison()->isComplete());
+
+        // A right click in the crowd removes a marker; its group is matched again aside.
+        f.click(Qt::RightButton, {80, 80});
+        QCOMPARE(f.w.ws->store().markerCount(), 4899);
+        QVERIFY(f.panel()->isComparing());
+        QCOMPARE(f.row(4)[0], QString("4899"));
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel()->isComparing(), 60000);
+        QCOMPARE(f.row(4).mid(0, 5), (QStringList{"4899", "4900", "4899", "1", "0"}));
+        QVERIFY(f.panel()->comparison()->isComplete());
+        // Edits while it runs are matched when it ends.
+        f.click(Qt::RightButton, {100, 100});
+        f.click(Qt::RightButton, {120, 120});
+        QTRY_VERIFY_WITH_TIMEOUT(!f.panel()->isComparing(), 60000);
+        QCOMPARE(f.row(4).mid(0, 5), (QStringList{"4897", "4900", "4897", "3", "0"}));
+        QVERIFY(f.panel()->comparison()->isComplete());
+
+        // Cancel ends the comparison.
+        f.w.child<QDoubleSpinBox>("comparisonRadiusBox")->setValue(12);
+        QVERIFY(f.panel()->isComparing());
+        QTest::mouseClick(f.w.child<QPushButton>("cancelComparisonButton"), Qt::LeftButton);
+        QVERIFY(!f.panel()->isComparing());
+        QCOMPARE(f.panel()->comparison(), nullptr);
+        QCOMPARE(f.w.child<QLabel>("comparisonStatus")->text(), QString("Comparison cancelled."));
+        QCOMPARE(f.row(4)[0], QString(""));
+        QVERIFY(!f.w.child<QPushButton>("cancelComparisonButton")->isVisible());
     }
 
     void unreadableReferenceChangesNothing()

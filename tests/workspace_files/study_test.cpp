@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "workspace_files/csv_text.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/recovery_file.h"
 #include "workspace_files/study.h"
@@ -10,6 +11,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
@@ -538,6 +540,39 @@ private slots:
             {"zürich 4.bmp", "", "", "", "", ""},
         };
         QCOMPARE(rows, expected);
+    }
+
+    // Names a spreadsheet would run as formulas are written as text, with a "'" before them, and
+    // read back as themselves; a name with such a sign further in, or a count, is written as it is.
+    void formulaLikeNamesAreWrittenAsText()
+    {
+        QTemporaryDir dir;
+        const QStringList names = {"=HYPERLINK(1,2).jpg", "+1.jpg", "-2.jpg", "@SUM(A1).jpg", "a=b+c.jpg",
+                                   "=x, \"y\".jpg", "'quoted.jpg"};
+        for (const QString &name : names)
+            putFileBytes(dir.filePath(name), "x");
+        QVERIFY(QDir(dir.path()).mkpath("spotra-counts"));
+        putFileBytes(dir.filePath("spotra-counts/-2.jpg.txt"), "R 1 1\r\n");
+        const Study study = Study::open(dir.path());
+        study.exportSummary(dir.filePath("summary.csv"));
+        const QList<QStringList> rows = csvRowsByPython(dir.filePath("summary.csv"));
+        QCOMPARE(rows.size(), names.size() + 1);
+        QMap<QString, QStringList> byName;
+        for (const QStringList &row : rows.mid(1))
+            byName[textOfCsvField(row[0])] = row;
+        QStringList listed;
+        for (int i = 0; i < study.size(); ++i)
+            listed << study.picture(i).name;
+        listed.sort();
+        QCOMPARE(QStringList(byName.keys()), listed);
+        QCOMPARE(byName["=HYPERLINK(1,2).jpg"][0], QString("'=HYPERLINK(1,2).jpg"));
+        QCOMPARE(byName["+1.jpg"][0], QString("'+1.jpg"));
+        QCOMPARE(byName["-2.jpg"], (QStringList{"'-2.jpg", "1", "0", "0", "0", "1"}));
+        QCOMPARE(byName["@SUM(A1).jpg"][0], QString("'@SUM(A1).jpg"));
+        QCOMPARE(byName["a=b+c.jpg"][0], QString("a=b+c.jpg"));
+        QCOMPARE(byName["=x, \"y\".jpg"][0], QString("'=x, \"y\".jpg"));
+        // A name of its own starting with "'" keeps it: only the sign the writer added is taken off.
+        QCOMPARE(byName["'quoted.jpg"][0], QString("'quoted.jpg"));
     }
 
     // A program killed at any moment loses no more of a study than the recovery file would: every

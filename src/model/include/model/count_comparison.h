@@ -6,7 +6,9 @@
 #include <QRect>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -63,12 +65,37 @@ struct CountComparisonResult {
 // beyond any marker makes every marker a neighbour of every other.
 inline constexpr double MaxComparisonRadius = 1000;
 
+// What a long comparison is told and tells while it runs (all optional).
+struct ComparisonControl {
+    // Set from another thread to stop: the call under way then throws ComparisonCancelled, and the
+    // comparison it was working on is of no further use.
+    const std::atomic<bool> *cancel = nullptr;
+    // How many of the markers' points are matched, of how many; called now and then on the
+    // working thread.
+    std::function<void(std::int64_t done, std::int64_t total)> progress;
+    // The links between markers one call may look at before it stops matching (negative: no limit).
+    // The groups left then keep the pairs they had, less those of markers gone, and the
+    // comparison is no longer complete: it tells the markers as they are, but not the best pairing.
+    std::int64_t linkLimit = -1;
+};
+
+// Thrown by a comparison that was told to stop.
+class ComparisonCancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "comparison cancelled"; }
+};
+
 // The comparison rule. Within each class a reference marker and a window marker may be paired when
 // their centres lie at most radius apart (Euclidean, in picture pixels, the radius included); each
 // marker is paired at most once; among all sets of pairs with the largest number of pairs the one
 // with the smallest total distance is taken. The radius is limited to 0..MaxComparisonRadius.
+// Distances are summed in whole units of 2^-32 pixel (coarser only where a group of markers that
+// reach each other holds millions of pairs), so pairings whose totals differ by less than that count
+// as equal. Among equal pairings the one taken depends only on the two lists, never on chance or
+// timing: the same counts always give the same pairs.
 CountComparisonResult compareCounts(const std::vector<MarkerCentre> &reference,
-                                    const std::vector<MarkerCentre> &window, double radius);
+                                    const std::vector<MarkerCentre> &window, double radius,
+                                    const ComparisonControl *control = nullptr);
 
 // A comparison that is kept up to date while the window's markers change. It matches the markers
 // by groups that can reach each other within the radius, so a change of a few markers matches only
@@ -82,10 +109,14 @@ public:
 
     // The window's markers are now these. Only the markers that differ from the last call, and the
     // ones that can reach them, are matched again. Returns the rectangle of picture coordinates
-    // whose rings and lines may have changed (empty when nothing did).
-    QRect setWindowMarkers(const std::vector<MarkerCentre> &window);
+    // whose rings and lines may have changed (empty when nothing did; with a control whose link
+    // limit was reached, only the changed markers' points: ask isComplete()).
+    QRect setWindowMarkers(const std::vector<MarkerCentre> &window, const ComparisonControl *control = nullptr);
     // Matches everything again at this radius (limited to 0..MaxComparisonRadius).
-    void setRadius(double radius);
+    void setRadius(double radius, const ComparisonControl *control = nullptr);
+    // False once a call stopped at its control's link limit: some groups then keep pairs that may
+    // no longer be the best (or markers unpaired that could be paired).
+    bool isComplete() const { return m_complete; }
 
     double radius() const;
     const std::vector<MarkerCentre> &reference() const;
@@ -109,6 +140,7 @@ private:
     double m_radius;
     std::array<std::unique_ptr<ClassMatching>, MarkerClassCount> m_classes;
     std::array<AgreementCounts, MarkerClassCount> m_counts{};
+    bool m_complete = true;
 };
 
 } // namespace spotra

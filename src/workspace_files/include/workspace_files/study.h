@@ -111,7 +111,8 @@ public:
 
     // The summary table: RFC 4180 CSV in UTF-8, CR LF line ends, the header
     // "picture,R,G,B,K,total" and one row per picture in study order, with empty cells for a
-    // picture that is not counted.
+    // picture that is not counted. A name a spreadsheet would take for a formula is written as
+    // text (csvTextField()).
     QByteArray summaryCsv() const;
     // Writes summaryCsv() to path through the one replacement path.
     void exportSummary(const QString &path) const;

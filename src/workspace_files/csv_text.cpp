@@ -1,0 +1,38 @@
+#include "workspace_files/csv_text.h"
+
+namespace spotra {
+
+namespace {
+
+bool startsLikeFormula(QStringView text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar first = text.front();
+    return first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' || first == u'\r';
+}
+
+} // namespace
+
+QByteArray csvField(const QByteArray &utf8)
+{
+    if (!utf8.contains(',') && !utf8.contains('"') && !utf8.contains('\r') && !utf8.contains('\n'))
+        return utf8;
+    QByteArray quoted = utf8;
+    quoted.replace("\"", "\"\"");
+    return '"' + quoted + '"';
+}
+
+QByteArray csvTextField(const QString &text)
+{
+    return csvField(startsLikeFormula(text) ? "'" + text.toUtf8() : text.toUtf8());
+}
+
+QString textOfCsvField(const QString &field)
+{
+    if (field.startsWith(u'\'') && startsLikeFormula(QStringView(field).mid(1)))
+        return field.mid(1);
+    return field;
+}
+
+} // namespace spotra
