@@ -486,7 +486,7 @@ bool tileBuffersFit(TIFF *tif, const Layout &l)
     const uint64_t rows = std::min(th, l.height);
     const uint64_t tileRow = (uint64_t(tw) * samplesInRow * l.bits + 7) / 8;
     const uint64_t bandRow = (across * tw * samplesInRow * l.bits + 7) / 8;
-    return (bandRow + tileRow) * rows <= std::max(TileBufferAllowance, storedSampleBytes(l));
+    return bandRow + tileRow <= std::max(TileBufferAllowance, storedSampleBytes(l)) / rows;
 }
 
 // Refuses, before anything is allocated for the picture, a file whose strips or tiles run past

@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <limits>
 
 #include <png.h>
 #include <tiffio.h>
@@ -191,7 +192,7 @@ QByteArray pngChunk(const char *type, const QByteArray &data, quint32 declared)
 }
 
 // A PNG written by libpng, of 8- or 16-bit samples of a pattern, interlaced or not.
-QByteArray writtenPng(int width, int height, int colourType, int depth, bool interlaced, bool blank = false)
+QByteArray writtenPng(int width, int height, int colourType, int depth, bool interlaced)
 {
     QByteArray out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -199,7 +200,7 @@ QByteArray writtenPng(int width, int height, int colourType, int depth, bool int
     png_set_write_fn(png, &out, [](png_structp p, png_bytep data, size_t n) {
         static_cast<QByteArray *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data), qsizetype(n));
     }, nullptr);
-    png_set_compression_level(png, blank ? 1 : 9);
+    png_set_compression_level(png, 9);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colourType,
                  interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
@@ -208,7 +209,7 @@ QByteArray writtenPng(int width, int height, int colourType, int depth, bool int
     std::vector<png_byte> row(rowBytes);
     for (int pass = 0; pass < passes; ++pass)
         for (int y = 0; y < height; ++y) {
-            for (size_t i = 0; i < rowBytes && !blank; ++i)
+            for (size_t i = 0; i < rowBytes; ++i)
                 row[i] = png_byte((i * 7 + size_t(y) * 13) % 251);
             png_write_row(png, row.data());
         }
@@ -536,6 +537,22 @@ private slots:
             }
     }
 
+    // Floating-point colour is read twice, for its range and then scaled onto 16 bits, never kept
+    // as floats beside the picture: the lowest finite value becomes 0, the highest 65535.
+    void scalesFloatingPointColour()
+    {
+        const float values[] = {0.0f, 0.5f, 1.0f, 1.0f, std::numeric_limits<float>::quiet_NaN(),
+                                -std::numeric_limits<float>::infinity()};
+        const QByteArray data(reinterpret_cast<const char *>(values), sizeof values);
+        QByteArray bytes = handMadeTiff(pictureTags(2, 1, 3, 2, 1, quint32(data.size()), 0, 0, 32), data);
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        const SamplePicture picture = decodeTiff(device);
+        QCOMPARE(int(picture.samples.format()), int(QImage::Format_RGBX64));
+        QCOMPARE(sampleOf(picture.samples, 0, 0), (std::array<int, 3>{0, 32768, 65535}));
+        QCOMPARE(sampleOf(picture.samples, 1, 0), (std::array<int, 3>{65535, 0, 0}));
+    }
+
     // A picture libtiff renders (CMYK here) in one large Deflate strip is decoded once, a band of
     // rows after another, not again from the strip's top for every band; it agrees with libtiff's
     // own rendering of the whole picture.
@@ -619,8 +636,34 @@ private slots:
     // An interlaced 16-bit RGBA picture takes its samples, not a second copy of them beside.
     void readsAnInterlacedPictureWithinItsSamples()
     {
-        const QByteArray bytes = writtenPng(4096, 4096, PNG_COLOR_TYPE_RGBA, 16, true, true);
-        const qint64 samples = qint64(4096) * 4096 * 8;
+        const png_uint_32 width = 4096, height = 2560;
+        // Transparent black in every pass, written here with zlib: a filter byte and zero samples a row.
+        z_stream z{};
+        QVERIFY(deflateInit(&z, 1) == Z_OK);
+        QByteArray compressed;
+        std::vector<Bytef> piece(1 << 16);
+        auto feed = [&](const QByteArray &in, int flush) {
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+            z.avail_in = uInt(in.size());
+            do {
+                z.next_out = piece.data();
+                z.avail_out = uInt(piece.size());
+                deflate(&z, flush);
+                compressed.append(reinterpret_cast<const char *>(piece.data()), qsizetype(piece.size() - z.avail_out));
+            } while (z.avail_out == 0);
+        };
+        for (int pass = 0; pass < 7; ++pass) {
+            const QByteArray row(qsizetype(1 + PNG_PASS_COLS(width, pass) * 8), '\0');
+            for (png_uint_32 y = 0; y < PNG_PASS_ROWS(height, pass); ++y)
+                feed(row, Z_NO_FLUSH);
+        }
+        feed({}, Z_FINISH);
+        deflateEnd(&z);
+        const QByteArray header("\0\0\x10\0\0\0\x0a\0\x10\x06\0\0\x01", 13); // 4096 x 2560, 16-bit RGBA, Adam7
+        const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header, 13) +
+                                 pngChunk("IDAT", compressed, quint32(compressed.size())) + pngChunk("IEND", {}, 0);
+        QCOMPARE(decodeError(bytes, true), QString());
+        const qint64 samples = qint64(width) * height * 8;
         const qint64 taken = memoryTakenBy([&] { decodeError(bytes, true); });
         qInfo("took %lld MiB", taken / MiB);
         QVERIFY2(taken >= 0 && taken <= samples + 64 * MiB, qPrintable(QStringLiteral("took %1 MiB").arg(taken / MiB)));
