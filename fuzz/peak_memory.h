@@ -9,6 +9,7 @@
 
 #include <sanitizer/allocator_interface.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +51,9 @@ inline void install()
 // file's and the program's), the picture shown, 64 MiB.
 inline std::int64_t allowedBytes(std::uint64_t width, std::uint64_t height, std::uint64_t sampleBytesPerPixel)
 {
-    return std::int64_t(width * height * (sampleBytesPerPixel + 3) + (std::uint64_t(64) << 20));
+    // Sizes no picture reaches (more than 2^40 pixels) stand for as many: the product stays in range.
+    const unsigned __int128 pixels = std::min<unsigned __int128>((unsigned __int128)width * height, std::uint64_t(1) << 40);
+    return std::int64_t(std::uint64_t(pixels) * (sampleBytesPerPixel + 3) + (std::uint64_t(64) << 20));
 }
 
 // Measures from its making to check(), which ends the run when the peak went past what is allowed.
