@@ -1,7 +1,8 @@
 // TIFF and PNG: opening (100 MP 16-bit grey TIFF, uncompressed and Deflate; 24 MP PNG) against a
 // plain libtiff / libpng read of the same file in the same run, the peak memory of the 16-bit open,
 // a levels preview step and accepting levels on 100 MP, and saving 24 MP as PNG and TIFF against
-// a plain libpng / libtiff write of the same pixels at the same settings.
+// a plain libpng / libtiff write of the same pixels at the same settings; a CMYK picture in one
+// strip against libtiff's own rendering, and the peak memory of an interlaced 16-bit PNG.
 #include "bench_support.h"
 
 #include "files/png_file.h"
@@ -17,6 +18,8 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -203,6 +206,111 @@ void BM_PeakMemory_OpenTiff16(benchmark::State &state)
     state.counters["goal_MiB"] = (5.5 * pixels + 100 * MiB) / MiB;
 }
 BENCHMARK(BM_PeakMemory_OpenTiff16)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 6000 x 6000 CMYK picture in one Deflate strip, which libtiff renders: our open (each strip
+// decoded once, a band of rows after another) against libtiff's own rendering of the whole picture.
+const QString &cmykOneStripFile()
+{
+    static const QString path = [] {
+        const QString p = scratchPath("cmyk-one-strip.tif");
+        const QImage &colour = picture24();
+        const int side = 6000;
+        TIFF *tif = TIFFOpen(QFile::encodeName(p).constData(), "w");
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(side));
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(side));
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_SEPARATED);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, uint32_t(side));
+        std::vector<uchar> strip(size_t(side) * side * 4);
+        for (int y = 0; y < side; ++y) {
+            const uchar *in = colour.constScanLine(y % colour.height());
+            uchar *out = strip.data() + size_t(y) * side * 4;
+            for (int x = 0; x < side; ++x) {
+                const uchar *rgb = in + 3 * (x % colour.width());
+                const uchar k = uchar(255 - std::max({rgb[0], rgb[1], rgb[2]}));
+                out[4 * x] = uchar(255 - rgb[0] - k);
+                out[4 * x + 1] = uchar(255 - rgb[1] - k);
+                out[4 * x + 2] = uchar(255 - rgb[2] - k);
+                out[4 * x + 3] = k;
+            }
+        }
+        TIFFWriteEncodedStrip(tif, 0, strip.data(), tmsize_t(strip.size()));
+        TIFFClose(tif);
+        return p;
+    }();
+    return path;
+}
+
+void libtiffRender(const QString &path)
+{
+    TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+    uint32_t w = 0, h = 0;
+    TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+    TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+    std::vector<uint32_t> raster(size_t(w) * h);
+    TIFFReadRGBAImageOriented(tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0);
+    benchmark::DoNotOptimize(raster.data());
+    TIFFClose(tif);
+}
+
+void BM_OpenTiffCmykOneStrip(benchmark::State &state)
+{
+    openAgainst(state, cmykOneStripFile(), libtiffRender);
+}
+BENCHMARK(BM_OpenTiffCmykOneStrip)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Peak memory of opening an 8192 x 8192 interlaced 16-bit RGBA PNG (512 MiB of samples) into a
+// fresh workspace: the goal is its samples, the picture shown and 64 MiB.
+void BM_PeakMemory_OpenInterlacedPng16(benchmark::State &state)
+{
+    constexpr int side = 8192;
+    static const QString path = [] {
+        const QString p = scratchPath("interlaced-rgba16.png");
+        std::FILE *f = std::fopen(QFile::encodeName(p).constData(), "wb");
+        png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+        png_infop info = png_create_info_struct(png);
+        png_init_io(png, f);
+        png_set_compression_level(png, 1);
+        png_set_IHDR(png, info, png_uint_32(side), png_uint_32(side), 16, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT,
+                     PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        const int passes = png_set_interlace_handling(png);
+        std::vector<png_byte> row(size_t(side) * 8);
+        const QImage &colour = picture24();
+        for (int pass = 0; pass < passes; ++pass)
+            for (int y = 0; y < side; ++y) {
+                const uchar *in = colour.constScanLine(y % colour.height());
+                for (int x = 0; x < side; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        row[size_t(x) * 8 + size_t(c) * 2] = c == 3 ? 255 : in[3 * (x % colour.width()) + c];
+                png_write_row(png, row.data());
+            }
+        png_write_end(png, nullptr);
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        return p;
+    }();
+    double peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto ws = std::make_unique<Workspace>();
+        resetPeakMemory();
+        const double before = residentBytes();
+        state.ResumeTiming();
+        openPictureFile(*ws, path);
+        state.PauseTiming();
+        peak = std::max(peak, peakBytes() - before);
+        ws.reset();
+        state.ResumeTiming();
+    }
+    const double pixels = double(side) * side;
+    state.counters["peak_MiB"] = peak / MiB;
+    state.counters["goal_MiB"] = (8 * pixels + 3 * pixels + 64 * MiB) / MiB;
+}
+BENCHMARK(BM_PeakMemory_OpenInterlacedPng16)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 Workspace &grey16Workspace()
 {

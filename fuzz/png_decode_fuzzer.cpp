@@ -3,6 +3,7 @@
 #include "codecs/png_codec.h"
 #include "core/app_error.h"
 #include "model/image_layers.h"
+#include "peak_memory.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -30,11 +31,34 @@ private:
     const std::uint8_t *m_data;
     std::size_t m_left;
 };
+// What the header declares, read here on its own: the bytes a pixel of the picture takes as the
+// file stores it or as the decoder keeps it, whichever is more. Nothing for a file without one.
+std::int64_t allowedFor(const std::uint8_t *data, std::size_t size)
+{
+    static const std::uint8_t head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+    if (size < 26 || std::memcmp(data, head, sizeof head) != 0)
+        return fuzz_memory::allowedBytes(0, 0, 0);
+    auto word = [&](std::size_t at) { return std::uint64_t(data[at]) << 24 | data[at + 1] << 16 | data[at + 2] << 8 | data[at + 3]; };
+    const int depth = data[24], colourType = data[25];
+    const std::uint64_t channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
+    const std::uint64_t stored = channels * (depth == 16 ? 2 : 1);
+    const std::uint64_t kept = depth == 16 ? (colourType & 2 ? 8 : 2) : 3;
+    return fuzz_memory::allowedBytes(word(16), word(20), std::max(stored, kept));
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    fuzz_memory::install();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     MemorySource source(data, size);
+    const std::int64_t allowed = allowedFor(data, size);
+    const fuzz_memory::PeakMemory memory;
     try {
         SamplePicture picture = decodePng(source);
         const QImage::Format f = picture.samples.format();
@@ -48,5 +72,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     } catch (const AppError &) {
         // A refused file: the expected end for most inputs.
     }
+    memory.check(allowed);
     return 0;
 }

@@ -45,6 +45,8 @@ for target in bmp_decode mask_open jpeg_decode tiff_decode png_decode marker_tex
   status=$?
   set -e
   grep -E '^(INFO: Seed|#[0-9]+ *DONE|stat::number_of_executed_units|stat::peak_rss_mb|Done [0-9]+ runs)' "$work/$target.log" || true
+  # The largest memory one input took, where the target weighs it.
+  grep '^peak memory of an input' "$work/$target.log" | tail -n 1 || true
   if [ $status -ne 0 ]; then
     failed+=("$target")
     tail -n 60 "$work/$target.log"

@@ -84,6 +84,10 @@
         <translation>сжатием %1</translation>
     </message>
     <message>
+        <source>tiles of %1 x %2 pixels</source>
+        <translation>тайлами %1 x %2 пикселей</translation>
+    </message>
+    <message>
         <source>%1 samples per pixel</source>
         <translation>числом отсчётов на пиксель %1</translation>
     </message>

@@ -22,6 +22,12 @@ namespace spotra {
 
 namespace {
 
+// The most an ancillary chunk (text, a colour profile, ...) may declare; the chunks the picture
+// does not need are skipped as they are read, never held. The picture data itself is read as it
+// comes, whatever its chunks declare.
+constexpr png_alloc_size_t MostChunkBytes = png_alloc_size_t(8) << 20;
+constexpr png_uint_32 MostKeptChunks = 64;
+
 struct Reader {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -87,6 +93,10 @@ bool readHeader(Reader &r, RowForm &form)
         return false;
     png_set_read_fn(r.png, &r, readData);
     png_set_user_limits(r.png, 0x7fffffffu, 0x7fffffffu);
+    png_set_chunk_malloc_max(r.png, MostChunkBytes);
+    png_set_chunk_cache_max(r.png, MostKeptChunks);
+    static const png_byte unused[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0hIST\0pCAL\0sCAL\0bKGD\0tIME\0";
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, unused, int(sizeof unused / 5));
     png_read_info(r.png, r.info);
     form.width = png_get_image_width(r.png, r.info);
     form.height = png_get_image_height(r.png, r.info);
@@ -113,9 +123,9 @@ bool readHeader(Reader &r, RowForm &form)
     } else if (grey) {
         png_set_gray_to_rgb(r.png);
     }
+    // An interlaced file's passes come as they are, each a smaller picture, and are laid into
+    // the raster pixel by pixel.
     form.interlaced = png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE;
-    if (form.interlaced)
-        png_set_interlace_handling(r.png);
     png_read_update_info(r.png, r.info);
     form.channels = png_get_channels(r.png, r.info);
     form.depth = png_get_bit_depth(r.png, r.info);
@@ -123,16 +133,7 @@ bool readHeader(Reader &r, RowForm &form)
     return true;
 }
 
-// Reads every row into rows (all passes of an interlaced file).
-bool readImage(Reader &r, png_bytepp rows)
-{
-    if (setjmp(png_jmpbuf(r.png)))
-        return false;
-    png_read_image(r.png, rows);
-    return true;
-}
-
-// Reads the next row of a file that is not interlaced.
+// Reads the next row (of the pass under way, for an interlaced file).
 bool readRow(Reader &r, png_bytep row)
 {
     if (setjmp(png_jmpbuf(r.png)))
@@ -152,31 +153,31 @@ private:
     Reader &m_r;
 };
 
-// Puts a row with alpha over white into a raster row: 8-bit RGBA into RGB888, 16-bit grey and
+// Puts a pixel with alpha over white into a raster pixel: 8-bit RGBA into RGB888, 16-bit grey and
 // alpha into Grayscale16, 16-bit RGBA into RGBX64.
-void composeRow(const RowForm &form, const png_byte *in, uchar *out)
+inline void composePixel(const RowForm &form, const png_byte *in, uchar *out)
 {
-    const size_t w = form.width;
     if (form.depth == 8) {
-        for (size_t x = 0; x < w; ++x, in += 4, out += 3) {
-            const unsigned a = in[3];
-            for (int c = 0; c < 3; ++c)
-                out[c] = uchar((in[c] * a + 255 * (255 - a) + 127) / 255);
-        }
+        const unsigned a = in[3];
+        for (int c = 0; c < 3; ++c)
+            out[c] = uchar((in[c] * a + 255 * (255 - a) + 127) / 255);
         return;
     }
     auto *o = reinterpret_cast<uint16_t *>(out);
     const int colours = form.channels - 1;
-    const int step = colours == 1 ? 1 : 4;
-    for (size_t x = 0; x < w; ++x, in += 2 * form.channels, o += step) {
-        uint16_t s[4];
-        std::memcpy(s, in, size_t(2 * form.channels));
-        const uint64_t a = s[colours];
-        for (int c = 0; c < colours; ++c)
-            o[c] = uint16_t((s[c] * a + 65535 * (65535 - a) + 32767) / 65535);
-        if (step == 4)
-            o[3] = 0xFFFF;
-    }
+    uint16_t s[4];
+    std::memcpy(s, in, size_t(2 * form.channels));
+    const uint64_t a = s[colours];
+    for (int c = 0; c < colours; ++c)
+        o[c] = uint16_t((s[c] * a + 65535 * (65535 - a) + 32767) / 65535);
+    if (colours == 3)
+        o[3] = 0xFFFF;
+}
+
+void composeRow(const RowForm &form, const png_byte *in, uchar *out, size_t inPixel, size_t outPixel)
+{
+    for (size_t x = 0; x < form.width; ++x, in += inPixel, out += outPixel)
+        composePixel(form, in, out);
 }
 
 [[noreturn]] void fail(const Reader &r)
@@ -223,32 +224,43 @@ SamplePicture decodePng(ByteSource &input)
     if (!rowsAsExpected)
         throw AppError::pngNotValid();
 
-    // Rows without alpha go straight into the raster; rows with alpha through a row of their own,
-    // or, interlaced, through a picture of them, since every pass adds to each row.
-    std::vector<png_byte> rows;
-    std::vector<png_bytep> pointers;
+    // Rows without alpha go straight into the raster, rows with alpha through a row of their own,
+    // as do the rows of an interlaced file's passes.
+    const size_t inPixel = form.rowBytes / form.width;
+    const size_t outPixel = rasterRow / form.width;
+    std::vector<png_byte> row;
     try {
-        if (alpha)
-            rows.resize(form.rowBytes * (form.interlaced ? form.height : 1));
-        if (form.interlaced)
-            pointers.resize(form.height);
+        if (alpha || form.interlaced)
+            row.resize(form.rowBytes);
     } catch (const std::bad_alloc &) {
         throw AppError::outOfMemory();
     }
     if (form.interlaced) {
-        for (png_uint_32 y = 0; y < form.height; ++y)
-            pointers[y] = alpha ? rows.data() + size_t(y) * form.rowBytes : out.scanLine(int(y));
-        if (!readImage(r, pointers.data()))
-            fail(r);
-        if (alpha)
-            for (png_uint_32 y = 0; y < form.height; ++y)
-                composeRow(form, pointers[y], out.scanLine(int(y)));
+        for (int pass = 0; pass < 7; ++pass) {
+            const png_uint_32 columns = PNG_PASS_COLS(form.width, pass);
+            const png_uint_32 passRows = PNG_PASS_ROWS(form.height, pass);
+            if (columns == 0 || passRows == 0)
+                continue; // libpng skips an empty pass
+            for (png_uint_32 passRow = 0; passRow < passRows; ++passRow) {
+                if (!readRow(r, row.data()))
+                    fail(r);
+                uchar *line = out.scanLine(int(PNG_ROW_FROM_PASS_ROW(passRow, pass)));
+                const png_byte *in = row.data();
+                for (png_uint_32 column = 0; column < columns; ++column, in += inPixel) {
+                    uchar *pixel = line + size_t(PNG_COL_FROM_PASS_COL(column, pass)) * outPixel;
+                    if (alpha)
+                        composePixel(form, in, pixel);
+                    else
+                        std::memcpy(pixel, in, outPixel);
+                }
+            }
+        }
     } else {
         for (png_uint_32 y = 0; y < form.height; ++y) {
-            if (!readRow(r, alpha ? rows.data() : out.scanLine(int(y))))
+            if (!readRow(r, alpha ? row.data() : out.scanLine(int(y))))
                 fail(r);
             if (alpha)
-                composeRow(form, rows.data(), out.scanLine(int(y)));
+                composeRow(form, row.data(), out.scanLine(int(y)), inPixel, outPixel);
         }
     }
     // No png_read_end: what follows the last row cannot change the picture.

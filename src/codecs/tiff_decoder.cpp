@@ -27,6 +27,10 @@ namespace {
 constexpr tmsize_t MaxStripBuffer = tmsize_t(16) << 20;
 // The most libtiff may allocate at once: a tile or strip buffer, a directory's arrays.
 constexpr tmsize_t MaxLibraryAllocation = tmsize_t(512) << 20;
+// What the buffers of a row of tiles may take beyond the picture's own samples: a tile wider or
+// taller than the picture is decoded only as far as the picture reaches into it, so the small
+// levels of a pyramid, whose tiles are larger than they are, cost little.
+constexpr uint64_t TileBufferAllowance = uint64_t(64) << 20;
 
 // What libtiff reads from: the device, and whether a read of it failed. The procedures are
 // called from inside libtiff and never throw.
@@ -159,11 +163,20 @@ inline uint32_t sampleAt(const uint8_t *row, size_t i, int bits)
 // depth (8 bits for fewer, 16 for 16), then alpha over white.
 class RowStore {
 public:
-    RowStore(const Layout &l, QImage &out, std::vector<float> *wide) : m_l(l), m_out(out), m_wide(wide)
+    // out is the raster of this format the rows go to, allocated by the time rows are stored.
+    RowStore(const Layout &l, QImage &out, QImage::Format format) : m_l(l), m_out(out)
     {
-        m_max = out.format() == QImage::Format_RGB888 ? 255 : 65535;
+        m_max = format == QImage::Format_RGB888 ? 255 : 65535;
         m_sampleMax = l.bits >= 16 ? 65535u : (1u << l.bits) - 1;
         m_signed = l.sampleFormat == SAMPLEFORMAT_INT;
+    }
+
+    // Wide samples are read twice: first for their range (nothing is stored), then scaled from
+    // their lowest to their highest finite value onto 16 bits.
+    void startScaling()
+    {
+        m_findingRange = false;
+        m_span = m_hi > m_lo ? double(m_hi) - double(m_lo) : 1.0;
     }
 
     // Row y's samples of plane (0 for chunky data), laid out as the file holds them.
@@ -223,7 +236,8 @@ private:
     {
         const size_t w = m_l.width;
         if (m_l.wide) {
-            float *out = m_wide->data() + size_t(y) * w * size_t(m_l.colours);
+            auto *out = m_findingRange ? nullptr : reinterpret_cast<uint16_t *>(m_out.scanLine(int(y)));
+            const size_t step = m_l.colours == 1 ? 1 : 4;
             for (size_t x = 0; x < w; ++x) {
                 const uint32_t v = sampleAt(raw, x * size_t(stride) + size_t(sample), 32);
                 float f;
@@ -235,7 +249,17 @@ private:
                     f = float(v);
                 if (m_l.whiteIsZero)
                     f = -f;
-                out[x * size_t(m_l.colours) + size_t(channel)] = f;
+                if (m_findingRange) {
+                    if (std::isfinite(f)) {
+                        m_lo = std::min(m_lo, f);
+                        m_hi = std::max(m_hi, f);
+                    }
+                    continue;
+                }
+                const double scaled = std::isfinite(f) ? (double(f) - m_lo) / m_span * 65535.0 + 0.5 : (f > 0 ? 65535.0 : 0.0);
+                out[x * step + size_t(channel)] = uint16_t(std::clamp(scaled, 0.0, 65535.0));
+                if (step == 4)
+                    out[x * step + 3] = 0xFFFF;
             }
             return;
         }
@@ -303,7 +327,9 @@ private:
 
     const Layout &m_l;
     QImage &m_out;
-    std::vector<float> *m_wide;
+    bool m_findingRange = true;
+    float m_lo = std::numeric_limits<float>::max(), m_hi = std::numeric_limits<float>::lowest();
+    double m_span = 1.0;
     uint32_t m_max = 255;
     uint32_t m_sampleMax = 255;
     bool m_signed = false;
@@ -325,16 +351,18 @@ bool readRows(TIFF *tif, const Layout &l, RowStore &store)
         if (tw == 0 || th == 0 || tileSize <= 0 || tileRow <= 0 || tileRow * tmsize_t(th) > tileSize ||
             (size_t(tw) * size_t(samplesInRow) * l.bits) % 8 != 0)
             return false;
+        // Only the rows of a tile that lie on the picture are decoded.
         const uint32_t across = (l.width + tw - 1) / tw;
+        const uint32_t bandRows = std::min(th, l.height);
         const size_t rowBytes = (size_t(across) * tw * size_t(samplesInRow) * l.bits + 7) / 8;
-        std::vector<uint8_t> tile = buffer(tileSize);
-        std::vector<uint8_t> band = buffer(tmsize_t(rowBytes) * th);
+        std::vector<uint8_t> tile = buffer(tileRow * tmsize_t(bandRows));
+        std::vector<uint8_t> band = buffer(tmsize_t(rowBytes) * bandRows);
         for (uint32_t top = 0; top < l.height; top += th) {
             const uint32_t rows = std::min(th, l.height - top);
             for (int p = 0; p < planeCount; ++p) {
                 for (uint32_t i = 0; i < across; ++i) {
                     const uint32_t t = TIFFComputeTile(tif, i * tw, top, 0, uint16_t(p));
-                    if (TIFFReadEncodedTile(tif, t, tile.data(), tileSize) < 0)
+                    if (TIFFReadEncodedTile(tif, t, tile.data(), tileRow * tmsize_t(rows)) < tileRow * tmsize_t(rows))
                         return false;
                     const size_t at = (size_t(i) * tw * size_t(samplesInRow) * l.bits) / 8;
                     for (uint32_t r = 0; r < rows; ++r)
@@ -380,32 +408,104 @@ bool readRows(TIFF *tif, const Layout &l, RowStore &store)
     return true;
 }
 
-// Scales wide samples from their lowest to their highest finite value onto 16 bits.
-void scaleWide(const std::vector<float> &wide, int colours, QImage &out)
+// What a file declares, weighed against what it holds before anything is allocated for it.
+
+// The bytes the picture's samples take as the file stores them, every sample rounded up to a byte.
+uint64_t storedSampleBytes(const Layout &l)
 {
-    float lo = std::numeric_limits<float>::max(), hi = std::numeric_limits<float>::lowest();
-    for (float f : wide)
-        if (std::isfinite(f)) {
-            lo = std::min(lo, f);
-            hi = std::max(hi, f);
-        }
-    const double span = hi > lo ? double(hi) - double(lo) : 1.0;
-    const size_t w = size_t(out.width());
-    for (int y = 0; y < out.height(); ++y) {
-        auto *row = reinterpret_cast<uint16_t *>(out.scanLine(y));
-        const float *in = wide.data() + size_t(y) * w * size_t(colours);
-        for (size_t x = 0; x < w; ++x)
-            for (int c = 0; c < colours; ++c) {
-                const float f = in[x * size_t(colours) + size_t(c)];
-                const double v = std::isfinite(f) ? (double(f) - lo) / span * 65535.0 + 0.5 : (f > 0 ? 65535.0 : 0.0);
-                const auto s = uint16_t(std::clamp(v, 0.0, 65535.0));
-                if (colours == 1)
-                    row[x] = s;
-                else {
-                    row[4 * x + size_t(c)] = s;
-                    row[4 * x + 3] = 0xFFFF;
-                }
+    return uint64_t(l.width) * l.height * l.samplesPerPixel * std::max<uint64_t>(1, (l.bits + 7u) / 8u);
+}
+
+// Whether every strip or tile the picture is read from lies inside the file, and an uncompressed
+// one holds all the rows read from it: a file whose data ends before the picture does is told so
+// before its raster is allocated.
+bool declaredDataWithinFile(TIFF *tif, const Layout &l, uint64_t fileSize)
+{
+    const bool raw = [&] {
+        uint16_t compression = COMPRESSION_NONE;
+        TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+        return compression == COMPRESSION_NONE;
+    }();
+    auto holds = [&](uint32_t index, uint64_t rawBytes) {
+        int error = 0;
+        const uint64_t offset = TIFFGetStrileOffsetWithErr(tif, index, &error);
+        if (error)
+            return true; // libtiff tells what is wrong with its arrays when the strip is read
+        const uint64_t count = TIFFGetStrileByteCountWithErr(tif, index, &error);
+        if (error)
+            return true;
+        if (offset > fileSize || count > fileSize - offset)
+            return false;
+        return !raw || count >= rawBytes;
+    };
+    const uint32_t planeCount = l.planar ? l.samplesPerPixel : 1;
+    if (TIFFIsTiled(tif)) {
+        uint32_t tw = 0, th = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        const uint64_t tileRow = uint64_t(std::max<tmsize_t>(0, TIFFTileRowSize(tif)));
+        if (tw == 0 || th == 0)
+            return true;
+        for (uint32_t p = 0; p < planeCount; ++p)
+            for (uint32_t top = 0; top < l.height; top += th) {
+                const uint32_t rows = std::min(th, l.height - top);
+                for (uint64_t x = 0; x < l.width; x += tw)
+                    if (!holds(TIFFComputeTile(tif, uint32_t(x), top, 0, uint16_t(p)), tileRow * rows))
+                        return false;
             }
+        return true;
+    }
+    uint32_t rowsPerStrip = l.height;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+    rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, l.height);
+    const uint32_t stripsPerPlane = (l.height + rowsPerStrip - 1) / rowsPerStrip;
+    if (uint64_t(stripsPerPlane) * planeCount > TIFFNumberOfStrips(tif))
+        return true; // too few strips: libtiff says so when the strip is read
+    for (uint32_t p = 0; p < planeCount; ++p)
+        for (uint32_t s = 0; s < stripsPerPlane; ++s) {
+            const uint32_t rows = std::min(rowsPerStrip, l.height - s * rowsPerStrip);
+            const uint64_t rawBytes = raw ? uint64_t(std::max<tmsize_t>(0, TIFFVStripSize(tif, rows))) : 0;
+            if (!holds(s + p * stripsPerPlane, rawBytes))
+                return false;
+        }
+    return true;
+}
+
+// Whether a row of tiles, and the tile decoded into it, fit the buffers allowed beside the
+// picture's samples. The part of a tile outside the picture is never decoded, so only tiles far
+// wider than the picture (their rows are whole in the buffer) can need more.
+bool tileBuffersFit(TIFF *tif, const Layout &l)
+{
+    uint32_t tw = 0, th = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+    if (tw == 0 || th == 0)
+        return true; // refused as not valid when read
+    const uint64_t samplesInRow = l.planar ? 1 : l.samplesPerPixel;
+    const uint64_t across = (uint64_t(l.width) + tw - 1) / tw;
+    const uint64_t rows = std::min(th, l.height);
+    const uint64_t tileRow = (uint64_t(tw) * samplesInRow * l.bits + 7) / 8;
+    const uint64_t bandRow = (across * tw * samplesInRow * l.bits + 7) / 8;
+    return bandRow + tileRow <= std::max(TileBufferAllowance, storedSampleBytes(l)) / rows;
+}
+
+// Refuses, before anything is allocated for the picture, a file whose strips or tiles run past
+// its end and tiles whose buffers would outgrow the picture. rendered: libtiff reads the tiles
+// itself, whole.
+void checkDeclaredSizes(TIFF *tif, const Layout &l, QIODevice &device, bool rendered)
+{
+    if (!declaredDataWithinFile(tif, l, uint64_t(std::max<qint64>(0, device.size()))))
+        throw AppError::tiffNotValid(AppError::tr("the file ends before the picture does"));
+    if (!TIFFIsTiled(tif))
+        return;
+    const bool fits = rendered ? uint64_t(std::max<tmsize_t>(0, TIFFTileSize(tif))) <=
+                                     std::max(TileBufferAllowance, storedSampleBytes(l))
+                               : tileBuffersFit(tif, l);
+    if (!fits) {
+        uint32_t tw = 0, th = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
+        throw AppError::tiffNotSupported(AppError::tr("tiles of %1 x %2 pixels").arg(tw).arg(th));
     }
 }
 
@@ -434,12 +534,36 @@ bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
         TIFFRGBAImageEnd(&img);
         throw AppError::outOfMemory();
     }
+    // Chunky strips of one row after another are decoded here a row at a time and handed to
+    // libtiff's conversion, so each strip is decoded once; libtiff's own reading of a band starts
+    // again at the top of the band's strip, which for a picture in one large strip grows with the
+    // square of its height. Tiles, planes, subsampled YCbCr and other orientations are left to it.
+    const tmsize_t scanline = TIFFScanlineSize(tif);
+    const bool rowByRow = !TIFFIsTiled(tif) && img.isContig && img.put.contig && scanline > 0 &&
+                          img.photometric != PHOTOMETRIC_YCBCR && img.orientation == ORIENTATION_TOPLEFT;
+    std::vector<uint8_t> rawRows;
+    if (rowByRow) {
+        try {
+            rawRows.resize(size_t(scanline) * BandRows);
+        } catch (const std::bad_alloc &) {
+            TIFFRGBAImageEnd(&img);
+            throw AppError::outOfMemory();
+        }
+    }
     bool ok = true;
     for (uint32_t top = 0; top < h && ok; top += BandRows) {
         const uint32_t rows = std::min(BandRows, h - top);
-        img.row_offset = int(top);
-        img.col_offset = 0;
-        ok = TIFFRGBAImageGet(&img, band.data(), w, rows) != 0 && !handle.libraryFailed;
+        if (rowByRow) {
+            for (uint32_t r = 0; r < rows && ok; ++r)
+                ok = TIFFReadScanline(tif, rawRows.data() + size_t(r) * size_t(scanline), top + r, 0) >= 0;
+            if (ok)
+                img.put.contig(&img, band.data(), 0, top, w, rows, 0, 0, rawRows.data());
+            ok = ok && !handle.libraryFailed;
+        } else {
+            img.row_offset = int(top);
+            img.col_offset = 0;
+            ok = TIFFRGBAImageGet(&img, band.data(), w, rows) != 0 && !handle.libraryFailed;
+        }
         for (uint32_t r = 0; r < rows && ok; ++r) {
             uchar *o = out.scanLine(int(top + r));
             const uint32_t *p = band.data() + size_t(r) * w;
@@ -517,6 +641,7 @@ SamplePicture decodeTiff(QIODevice &device)
     const bool sampled = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE ||
                          l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_PALETTE;
     if (!sampled && l.photometric != PHOTOMETRIC_MASK && l.bits <= 8) {
+        checkDeclaredSizes(t, l, device, true);
         QImage out = allocateRaster(int(l.width), int(l.height), QImage::Format_RGB888);
         if (out.isNull())
             throw AppError::outOfMemory();
@@ -575,24 +700,22 @@ SamplePicture decodeTiff(QIODevice &device)
         l.mapShift = eightBit ? 0 : 8;
     }
 
+    checkDeclaredSizes(t, l, device, false);
+    // Wide samples: their range first, before the raster is allocated.
     const QImage::Format format = l.bits <= 8 ? QImage::Format_RGB888
                                   : l.colours == 1 ? QImage::Format_Grayscale16 : QImage::Format_RGBX64;
-    QImage out = allocateRaster(int(l.width), int(l.height), format);
+    QImage out;
+    RowStore store(l, out, format);
+    if (l.wide) {
+        if (!readRows(t, l, store) || handle.libraryFailed)
+            failDecoding(handle);
+        store.startScaling();
+    }
+    out = allocateRaster(int(l.width), int(l.height), format);
     if (out.isNull())
         throw AppError::outOfMemory();
-    std::vector<float> wide;
-    if (l.wide) {
-        try {
-            wide.resize(size_t(l.width) * l.height * size_t(l.colours));
-        } catch (const std::bad_alloc &) {
-            throw AppError::outOfMemory();
-        }
-    }
-    RowStore store(l, out, &wide);
     if (!readRows(t, l, store) || handle.libraryFailed)
         failDecoding(handle);
-    if (l.wide)
-        scaleWide(wide, l.colours, out);
     return {out, int(TIFFNumberOfDirectories(t))};
 }
 

@@ -24,6 +24,8 @@ constexpr std::size_t FaultStep = std::size_t(8) << 20;
 // pages take that cost 512 times less often.
 constexpr std::size_t HugePage = std::size_t(2) << 20;
 
+std::atomic<std::size_t> mappedBytes{0};
+
 // A raster's own memory, and the thread that takes its first-touch page faults.
 struct Mapping {
     void *mapped = nullptr; // what mmap gave, a huge page more than the raster for its alignment
@@ -41,6 +43,7 @@ void unmapRaster(void *info)
     if (mapping->faulting.joinable())
         mapping->faulting.join();
     ::munmap(mapping->mapped, mapping->mappedLength);
+    mappedBytes -= mapping->mappedLength;
     delete mapping;
 }
 
@@ -57,6 +60,11 @@ void faultIn(Mapping *mapping)
 
 } // namespace
 
+std::size_t rasterMemoryInUse()
+{
+    return mappedBytes;
+}
+
 QImage allocateRaster(int width, int height, QImage::Format format)
 {
     if (width <= 0 || height <= 0)
@@ -72,11 +80,13 @@ QImage allocateRaster(int width, int height, QImage::Format format)
     void *mapped = ::mmap(nullptr, mappedLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
         return QImage(width, height, format);
+    mappedBytes += mappedLength;
     Mapping *mapping = nullptr;
     try {
         mapping = new Mapping;
     } catch (const std::bad_alloc &) {
         ::munmap(mapped, mappedLength);
+        mappedBytes -= mappedLength;
         return QImage();
     }
     mapping->mapped = mapped;

@@ -12,6 +12,17 @@
 #include <QTest>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <limits>
+
+#include <png.h>
+#include <tiffio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
 
 using namespace spotra;
 
@@ -92,6 +103,211 @@ SamplePicture decodeFixture(const QString &name)
 {
     const QString path = fixturePath(QStringLiteral("codecs/") + name);
     return name.endsWith(QLatin1String(".png")) ? readPngFile(path) : readTiffFile(path);
+}
+
+
+// A classic little-endian TIFF made by hand, its directory first and its data after: each entry a
+// tag with one value (SHORT or LONG), or with several SHORTs; data holds what the strips or tiles
+// point into (an offset of -1 in an entry stands for the start of data).
+struct TiffEntry {
+    quint16 tag;
+    std::vector<quint32> values;
+    bool isLong = true;
+};
+QByteArray handMadeTiff(std::vector<TiffEntry> entries, const QByteArray &data)
+{
+    std::sort(entries.begin(), entries.end(), [](const TiffEntry &a, const TiffEntry &b) { return a.tag < b.tag; });
+    QByteArray out("II*\0\x08\0\0\0", 8);
+    auto put16 = [&](quint32 v) { out.append(char(v & 0xff)).append(char(v >> 8 & 0xff)); };
+    auto put32 = [&](quint32 v) { put16(v & 0xffff); put16(v >> 16); };
+    QByteArray extra; // arrays of SHORTs that do not fit an entry
+    const quint32 directoryEnd = 8 + 2 + 12 * quint32(entries.size()) + 4;
+    for (const TiffEntry &e : entries)
+        if (e.values.size() > 2)
+            extra.append(QByteArray(int(e.values.size()) * 2, '\0'));
+    const quint32 dataStart = directoryEnd + quint32(extra.size());
+    extra.clear();
+    put16(quint32(entries.size()));
+    for (const TiffEntry &e : entries) {
+        put16(e.tag);
+        put16(e.isLong ? 4 : 3);
+        put32(quint32(e.values.size()));
+        if (e.values.size() == 1 && e.isLong) {
+            put32(e.values[0] == quint32(-1) ? dataStart : e.values[0]);
+        } else if (e.values.size() <= 2) {
+            put16(e.values[0]);
+            put16(e.values.size() > 1 ? e.values[1] : 0);
+        } else {
+            put32(directoryEnd + quint32(extra.size()));
+            for (quint32 v : e.values)
+                extra.append(char(v & 0xff)).append(char(v >> 8 & 0xff));
+        }
+    }
+    put32(0);
+    return out + extra + data;
+}
+
+QByteArray deflated(const QByteArray &raw)
+{
+    uLongf size = compressBound(uLong(raw.size()));
+    QByteArray out(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef *>(out.data()), &size, reinterpret_cast<const Bytef *>(raw.constData()), uLong(raw.size()), 9);
+    out.resize(qsizetype(size));
+    return out;
+}
+
+// The tags of an 8-bit picture of one strip or one tile holding data: strips of all its rows,
+// or tiles of the size given.
+std::vector<TiffEntry> pictureTags(quint32 width, quint32 height, quint32 samples, quint32 photometric, quint32 compression,
+                                   quint32 byteCount, quint32 tileWidth = 0, quint32 tileHeight = 0, quint32 bits = 8)
+{
+    std::vector<TiffEntry> tags = {{256, {width}}, {257, {height}}, {258, std::vector<quint32>(samples, bits), false},
+                                   {259, {compression}, false}, {262, {photometric}, false}, {277, {samples}, false}};
+    if (bits == 32)
+        tags.push_back({339, {3}, false});
+    if (tileWidth) {
+        tags.push_back({322, {tileWidth}});
+        tags.push_back({323, {tileHeight}});
+        tags.push_back({324, {quint32(-1)}});
+        tags.push_back({325, {byteCount}});
+    } else {
+        tags.push_back({278, {height}});
+        tags.push_back({273, {quint32(-1)}});
+        tags.push_back({279, {byteCount}});
+    }
+    return tags;
+}
+
+QByteArray pngChunk(const char *type, const QByteArray &data, quint32 declared)
+{
+    QByteArray out;
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char(declared >> shift & 0xff));
+    const QByteArray body = QByteArray(type, 4) + data;
+    out += body;
+    const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size())));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.append(char(crc >> shift & 0xff));
+    return out;
+}
+
+// A PNG written by libpng, of 8- or 16-bit samples of a pattern, interlaced or not.
+QByteArray writtenPng(int width, int height, int colourType, int depth, bool interlaced)
+{
+    QByteArray out;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_set_write_fn(png, &out, [](png_structp p, png_bytep data, size_t n) {
+        static_cast<QByteArray *>(png_get_io_ptr(p))->append(reinterpret_cast<const char *>(data), qsizetype(n));
+    }, nullptr);
+    png_set_compression_level(png, 9);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), depth, colourType,
+                 interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+    const size_t rowBytes = png_get_rowbytes(png, info);
+    std::vector<png_byte> row(rowBytes);
+    for (int pass = 0; pass < passes; ++pass)
+        for (int y = 0; y < height; ++y) {
+            for (size_t i = 0; i < rowBytes; ++i)
+                row[i] = png_byte((i * 7 + size_t(y) * 13) % 251);
+            png_write_row(png, row.data());
+        }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+// Counts the bytes read from it.
+class CountingBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char *data, qint64 size) override
+    {
+        const qint64 n = QBuffer::readData(data, size);
+        bytesRead += std::max<qint64>(0, n);
+        return n;
+    }
+};
+
+// The resident memory f took at its peak beyond what there was before, in a child process of
+// this one (the kernel's high-water mark, reset as the child starts); -1 if it could not be told.
+qint64 memoryTakenBy(const std::function<void()> &f)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        return -1;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        auto kibibytes = [](const char *field) {
+            qint64 value = -1;
+            if (FILE *status = std::fopen("/proc/self/status", "r")) {
+                char line[256];
+                while (std::fgets(line, sizeof line, status))
+                    if (std::strncmp(line, field, std::strlen(field)) == 0)
+                        value = std::atoll(line + std::strlen(field));
+                std::fclose(status);
+            }
+            return value;
+        };
+        qint64 taken = -1;
+        if (FILE *reset = std::fopen("/proc/self/clear_refs", "w")) {
+            const bool cleared = std::fputs("5", reset) >= 0;
+            if (std::fclose(reset) == 0 && cleared) {
+                const qint64 before = kibibytes("VmRSS:");
+                try {
+                    f();
+                } catch (...) {
+                }
+                taken = (kibibytes("VmHWM:") - before) * 1024;
+            }
+        }
+        const ssize_t written = write(channel[1], &taken, sizeof taken);
+        _exit(written == sizeof taken ? 0 : 1);
+    }
+    close(channel[1]);
+    qint64 taken = -1;
+    if (child < 0 || read(channel[0], &taken, sizeof taken) != sizeof taken)
+        taken = -1;
+    close(channel[0]);
+    int status = 0;
+    if (child > 0)
+        waitpid(child, &status, 0);
+    return taken;
+}
+
+constexpr qint64 MiB = qint64(1) << 20;
+
+QString decodeError(const QByteArray &bytes, bool png)
+{
+    return errorOf([&] {
+        QByteArray copy = bytes;
+        QBuffer device(&copy);
+        device.open(QIODevice::ReadOnly);
+        if (png) {
+            QByteArray all = device.readAll();
+            struct Source : ByteSource {
+                QByteArray data;
+                qint64 at = 0;
+                qint64 read(char *buffer, qint64 capacity) override
+                {
+                    const qint64 n = std::min(capacity, data.size() - at);
+                    std::memcpy(buffer, data.constData() + at, size_t(n));
+                    at += n;
+                    return n;
+                }
+            } source;
+            source.data = all;
+            decodePng(source);
+        } else {
+            decodeTiff(device);
+        }
+    });
 }
 
 } // namespace
@@ -209,6 +425,248 @@ private slots:
         QBuffer device(&tiff);
         device.open(QIODevice::ReadOnly);
         QCOMPARE(errorOf([&] { decodeTiff(device); }), QStringLiteral("Out of memory"));
+    }
+
+    // Sizes a file declares beyond the data it holds are refused before anything is allocated for
+    // them: opening takes a few megabytes, not what was declared.
+    void weighsDeclaredSizesAgainstTheData_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("png");
+        QTest::addColumn<QString>("message");
+        const QByteArray few(16, '\0');
+        const QString endsEarly = QStringLiteral("TIFF image is not valid: the file ends before the picture does");
+        const quint32 none = 1, deflate = 8, grey = 1, rgb = 2, cmyk = 5;
+        QTest::newRow("tiles of 65536 x 65536 on one pixel, their data cut short")
+            << handMadeTiff(pictureTags(1, 1, 1, grey, none, 16, 65536, 65536), few) << false << endsEarly;
+        QTest::newRow("float RGB strip running past the end")
+            << handMadeTiff(pictureTags(16384, 16384, 3, rgb, none, 0xC0000000u, 0, 0, 32), few) << false << endsEarly;
+        QTest::newRow("Deflate strip running past the end")
+            << handMadeTiff(pictureTags(16384, 16384, 1, grey, deflate, 1u << 30), few) << false << endsEarly;
+        QTest::newRow("CMYK strip running past the end")
+            << handMadeTiff(pictureTags(16384, 16384, 4, cmyk, deflate, 1u << 30), few) << false << endsEarly;
+        QTest::newRow("Deflate tile running past the end")
+            << handMadeTiff(pictureTags(16384, 16384, 1, grey, deflate, 1u << 30, 16384, 16384), few) << false << endsEarly;
+        QTest::newRow("tiles too wide for any buffer")
+            << handMadeTiff(pictureTags(1, 16384, 1, grey, deflate, 16, 1u << 20, 16384), few) << false
+            << "TIFF with tiles of 1048576 x 16384 pixels is not supported";
+        const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
+        const QByteArray header = pngChunk("IHDR", QByteArray("\0\0\0\x01\0\0\0\x01\x08\0\0\0\0", 13), 13);
+        for (const char *type : {"tEXt", "zTXt", "iTXt", "iCCP"})
+            QTest::newRow(qPrintable(QStringLiteral("PNG %1 chunk declaring 2 GB").arg(QLatin1String(type))))
+                << signature + header + pngChunk(type, QByteArray("Comment\0text", 12), 0x7fffffffu).left(60) << true
+                << QStringLiteral("PNG image is not valid: the file ends before the picture does");
+    }
+    void weighsDeclaredSizesAgainstTheData()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, png);
+        QFETCH(QString, message);
+        QCOMPARE(decodeError(bytes, png), message);
+        const qint64 taken = memoryTakenBy([&] { decodeError(bytes, png); });
+        qInfo("took %lld KiB", taken / 1024);
+        QVERIFY2(taken >= 0 && taken <= 64 * MiB, qPrintable(QStringLiteral("took %1 MiB").arg(taken / MiB)));
+    }
+
+    // Tiles larger than the picture, as on the small levels of a pyramid, are decoded only as far
+    // as the picture reaches into them.
+    void readsTilesLargerThanThePicture_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("samples");
+        QTest::addColumn<int>("tile");
+        QTest::addColumn<int>("compression");
+        QTest::newRow("one pixel in a tile of 65536 x 65536, Deflate") << 1 << 1 << 1 << 65536 << 8;
+        QTest::newRow("one pixel in a tile of 65536 x 65536, uncompressed") << 1 << 1 << 1 << 65536 << 1;
+        QTest::newRow("40 x 20 RGB in a tile of 256 x 256") << 40 << 20 << 3 << 256 << 8;
+        QTest::newRow("300 x 5 RGB in tiles of 256 x 256") << 300 << 5 << 3 << 256 << 1;
+    }
+    void readsTilesLargerThanThePicture()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, samples);
+        QFETCH(int, tile);
+        QFETCH(int, compression);
+        auto value = [](int x, int y, int c) { return (x * 3 + y * 5 + c * 11) % 256; };
+        // The tiles of the picture's rows, one after the other, each of the rows the picture has.
+        const int across = (width + tile - 1) / tile;
+        std::vector<QByteArray> tiles;
+        for (int i = 0; i < across; ++i) {
+            QByteArray raw(qsizetype(tile) * height * samples, '\0');
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < tile; ++x)
+                    for (int c = 0; c < samples; ++c)
+                        raw[(qsizetype(y) * tile + x) * samples + c] = char(value(i * tile + x, y, c));
+            tiles.push_back(compression == 8 ? deflated(raw) : raw);
+        }
+        QByteArray data;
+        std::vector<quint32> offsets, counts;
+        std::vector<TiffEntry> tags = pictureTags(quint32(width), quint32(height), quint32(samples), samples == 3 ? 2 : 1,
+                                                  quint32(compression), 0, quint32(tile), quint32(tile));
+        if (across > 1) {
+            // Offsets and counts as SHORTs do not reach past 65535: small tiles only here.
+            tags.erase(std::remove_if(tags.begin(), tags.end(), [](const TiffEntry &e) { return e.tag == 324 || e.tag == 325; }), tags.end());
+            const quint32 start = quint32(handMadeTiff(tags, {}).size()) + 8 * quint32(across) + 16;
+            for (const QByteArray &t : tiles) {
+                offsets.push_back(start + quint32(data.size()));
+                counts.push_back(quint32(t.size()));
+                data += t;
+            }
+            QVERIFY(start + quint32(data.size()) < 65536);
+            tags.push_back({324, offsets, false});
+            tags.push_back({325, counts, false});
+            QByteArray bytes = handMadeTiff(tags, {});
+            bytes += QByteArray(qsizetype(start) - bytes.size(), '\0') + data;
+            data = bytes;
+        } else {
+            tags = pictureTags(quint32(width), quint32(height), quint32(samples), samples == 3 ? 2 : 1, quint32(compression),
+                               quint32(tiles[0].size()), quint32(tile), quint32(tile));
+            data = handMadeTiff(tags, tiles[0]);
+        }
+        QBuffer device(&data);
+        device.open(QIODevice::ReadOnly);
+        const SamplePicture picture = decodeTiff(device);
+        QCOMPARE(picture.samples.size(), QSize(width, height));
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::array<int, 3> got = sampleOf(picture.samples, x, y);
+                for (int c = 0; c < 3; ++c)
+                    QCOMPARE(got[size_t(c)], value(x, y, samples == 3 ? c : 0));
+            }
+    }
+
+    // Floating-point colour is read twice, for its range and then scaled onto 16 bits, never kept
+    // as floats beside the picture: the lowest finite value becomes 0, the highest 65535.
+    void scalesFloatingPointColour()
+    {
+        const float values[] = {0.0f, 0.5f, 1.0f, 1.0f, std::numeric_limits<float>::quiet_NaN(),
+                                -std::numeric_limits<float>::infinity()};
+        const QByteArray data(reinterpret_cast<const char *>(values), sizeof values);
+        QByteArray bytes = handMadeTiff(pictureTags(2, 1, 3, 2, 1, quint32(data.size()), 0, 0, 32), data);
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        const SamplePicture picture = decodeTiff(device);
+        QCOMPARE(int(picture.samples.format()), int(QImage::Format_RGBX64));
+        QCOMPARE(sampleOf(picture.samples, 0, 0), (std::array<int, 3>{0, 32768, 65535}));
+        QCOMPARE(sampleOf(picture.samples, 1, 0), (std::array<int, 3>{65535, 0, 0}));
+    }
+
+    // A picture libtiff renders (CMYK here) in one large Deflate strip is decoded once, a band of
+    // rows after another, not again from the strip's top for every band; it agrees with libtiff's
+    // own rendering of the whole picture.
+    void decodesARenderedStripOnce()
+    {
+        const int width = 48, height = 1000;
+        QByteArray raw(qsizetype(width) * height * 4, '\0');
+        for (qsizetype i = 0; i < raw.size(); ++i)
+            raw[i] = char((i * 7 + i / (width * 4) * 3) % 256);
+        const QByteArray strip = deflated(raw);
+        QByteArray bytes = handMadeTiff(pictureTags(width, height, 4, 5, 8, quint32(strip.size())), strip);
+        CountingBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        const SamplePicture picture = decodeTiff(device);
+        QVERIFY2(device.bytesRead < 2 * bytes.size(), qPrintable(QStringLiteral("%1 bytes read").arg(device.bytesRead)));
+
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("cmyk.tif"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+        file.close();
+        TIFF *tif = TIFFOpen(QFile::encodeName(path).constData(), "r");
+        QVERIFY(tif);
+        std::vector<uint32_t> rgba(size_t(width) * height);
+        QVERIFY(TIFFReadRGBAImageOriented(tif, width, height, rgba.data(), ORIENTATION_TOPLEFT, 0));
+        TIFFClose(tif);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint32_t p = rgba[size_t(y) * width + size_t(x)];
+                const std::array<int, 3> want = {int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))};
+                QCOMPARE(sampleOf(picture.samples, x, y), want);
+            }
+    }
+
+    // The passes of an interlaced file are laid into the picture as they come, pixel by pixel: the
+    // picture is the one the same samples make not interlaced.
+    void readsInterlacedPassesAsTheyCome_data()
+    {
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<QSize>("size");
+        for (const QSize size : {QSize(1, 1), QSize(3, 9), QSize(13, 7), QSize(33, 17)}) {
+            const QString at = QStringLiteral(" %1 x %2").arg(size.width()).arg(size.height());
+            QTest::newRow(qPrintable(QStringLiteral("RGB") + at)) << PNG_COLOR_TYPE_RGB << 8 << size;
+            QTest::newRow(qPrintable(QStringLiteral("RGBA") + at)) << PNG_COLOR_TYPE_RGBA << 8 << size;
+            QTest::newRow(qPrintable(QStringLiteral("1-bit grey") + at)) << PNG_COLOR_TYPE_GRAY << 1 << size;
+            QTest::newRow(qPrintable(QStringLiteral("16-bit grey and alpha") + at)) << PNG_COLOR_TYPE_GRAY_ALPHA << 16 << size;
+            QTest::newRow(qPrintable(QStringLiteral("16-bit RGB") + at)) << PNG_COLOR_TYPE_RGB << 16 << size;
+            QTest::newRow(qPrintable(QStringLiteral("16-bit RGBA") + at)) << PNG_COLOR_TYPE_RGBA << 16 << size;
+        }
+    }
+    void readsInterlacedPassesAsTheyCome()
+    {
+        QFETCH(int, colourType);
+        QFETCH(int, depth);
+        QFETCH(QSize, size);
+        const QByteArray interlaced = writtenPng(size.width(), size.height(), colourType, depth, true);
+        const QByteArray plain = writtenPng(size.width(), size.height(), colourType, depth, false);
+        QCOMPARE(decodeError(interlaced, true), QString());
+        auto picture = [](const QByteArray &bytes) {
+            struct Source : ByteSource {
+                QByteArray data;
+                qint64 at = 0;
+                qint64 read(char *buffer, qint64 capacity) override
+                {
+                    const qint64 n = std::min(capacity, data.size() - at);
+                    std::memcpy(buffer, data.constData() + at, size_t(n));
+                    at += n;
+                    return n;
+                }
+            } source;
+            source.data = bytes;
+            return decodePng(source).samples;
+        };
+        const QImage a = picture(interlaced), b = picture(plain);
+        QCOMPARE(a.size(), size);
+        QCOMPARE(a.format(), b.format());
+        QVERIFY(a == b);
+    }
+
+    // An interlaced 16-bit RGBA picture takes its samples, not a second copy of them beside.
+    void readsAnInterlacedPictureWithinItsSamples()
+    {
+        const png_uint_32 width = 4096, height = 2560;
+        // Transparent black in every pass, written here with zlib: a filter byte and zero samples a row.
+        z_stream z{};
+        QVERIFY(deflateInit(&z, 1) == Z_OK);
+        QByteArray compressed;
+        std::vector<Bytef> piece(1 << 16);
+        auto feed = [&](const QByteArray &in, int flush) {
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in.constData()));
+            z.avail_in = uInt(in.size());
+            do {
+                z.next_out = piece.data();
+                z.avail_out = uInt(piece.size());
+                deflate(&z, flush);
+                compressed.append(reinterpret_cast<const char *>(piece.data()), qsizetype(piece.size() - z.avail_out));
+            } while (z.avail_out == 0);
+        };
+        for (int pass = 0; pass < 7; ++pass) {
+            const QByteArray row(qsizetype(1 + PNG_PASS_COLS(width, pass) * 8), '\0');
+            for (png_uint_32 y = 0; y < PNG_PASS_ROWS(height, pass); ++y)
+                feed(row, Z_NO_FLUSH);
+        }
+        feed({}, Z_FINISH);
+        deflateEnd(&z);
+        const QByteArray header("\0\0\x10\0\0\0\x0a\0\x10\x06\0\0\x01", 13); // 4096 x 2560, 16-bit RGBA, Adam7
+        const QByteArray bytes = QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header, 13) +
+                                 pngChunk("IDAT", compressed, quint32(compressed.size())) + pngChunk("IEND", {}, 0);
+        QCOMPARE(decodeError(bytes, true), QString());
+        const qint64 samples = qint64(width) * height * 8;
+        const qint64 taken = memoryTakenBy([&] { decodeError(bytes, true); });
+        qInfo("took %lld MiB", taken / MiB);
+        QVERIFY2(taken >= 0 && taken <= samples + 64 * MiB, qPrintable(QStringLiteral("took %1 MiB").arg(taken / MiB)));
     }
 
     void tellsFormatsBySignature_data()

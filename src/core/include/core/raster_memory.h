@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <cstddef>
+
 namespace spotra {
 
 // A new uninitialised raster of the given size and format, laid out as QImage lays out its own
@@ -13,5 +15,9 @@ namespace spotra {
 // ones where no such memory can be had, use QImage's own allocation.
 // Returns a null image when memory runs out.
 QImage allocateRaster(int width, int height, QImage::Format format);
+
+// The bytes of the rasters allocateRaster() has mapped and not yet given back (those it left to
+// QImage are on the heap like any other allocation).
+std::size_t rasterMemoryInUse();
 
 } // namespace spotra
