@@ -287,6 +287,114 @@
         <source>the file is empty</source>
         <translation>файл пуст</translation>
     </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Нет такого файла или каталога</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Отказано в доступе</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Операция не позволена</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Это не каталог</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Это каталог</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Слишком много уровней символьных ссылок</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Слишком длинное имя файла</translation>
+    </message>
+    <message>
+        <source>Too many open files in system</source>
+        <translation>Слишком много открытых файлов в системе</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Невозможно выделить память</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Ошибка ввода/вывода</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>Нет такого устройства или адреса</translation>
+    </message>
+    <message>
+        <source>Value too large for defined data type</source>
+        <translation>Значение слишком велико для этого типа данных</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Это не обычный файл</translation>
+    </message>
+    <message>
+        <source>the name says %1, but the file does not start as one</source>
+        <translation>по имени это %1, но файл начинается не так</translation>
+    </message>
+    <message>
+        <source>The file ends early: the lower part of the picture is missing</source>
+        <translation>Файл обрывается: нижней части изображения нет</translation>
+    </message>
+    <message>
+        <source>%1 ends early: the lower part of the picture is missing</source>
+        <translation>%1 обрывается: нижней части изображения нет</translation>
+    </message>
+    <message>
+        <source>the file, of %1 bytes, is far too short for the %2 x %3 pixels it declares</source>
+        <translation>файл размером %1 байт слишком мал для заявленных в нём %2 × %3 пикселей</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description in the file is empty</source>
+        <translation>описание изображения в файле пусто</translation>
+    </message>
+    <message>
+        <source>the file points to a picture description where there is none</source>
+        <translation>файл указывает на описание изображения там, где его нет</translation>
+    </message>
+    <message>
+        <source>the file points to a picture description past its end</source>
+        <translation>файл указывает на описание изображения за своим концом</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description runs past the end of the file</source>
+        <translation>описание изображения выходит за конец файла</translation>
+    </message>
+    <message>
+        <source>the file is too short to be a TIFF</source>
+        <translation>файл слишком короток для TIFF</translation>
+    </message>
+    <message>
+        <source>a field of the picture&apos;s description claims more values than the file holds</source>
+        <translation>поле описания изображения заявляет больше значений, чем есть в файле</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description does not give its height</source>
+        <translation>в описании изображения нет его высоты</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description does not give its width</source>
+        <translation>в описании изображения нет его ширины</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description does not say where its data lie</source>
+        <translation>в описании изображения не сказано, где лежат его данные</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description lacks its &quot;%1&quot; field</source>
+        <translation>в описании изображения нет поля «%1»</translation>
+    </message>
 </context>
 <context>
     <name>spotra::CommandLine</name>

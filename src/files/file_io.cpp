@@ -5,20 +5,35 @@
 
 #include <QFile>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace spotra {
 
 void openRegularFile(QFile &file, const QString &path)
 {
     // Only a regular file has a size and an end; opening a named pipe would even wait for a
-    // writer that may never come.
+    // writer that may never come, and opening a device can do something. The name is looked at
+    // first; what is then opened (without waiting) is looked at again, in case the name changed.
+    const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+    if (::stat(name.constData(), &st) != 0)
+        throw AppError::cannotOpenFile(path, AppError::systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        throw AppError::cannotOpenFile(path, AppError::notARegularFile(S_ISDIR(st.st_mode)));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw AppError::cannotOpenFile(path, AppError::systemReason(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw AppError::cannotOpenFile(path, AppError::notARegularFile(S_ISDIR(st.st_mode)));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         throw AppError::cannotOpenFile(path);
-    file.setFileName(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw AppError::cannotOpenFile(path);
+    }
 }
 
 QByteArray readWholeFile(const QString &path)

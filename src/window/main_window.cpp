@@ -603,11 +603,16 @@ void MainWindow::openImageFile(const QString &path)
     BusyCursor busy;
     if (m_study)
         m_study->keepCount();
-    const int pages = openPictureFile(m_ws, path);
+    const OpenedPicture opened = openPictureFile(m_ws, path);
     closeStudy();
     addRecent(path);
-    if (pages > 1)
-        m_statusBar->setText(StatusPanel::Hint, tr("page 1 of %1").arg(pages));
+    // What the hint panel said of the picture before (its pages, its end) is no longer so.
+    if (opened.notes.endsEarly)
+        m_statusBar->setText(StatusPanel::Hint, fileEndsEarlyNotice());
+    else if (opened.pageCount > 1)
+        m_statusBar->setText(StatusPanel::Hint, tr("page 1 of %1").arg(opened.pageCount));
+    else
+        m_statusBar->setText(StatusPanel::Hint, QString());
 }
 
 void MainWindow::showPictureName()

@@ -287,7 +287,7 @@ private slots:
     void missingFile()
     {
         const QString path = fixturePath(QStringLiteral("no-such-file.bmp"));
-        QCOMPARE(errorOf([&] { readBmpFile(path); }), QStringLiteral("Cannot open file ") + path);
+        QCOMPARE(errorOf([&] { readBmpFile(path); }), QStringLiteral("Cannot open file ") + path + ": No such file or directory");
     }
 
     void lastRowMayLackItsPadding()

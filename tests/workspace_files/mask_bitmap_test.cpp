@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
         Workspace ws;
         openPhoto(ws, 50, 50);
-        QCOMPARE(errorOf([&] { openMask(ws, path); }), QStringLiteral("Cannot open file ") + path);
+        QCOMPARE(errorOf([&] { openMask(ws, path); }), QStringLiteral("Cannot open file ") + path + ": Not a regular file");
         QVERIFY(ws.layers().staticLayer.isNull());
     }
 
@@ -382,7 +382,7 @@ private slots:
         QTest::newRow("not a bitmap") << QByteArray("just some text, long enough for a header ....................")
                                       << "Bitmap image is not valid: the file does not start with BM";
         QTest::newRow("shorter than the file header") << QByteArray("BM\x10\x00", 4) << "Stream read error: the file ends inside its file header";
-        QTest::newRow("missing file") << QByteArray() << "Cannot open file %1";
+        QTest::newRow("missing file") << QByteArray() << "Cannot open file %1: No such file or directory";
     }
     void failedOpenLeavesTheStaticLayer()
     {
