@@ -770,16 +770,22 @@ void MainWindow::openStudyFolder(const QString &folder)
 void MainWindow::openStudyPicture(int index)
 {
     std::optional<QString> unreadable;
+    ReadingNotes notes;
     {
         BusyCursor busy;
-        unreadable = m_study->openPicture(index);
+        unreadable = m_study->openPicture(index, &notes);
     }
     enableStudyActions();
     const Study &study = m_study->study();
-    m_statusBar->setText(StatusPanel::Hint, tr("Picture %1 of %2 of the study; counts kept in %3")
-                                                .arg(index + 1)
-                                                .arg(study.size())
-                                                .arg(study.countFolder()));
+    // That the picture's file ends early matters more here than where the study stands, which
+    // its panel shows.
+    if (notes.endsEarly)
+        m_statusBar->setText(StatusPanel::Hint, fileEndsEarlyNotice());
+    else
+        m_statusBar->setText(StatusPanel::Hint, tr("Picture %1 of %2 of the study; counts kept in %3")
+                                                    .arg(index + 1)
+                                                    .arg(study.size())
+                                                    .arg(study.countFolder()));
     if (unreadable)
         showError(*unreadable);
 }

@@ -316,11 +316,11 @@ void StudySession::keepCount()
     emit pictureCountChanged(m_current);
 }
 
-std::optional<QString> StudySession::openPicture(int index)
+std::optional<QString> StudySession::openPicture(int index, ReadingNotes *notes)
 {
     keepCount();
     const QString path = m_study.picturePath(index);
-    QImage picture = readPictureFile(path).samples;
+    QImage picture = readPictureFile(path, notes).samples;
     std::vector<MarkerCentre> markers;
     std::optional<QString> unreadable;
     try {

@@ -271,8 +271,8 @@ private slots:
         QTest::newRow("propose, missing picture") << QStringList{"--propose", "missing.jpg"} << 1 << ""
                                                   << "Spotra: Cannot open file " + path("missing.jpg") + ": No such file or directory";
         QTest::newRow("propose, no PNG under a .png name") << QStringList{"--propose", "text.png"} << 1 << ""
-            << "Spotra: JPEG error #53: Not a JPEG file: starts with 0x74 0x68 (the name says PNG, but the file does not "
-               "start as one)";
+            << "Spotra: JPEG error #53: Not a JPEG file: starts with 0x74 0x68; the name says PNG, but the file does not "
+               "start as one";
         QTest::newRow("propose, no picture inside") << QStringList{"--propose", "text.bmp"} << 1 << ""
                                                     << "Spotra: Bitmap image is not valid: the file does not start with BM";
         QTest::newRow("diameter without propose") << QStringList{"--diameter", "9", "small.jpg"} << 1 << ""

@@ -599,12 +599,12 @@ private slots:
     // next picture, whole, clears the word.
     void jpegCutShortSaysSoInTheHintPanel()
     {
-        putFileBytes(path("cut short.jpg"), fixtureBytes(QStringLiteral("truncated.jpg")));
+        putFileBytes(path("cut-short.jpg"), fixtureBytes(QStringLiteral("truncated.jpg")));
         WindowFixture w;
-        w.prompts.answer(path("cut short.jpg"));
+        w.prompts.answer(path("cut-short.jpg"));
         w.action("openImageAction")->trigger();
         QCOMPARE(w.prompts.errors.size(), 0);
-        QCOMPARE(w.ws->pictureFileName(), path("cut short.jpg"));
+        QCOMPARE(w.ws->pictureFileName(), path("cut-short.jpg"));
         QCOMPARE(w.ws->layers().base.size(), QSize(61, 45));
         QCOMPARE(w.statusBar()->text(StatusPanel::Hint), "The file ends early: the lower part of the picture is missing");
         w.prompts.answer(path("small.jpg"));
@@ -637,11 +637,11 @@ private slots:
                                                          << "TIFF image is not valid: the file ends before the picture does.";
         // A name that says PNG or TIFF, on a file that does not start as one, is read as JPEG.
         QTest::newRow("text named .png") << QByteArray("hello\n") << "notes.png"
-                                         << "JPEG error #53: Not a JPEG file: starts with 0x68 0x65 (the name says PNG, but "
-                                            "the file does not start as one).";
+                                         << "JPEG error #53: Not a JPEG file: starts with 0x68 0x65; the name says PNG, but "
+                                            "the file does not start as one.";
         QTest::newRow("text named .tiff") << QByteArray("hello\n") << "notes.tiff"
-                                          << "JPEG error #53: Not a JPEG file: starts with 0x68 0x65 (the name says TIFF, but "
-                                             "the file does not start as one).";
+                                          << "JPEG error #53: Not a JPEG file: starts with 0x68 0x65; the name says TIFF, but "
+                                             "the file does not start as one.";
         // 222 bytes declaring 100000 x 100000 uncompressed 8-bit grey pixels in one strip.
         QByteArray huge("II*\0\x08\0\0\0", 8);
         const auto put16 = [&](int v) { huge.append(char(v & 0xFF)).append(char(v >> 8)); };

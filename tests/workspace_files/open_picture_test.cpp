@@ -181,11 +181,11 @@ private slots:
         // ... and its message says that the file does not start as its name says.
         const QString notJpeg = jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d");
         QTest::newRow("bitmap named .png") << "rgb24.bmp" << "p.png"
-                                           << notJpeg + " (the name says PNG, but the file does not start as one)";
+                                           << notJpeg + "; the name says PNG, but the file does not start as one";
         QTest::newRow("bitmap named .tif") << "rgb24.bmp" << "p.tif"
-                                           << notJpeg + " (the name says TIFF, but the file does not start as one)";
+                                           << notJpeg + "; the name says TIFF, but the file does not start as one";
         QTest::newRow("bitmap named .TIFF") << "rgb24.bmp" << "p.TIFF"
-                                            << notJpeg + " (the name says TIFF, but the file does not start as one)";
+                                            << notJpeg + "; the name says TIFF, but the file does not start as one";
     }
     void extensionChoosesTheReader()
     {
@@ -222,7 +222,7 @@ private slots:
         // A name's extension alone does not make a PNG: without the signature, the name's rule
         // (JPEG for every name but ".BMP") reads it.
         QTest::newRow("no PNG under a .png name") << "codecs/not-png.png" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x74 0x68")
-                                                        + " (the name says PNG, but the file does not start as one)";
+                                                        + "; the name says PNG, but the file does not start as one";
         QTest::newRow("truncated TIFF") << "codecs/truncated.tif" << QStringLiteral("TIFF image is not valid: the file ends before the picture does");
         QTest::newRow("TIFF of 5 samples") << "codecs/five-samples.tif"
                                            << QStringLiteral("TIFF with 5 samples per pixel is not supported");

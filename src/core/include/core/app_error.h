@@ -55,10 +55,10 @@ public:
     }
     // Whether this is the JPEG decoder's failure on the data ("JPEG error #n").
     bool isJpegError() const noexcept { return m_jpegError; }
-    // This failure with what else is known about it in brackets after the message.
+    // This failure with what else is known about it after the message: "message; note".
     AppError withNote(const QString &note) const
     {
-        AppError noted(m_message + QStringLiteral(" (") + note + QLatin1Char(')'));
+        AppError noted(m_message + QStringLiteral("; ") + note);
         noted.m_fileName = m_fileName;
         noted.m_jpegError = m_jpegError;
         return noted;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codecs/sample_picture.h"
 #include "model/marker_class.h"
 #include "model/marker_store.h"
 
@@ -118,8 +119,9 @@ public:
     // Opens the picture at index with its count, after keeping the count of the picture open
     // now. All or nothing: when the count cannot be kept or the picture cannot be read, it
     // fails and the workspace stays as it was. A count file that cannot be read is no failure:
-    // the picture opens without markers and the message is returned.
-    std::optional<QString> openPicture(int index);
+    // the picture opens without markers and the message is returned. What the reader noticed
+    // about the picture's file goes to notes, where given.
+    std::optional<QString> openPicture(int index, ReadingNotes *notes = nullptr);
     // Writes the open picture's count if this program changed its markers.
     void keepCount();
 
