@@ -36,6 +36,8 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     bool tooManyScans; // our own limit ended the decode, not libjpeg
+    bool sourceEnded;  // the data ran out before their end-of-image marker
+    bool endsEarly;    // ... and coded data were still wanted: what they did not reach is grey
 };
 
 struct Decoder {
@@ -49,9 +51,21 @@ void errorExit(j_common_ptr cinfo)
     std::longjmp(reinterpret_cast<ErrorManager *>(cinfo->err)->jump, 1);
 }
 
-// Warnings (corrupt or truncated data) and trace messages are ignored: the picture decodes as far
-// as its data go.
-void ignoreMessage(j_common_ptr, int) {}
+// Warnings (corrupt or truncated data) and trace messages do not stop the decode: the picture
+// decodes as far as its data go. One case is noted: the data ran out (the source then hands on an
+// end-of-image marker) and the entropy decoder, wanting more bits, met that marker. A file that
+// lacks only its end-of-image marker gives the first warning without the second, and its picture
+// is whole.
+void noteMessage(j_common_ptr cinfo, int level)
+{
+    if (level >= 0)
+        return; // trace messages
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    if (err->pub.msg_code == JWRN_JPEG_EOF)
+        err->sourceEnded = true;
+    else if (err->pub.msg_code == JWRN_HIT_MARKER && err->sourceEnded)
+        err->endsEarly = true;
+}
 void ignoreOutput(j_common_ptr) {}
 
 void limitScans(j_common_ptr cinfo)
@@ -218,13 +232,13 @@ private:
 }
 
 // Decodes from memory, or from stream when it is given.
-QImage decode(QByteArrayView bytes, StreamSource *stream)
+QImage decode(QByteArrayView bytes, StreamSource *stream, ReadingNotes *notes)
 {
     Decoder d;
     std::memset(&d, 0, sizeof d); // a zeroed decoder may be destroyed before it was created
     d.cinfo.err = jpeg_std_error(&d.err.pub);
     d.err.pub.error_exit = errorExit;
-    d.err.pub.emit_message = ignoreMessage;
+    d.err.pub.emit_message = noteMessage;
     d.err.pub.output_message = ignoreOutput;
     DecoderGuard guard(d);
 
@@ -245,22 +259,24 @@ QImage decode(QByteArrayView bytes, StreamSource *stream)
         throw AppError::outOfMemory();
     if (!readPixels(d, img.bits(), img.bytesPerLine()))
         failed();
+    if (notes)
+        notes->endsEarly = d.err.endsEarly;
     return img;
 }
 
 } // namespace
 
-QImage decodeJpeg(QByteArrayView bytes)
+QImage decodeJpeg(QByteArrayView bytes, ReadingNotes *notes)
 {
-    return decode(bytes, nullptr);
+    return decode(bytes, nullptr, notes);
 }
 
-QImage decodeJpeg(ByteSource &input)
+QImage decodeJpeg(ByteSource &input, ReadingNotes *notes)
 {
     auto stream = std::make_unique<StreamSource>();
     std::memset(static_cast<void *>(stream.get()), 0, sizeof(StreamSource));
     stream->input = &input;
-    return decode(QByteArrayView(), stream.get());
+    return decode(QByteArrayView(), stream.get(), notes);
 }
 
 } // namespace spotra

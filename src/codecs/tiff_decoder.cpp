@@ -2,6 +2,7 @@
 #include "codecs/picture_limits.h"
 #include "core/app_error.h"
 #include "core/raster_memory.h"
+#include "tiff_library_words.h"
 
 #include <QIODevice>
 
@@ -107,7 +108,7 @@ QString libraryReason(const DeviceHandle &handle)
 {
     if (handle.endedEarly)
         return AppError::tr("the file ends before the picture does");
-    return QString::fromLatin1(handle.reason);
+    return plainTiffLibraryWords(handle.reason);
 }
 
 [[noreturn]] void failDecoding(const DeviceHandle &handle)
@@ -581,6 +582,42 @@ bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
     return ok;
 }
 
+// Whether a file of fileLength bytes is far too short for the width x height picture its directory
+// declares: the declared samples are many times more than its bytes could give under the highest
+// ratio the directory's compression can reach at all. (A file cut short, but not far, is told by
+// libtiff's reads ending early.) Compressions without such a bound (JPEG with arithmetic coding,
+// LZMA, LERC, JBIG, ...) are given the benefit of the doubt.
+bool declaresFarMoreThanFileHolds(TIFF *tif, uint32_t width, uint32_t height, qint64 fileLength)
+{
+    constexpr long double Far = 16;
+    uint16_t bits = 1, samples = 1, compression = COMPRESSION_NONE;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    const long double declaredBits = (long double)width * height * std::max<uint16_t>(samples, 1) * std::max<uint16_t>(bits, 1);
+    const long double fileBits = (long double)std::max<qint64>(fileLength, 0) * 8 * Far;
+    switch (compression) {
+    case COMPRESSION_NONE:
+        return declaredBits > fileBits;
+    case COMPRESSION_PACKBITS: // two bytes repeat one up to 128 times
+        return declaredBits > fileBits * 64;
+    case COMPRESSION_LZW: // a code of 9 bits or more stands for at most 4096 bytes
+        return declaredBits > fileBits * 4096;
+    case COMPRESSION_ADOBE_DEFLATE:
+    case COMPRESSION_DEFLATE: // two bits at best for a match of 258 bytes
+        return declaredBits > fileBits * 1032;
+    case COMPRESSION_ZSTD: // a block of 128 KiB of one byte takes 4 bytes
+        return declaredBits > fileBits * 32768;
+    case COMPRESSION_CCITTRLE:
+    case COMPRESSION_CCITTRLEW:
+    case COMPRESSION_CCITTFAX3:
+    case COMPRESSION_CCITTFAX4: // one bit at best for a row like the one above it
+        return (long double)height > fileBits;
+    default:
+        return false;
+    }
+}
+
 QString photometricName(uint16_t photometric)
 {
     switch (photometric) {
@@ -618,6 +655,11 @@ SamplePicture decodeTiff(QIODevice &device)
     if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l.height) ||
         l.width == 0 || l.height == 0)
         throw AppError::tiffNotValid(AppError::tr("the picture has no width or no height"));
+    if (declaresFarMoreThanFileHolds(t, l.width, l.height, device.size()))
+        throw AppError::tiffNotValid(AppError::tr("the file, of %1 bytes, is far too short for the %2 x %3 pixels it declares")
+                                         .arg(device.size())
+                                         .arg(l.width)
+                                         .arg(l.height));
     if (std::int64_t(l.width) * l.height > MaxPicturePixels)
         throw AppError::outOfMemory();
     TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &l.bits);

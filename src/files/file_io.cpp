@@ -6,23 +6,33 @@
 #include <QFile>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace spotra {
 
 void openRegularFile(QFile &file, const QString &path)
 {
     // Only a regular file has a size and an end; opening a named pipe would even wait for a
-    // writer that may never come.
+    // writer that may never come, and opening a device can do something. The name is looked at
+    // first; what is then opened (without waiting) is looked at again, in case the name changed.
+    const QByteArray name = QFile::encodeName(path);
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-        throw AppError::cannotOpenFile(path).because(AppError::notRegularFile());
-    file.setFileName(path);
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int errnum = errno;
-        const AppError failure = AppError::cannotOpenFile(path);
-        throw errnum != 0 ? failure.becauseOfSystemError(errnum) : failure.because(file.errorString());
+    if (::stat(name.constData(), &st) != 0)
+        throw AppError::cannotOpenFile(path, AppError::systemReason(errno));
+    if (!S_ISREG(st.st_mode))
+        throw AppError::cannotOpenFile(path, AppError::notARegularFile(S_ISDIR(st.st_mode)));
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw AppError::cannotOpenFile(path, AppError::systemReason(errno));
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw AppError::cannotOpenFile(path, AppError::notARegularFile(S_ISDIR(st.st_mode)));
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw AppError::cannotOpenFile(path);
     }
 }
 

@@ -21,12 +21,12 @@ private:
 
 } // namespace
 
-QImage readJpegFile(const QString &path)
+QImage readJpegFile(const QString &path, ReadingNotes *notes)
 {
     QFile file;
     openRegularFile(file, path);
     FileInput input(file);
-    return decodeJpeg(input);
+    return decodeJpeg(input, notes);
 }
 
 void writeJpegFile(const QString &path, QSize size, const BandComposer &composeBand)

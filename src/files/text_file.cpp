@@ -28,7 +28,7 @@ TextFileReader::TextFileReader(const QString &path)
         m_fd = -1;
         if (statError != 0)
             throw textFileError(statError, m_path);
-        throw AppError::fileAccessDenied().because(AppError::notRegularFile()).inFile(m_path);
+        throw AppError::fileAccessDenied().because(AppError::notARegularFile(false)).inFile(m_path);
     }
 }
 

@@ -178,7 +178,8 @@ int printProposals(const CommandLine &line)
 {
     const QString path = localFileOfArgument(line.picture);
     Workspace ws;
-    openPictureFile(ws, path);
+    if (openPictureFile(ws, path).notes.endsEarly)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(fileEndsEarlyNotice(path)));
     const QImage &picture = ws.layers().base;
     checkObjectDiameter(line.detection.diameter, picture.size());
     DetectionSettings settings = line.detection;

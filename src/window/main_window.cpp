@@ -629,11 +629,16 @@ void MainWindow::openImageFile(const QString &path)
     BusyCursor busy;
     if (m_study)
         m_study->keepCount();
-    const int pages = openPictureFile(m_ws, path);
+    const OpenedPicture opened = openPictureFile(m_ws, path);
     closeStudy();
     addRecent(path);
-    if (pages > 1)
-        m_statusBar->setText(StatusPanel::Hint, tr("page 1 of %1").arg(pages));
+    // What the hint panel said of the picture before (its pages, its end) is no longer so.
+    if (opened.notes.endsEarly)
+        m_statusBar->setText(StatusPanel::Hint, fileEndsEarlyNotice());
+    else if (opened.pageCount > 1)
+        m_statusBar->setText(StatusPanel::Hint, tr("page 1 of %1").arg(opened.pageCount));
+    else
+        m_statusBar->setText(StatusPanel::Hint, QString());
 }
 
 void MainWindow::showPictureName()
@@ -801,13 +806,15 @@ void MainWindow::openStudyFolder(const QString &folder)
 void MainWindow::openStudyPicture(int index)
 {
     std::optional<QString> unreadable;
+    ReadingNotes notes;
     {
         BusyCursor busy;
-        unreadable = m_study->openPicture(index);
+        unreadable = m_study->openPicture(index, &notes);
     }
     StudyStep opened;
     opened.opened = index;
     opened.countUnreadable = unreadable;
+    opened.notes = notes;
     showStudyStep(opened, 1);
 }
 
@@ -815,7 +822,11 @@ void MainWindow::showStudyStep(const StudyStep &step, int direction)
 {
     enableStudyActions();
     const Study &study = m_study->study();
-    if (step.opened >= 0)
+    // That the picture's file ends early matters more here than where the study stands, which
+    // its panel shows.
+    if (step.opened >= 0 && step.notes.endsEarly)
+        m_statusBar->setText(StatusPanel::Hint, fileEndsEarlyNotice());
+    else if (step.opened >= 0)
         m_statusBar->setText(StatusPanel::Hint, tr("Picture %1 of %2 of the study; counts kept in %3")
                                                     .arg(step.opened + 1)
                                                     .arg(study.size())

@@ -12,7 +12,7 @@
 
 namespace spotra {
 
-SamplePicture readPictureFile(const QString &path)
+SamplePicture readPictureFile(const QString &path, ReadingNotes *notes)
 {
     return namingFailuresAfter(path, [&]() -> SamplePicture {
         switch (signedFormat(readFileHead(path, SignatureLength))) {
@@ -23,10 +23,22 @@ SamplePicture readPictureFile(const QString &path)
         case SignedFormat::None:
             break;
         }
-        QImage picture = isBitmapName(path) ? readBmpFile(path) : readJpegFile(path);
-        if (picture.isNull()) // a zero-byte bitmap holds no picture
-            throw AppError::bitmapNotValid(AppError::tr("the file is empty"));
-        return {picture, 1};
+        if (isBitmapName(path)) {
+            QImage picture = readBmpFile(path);
+            if (picture.isNull()) // a zero-byte bitmap holds no picture
+                throw AppError::bitmapNotValid(AppError::tr("the file is empty"));
+            return {picture, 1};
+        }
+        try {
+            return {readJpegFile(path, notes), 1};
+        } catch (const AppError &e) {
+            // A name that promises a format the file does not start with says much of why.
+            const SavedFormat named = savedFormatOf(path);
+            if (e.isJpegError() && (named == SavedFormat::Png || named == SavedFormat::Tiff))
+                throw e.withNote(AppError::nameSaysOtherFormat(named == SavedFormat::Png ? QStringLiteral("PNG")
+                                                                                        : QStringLiteral("TIFF")));
+            throw;
+        }
     });
 }
 
@@ -39,12 +51,14 @@ bool hasPictureSignature(const QString &path)
     }
 }
 
-int openPictureFile(Workspace &ws, const QString &path)
+OpenedPicture openPictureFile(Workspace &ws, const QString &path)
 {
     // Everything that can fail comes first, into a new raster; the workspace changes only after.
-    SamplePicture picture = readPictureFile(path);
+    OpenedPicture opened;
+    SamplePicture picture = readPictureFile(path, &opened.notes);
     ws.openPicture(std::move(picture.samples), path);
-    return picture.pageCount;
+    opened.pageCount = picture.pageCount;
+    return opened;
 }
 
 } // namespace spotra

@@ -535,14 +535,14 @@ void StudySession::refresh()
     emit listChanged();
 }
 
-QImage StudySession::readStudyPicture(int index, bool &news)
+QImage StudySession::readStudyPicture(int index, bool &news, ReadingNotes *notes)
 {
     news = false;
     const StudyPicture &row = m_study.picture(index);
     if (row.pictureGone)
         throw AppError::studyPictureGone(m_study.picturePath(index), m_study.countSource(index));
     try {
-        QImage picture = readPictureFile(m_study.picturePath(index)).samples;
+        QImage picture = readPictureFile(m_study.picturePath(index), notes).samples;
         if (!row.pictureUnreadable.isEmpty()) {
             m_study.markPictureReadable(index);
             emit pictureCountChanged(index);
@@ -577,11 +577,11 @@ std::optional<QString> StudySession::show(int index, QImage picture)
     return unreadable;
 }
 
-std::optional<QString> StudySession::openPicture(int index)
+std::optional<QString> StudySession::openPicture(int index, ReadingNotes *notes)
 {
     keepCount();
     bool news = false;
-    QImage picture = readStudyPicture(index, news);
+    QImage picture = readStudyPicture(index, news, notes);
     return show(index, std::move(picture));
 }
 
@@ -614,8 +614,9 @@ StudyStep StudySession::stepFrom(int start, int direction)
         QImage picture;
         bool news = false;
         try {
-            picture = readStudyPicture(i, news);
+            picture = readStudyPicture(i, news, &step.notes);
         } catch (const AppError &) {
+            step.notes = {};
             if (news)
                 step.skipped.append(
                     AppError::studyPictureSkipped(m_study.picturePath(i), m_study.picture(i).pictureUnreadable).message());

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cstdio>
+#include <cstring>
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -114,6 +115,45 @@ private slots:
             QCOMPARE(QByteArray(reinterpret_cast<const char *>(cut.constScanLine(y)), 3 * cut.width()),
                      QByteArray(reinterpret_cast<const char *>(whole.constScanLine(y)), 3 * whole.width()));
         QVERIFY(largestDifference(cut, whole) > 16); // the rows past the cut are not there
+    }
+
+    // Data that stop before the picture does are noted, from memory and from a stream alike; a
+    // file that lacks only its end-of-image marker holds its whole picture and is not.
+    void notesDataEndingEarly_data()
+    {
+        QTest::addColumn<QByteArray>("data");
+        QTest::addColumn<bool>("endsEarly");
+        const QByteArray photo = fixtureBytes(QStringLiteral("photo.jpg"));
+        const QByteArray progressive = fixtureBytes(QStringLiteral("photo-progressive.jpg"));
+        QTest::newRow("whole") << photo << false;
+        QTest::newRow("cut at two thirds") << fixtureBytes(QStringLiteral("truncated.jpg")) << true;
+        QTest::newRow("cut after the scan header") << photo.left(qsizetype(photo.lastIndexOf("\xFF\xDA")) + 18) << true;
+        QTest::newRow("without end-of-image marker") << photo.chopped(2) << false;
+        QTest::newRow("progressive, whole") << progressive << false;
+        QTest::newRow("progressive, cut in its first scan") << progressive.left(progressive.indexOf("\xFF\xDA") + 18) << true;
+    }
+    void notesDataEndingEarly()
+    {
+        QFETCH(QByteArray, data);
+        QFETCH(bool, endsEarly);
+        ReadingNotes fromMemory;
+        const QImage inMemory = decodeJpeg(data, &fromMemory);
+        QCOMPARE(fromMemory.endsEarly, endsEarly);
+        struct Pieces : ByteSource {
+            QByteArray bytes;
+            qsizetype at = 0;
+            qint64 read(char *buffer, qint64 capacity) override
+            {
+                const qint64 n = std::min<qint64>({capacity, 1000, bytes.size() - at});
+                std::memcpy(buffer, bytes.constData() + at, size_t(n));
+                at += n;
+                return n;
+            }
+        } pieces;
+        pieces.bytes = data;
+        ReadingNotes fromStream;
+        QCOMPARE(decodeJpeg(pieces, &fromStream), inMemory);
+        QCOMPARE(fromStream.endsEarly, endsEarly);
     }
 
     void fatalErrors_data()

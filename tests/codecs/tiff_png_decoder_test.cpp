@@ -393,8 +393,17 @@ private slots:
         QTest::newRow("PNG checksum") << "grey8.png" << 29 << QByteArray("\0\0\0\0", 4)
                                       << "PNG image is not valid: IHDR: CRC error";
         // The first directory lies right after the header; its first two bytes count its entries.
+        // libtiff's words are put plainly where their meaning is known.
         QTest::newRow("TIFF directory of no entries") << "grey8.tif" << 8 << QByteArray("\0\0", 2)
-            << "TIFF image is not valid: Failed to allocate memory for to read TIFF directory (0 elements of 12 bytes each)";
+                                                      << "TIFF image is not valid: the picture's description in the file is empty";
+        QTest::newRow("TIFF directory of 65535 entries") << "grey8.tif" << 8 << QByteArray("\xff\xff", 2)
+            << "TIFF image is not valid: the file points to a picture description where there is none";
+        // grey12.tif's second entry, at 22, is the height's, its sixth, at 70, the strip offsets';
+        // another tag there leaves none.
+        QTest::newRow("TIFF without height") << "grey12.tif" << 22 << QByteArray("\x00\x80", 2)
+                                             << "TIFF image is not valid: the picture has no width or no height";
+        QTest::newRow("TIFF without strip offsets") << "grey12.tif" << 70 << QByteArray("\x00\x80", 2)
+            << "TIFF image is not valid: the picture's description does not say where its data lie";
         QTest::newRow("TIFF directory past the end") << "grey8.tif" << 4 << QByteArray("\xff\xff\xff\x0f", 4)
                                                      << "TIFF image is not valid: the file ends before the picture does";
     }
@@ -414,17 +423,45 @@ private slots:
         QCOMPARE(errorOf([&] { name.endsWith(QLatin1String(".png")) ? readPngFile(path) : readTiffFile(path); }), message);
     }
 
-    // A header that claims more than 2^28 pixels is refused before any pixel is allocated.
+    // A header that claims more than 2^28 pixels is refused before any pixel is allocated; one that
+    // claims many times more than its file could hold under its compression's best ratio is told
+    // to be far too short, also where the picture would be too large anyway.
+    void refusesHugeSizes_data()
+    {
+        QTest::addColumn<int>("compression");
+        QTest::addColumn<int>("length"); // of the file, padded with zeros
+        QTest::addColumn<QString>("message");
+        const QString tooShort = QStringLiteral(
+            "TIFF image is not valid: the file, of %1 bytes, is far too short for the 20000 x 20000 pixels it declares");
+        const QString outOfMemory = QStringLiteral("Out of memory");
+        // 20000 x 20000 12-bit samples are 4.8e9 bits; far too short is 16 times less than the
+        // best ratio allows.
+        QTest::newRow("uncompressed") << COMPRESSION_NONE << 128 << tooShort.arg(128);
+        QTest::newRow("LZW, 8 KiB") << COMPRESSION_LZW << 8192 << tooShort.arg(8192);
+        QTest::newRow("LZW, 12 KiB") << COMPRESSION_LZW << 12288 << outOfMemory;
+        QTest::newRow("Deflate, 32 KiB") << COMPRESSION_ADOBE_DEFLATE << 32768 << tooShort.arg(32768);
+        QTest::newRow("Deflate, 40 KiB") << COMPRESSION_ADOBE_DEFLATE << 40960 << outOfMemory;
+        QTest::newRow("Group 4, 128 bytes") << COMPRESSION_CCITTFAX4 << 128 << tooShort.arg(128);
+        QTest::newRow("Group 4, 200 bytes") << COMPRESSION_CCITTFAX4 << 200 << outOfMemory;
+        QTest::newRow("JPEG, whose ratio has no bound") << COMPRESSION_JPEG << 128 << outOfMemory;
+    }
     void refusesHugeSizes()
     {
+        QFETCH(int, compression);
+        QFETCH(int, length);
+        QFETCH(QString, message);
         QByteArray tiff = fixtureBytes(QStringLiteral("codecs/grey12.tif"));
-        // Width and height are the first two entries: LONG values at 8 + 2 + 8 and + 12 more.
+        // Width, height and compression are the first, second and fourth entries: values at
+        // 8 + 2 + 8, 12 more and 36 more.
         const quint32 big = 20000;
         std::memcpy(tiff.data() + 18, &big, 4);
         std::memcpy(tiff.data() + 30, &big, 4);
+        const auto scheme = quint16(compression);
+        std::memcpy(tiff.data() + 54, &scheme, 2);
+        tiff.append(QByteArray(length - tiff.size(), '\0'));
         QBuffer device(&tiff);
         device.open(QIODevice::ReadOnly);
-        QCOMPARE(errorOf([&] { decodeTiff(device); }), QStringLiteral("Out of memory"));
+        QCOMPARE(errorOf([&] { decodeTiff(device); }), message);
     }
 
     // Sizes a file declares beyond the data it holds are refused before anything is allocated for

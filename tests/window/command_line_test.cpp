@@ -1,4 +1,5 @@
 #include "support/checks.h"
+#include "support/fixtures.h"
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
 #include "window/command_line.h"
@@ -76,6 +77,8 @@ private slots:
         QVERIFY(picture.save(path("small.jpg"), "JPEG", 95));
         QVERIFY(picture.save(path(QString::fromUtf8("été 1.jpg")), "JPEG", 95));
         putFileBytes(path("text.bmp"), "this is no picture\n");
+        putFileBytes(path("text.png"), "this is no picture\n");
+        putFileBytes(path("cut short.jpg"), fixtureBytes("truncated.jpg"));
         putFileBytes(path("count.txt"), "R 10 20\r\n");
         putFileBytes(path("reference.txt"), "; first count\r\n; Color   X   Y\r\nR 10 10\r\nR 30 10\r\nG 50 50\r\n");
         putFileBytes(path("second.txt"), "; second count\r\n; Color   X   Y\r\nR 12 10\r\nR 45 10\r\nK 0 0\r\n");
@@ -285,7 +288,10 @@ private slots:
             << QStringList{"--propose", "small.jpg", "--sensitivity", "101"} << 1 << ""
             << "Spotra: --sensitivity takes a whole number from 1 to 100, not '101'. Try --help.";
         QTest::newRow("propose, missing picture") << QStringList{"--propose", "missing.jpg"} << 1 << ""
-                                                  << "Spotra: Cannot open file " + path("missing.jpg");
+                                                  << "Spotra: Cannot open file " + path("missing.jpg") + ": No such file or directory";
+        QTest::newRow("propose, no PNG under a .png name") << QStringList{"--propose", "text.png"} << 1 << ""
+            << "Spotra: JPEG error #53: Not a JPEG file: starts with 0x74 0x68; the name says PNG, but the file does not "
+               "start as one";
         QTest::newRow("propose, no picture inside") << QStringList{"--propose", "text.bmp"} << 1 << ""
                                                     << "Spotra: Bitmap image is not valid: the file does not start with BM";
         QTest::newRow("diameter without propose") << QStringList{"--diameter", "9", "small.jpg"} << 1 << ""
@@ -398,6 +404,27 @@ private slots:
         const Answer mistake = runWithoutDisplay({"--compare", "one.txt"}, "ru_RU.UTF-8");
         QVERIFY2(mistake.err.contains("--compare принимает два текстовых файла меток, ЭТАЛОН и ПОДСЧЁТ; задано: 1."),
                  qPrintable(mistake.err));
+    }
+
+    // --propose of a picture whose file ends early proposes on what opened, and says on standard
+    // error that the lower part is missing; of a whole picture it says nothing there.
+    void proposeSaysWhenThePictureEndsEarly_data()
+    {
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("cut short") << "cut short.jpg"
+                                   << "Spotra: " + path("cut short.jpg") + " ends early: the lower part of the picture is missing\n";
+        QTest::newRow("whole") << "small.jpg" << "";
+    }
+    void proposeSaysWhenThePictureEndsEarly()
+    {
+        QFETCH(QString, picture);
+        QFETCH(QString, err);
+        const Answer answer = runWithoutDisplay({"--propose", picture, "--diameter", "5"});
+        QVERIFY2(answer.ended, "the program did not end: it opened its window");
+        QCOMPARE(answer.exitCode, 0);
+        QCOMPARE(answer.err, err);
+        QVERIFY2(answer.out.startsWith("; " + path(picture) + "\r\n; Color   X   Y\r\n"), qPrintable(answer.out));
     }
 
     // The help and the mistakes speak the user's language; the version and the comparison's table,

@@ -1,4 +1,5 @@
 #include "support/checks.h"
+#include "support/fixtures.h"
 #include "support/grid_reference.h"
 #include "support/saved_file_checks.h"
 #include "core/app_error.h"
@@ -16,6 +17,7 @@
 #include "window/tool_strip.h"
 #include "window/translation.h"
 
+#include <array>
 #include <QAccessible>
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -609,6 +611,24 @@ private slots:
         QCOMPARE(w.prompts.errors.value(0).second, "Cannot open file " + path("nowhere.jpg") + ": No such file or directory.");
     }
 
+    // A JPEG cut short opens, grey below where its data end, and the hint panel says why; the
+    // next picture, whole, clears the word.
+    void jpegCutShortSaysSoInTheHintPanel()
+    {
+        putFileBytes(path("cut-short.jpg"), fixtureBytes(QStringLiteral("truncated.jpg")));
+        WindowFixture w;
+        w.prompts.answer(path("cut-short.jpg"));
+        w.action("openImageAction")->trigger();
+        QCOMPARE(w.prompts.errors.size(), 0);
+        QCOMPARE(w.ws->pictureFileName(), path("cut-short.jpg"));
+        QCOMPARE(w.ws->layers().base.size(), QSize(61, 45));
+        QCOMPARE(w.statusBar()->text(StatusPanel::Hint), "The file ends early: the lower part of the picture is missing");
+        w.prompts.answer(path("small.jpg"));
+        w.action("openImageAction")->trigger();
+        QCOMPARE(w.prompts.errors.size(), 0);
+        QVERIFY(!w.statusBar()->text(StatusPanel::Hint).contains("ends early"));
+    }
+
     // An error box says what went wrong in the reader's own words, after the program's message,
     // and names the file on a line below it.
     void errorBoxSaysWhyAndNamesTheFile_data()
@@ -631,6 +651,29 @@ private slots:
         QByteArray tiff("II*\0\x08\0\0\0", 8);
         QTest::newRow("TIFF whose directory is missing") << tiff << "cells.tif"
                                                          << "TIFF image is not valid: the file ends before the picture does.";
+        // A name that says PNG or TIFF, on a file that does not start as one, is read as JPEG.
+        QTest::newRow("text named .png") << QByteArray("hello\n") << "notes.png"
+                                         << "JPEG error #53: Not a JPEG file: starts with 0x68 0x65; the name says PNG, but "
+                                            "the file does not start as one.";
+        QTest::newRow("text named .tiff") << QByteArray("hello\n") << "notes.tiff"
+                                          << "JPEG error #53: Not a JPEG file: starts with 0x68 0x65; the name says TIFF, but "
+                                             "the file does not start as one.";
+        // 222 bytes declaring 100000 x 100000 uncompressed 8-bit grey pixels in one strip.
+        QByteArray huge("II*\0\x08\0\0\0", 8);
+        const auto put16 = [&](int v) { huge.append(char(v & 0xFF)).append(char(v >> 8)); };
+        const auto put32 = [&](quint32 v) { put16(int(v & 0xFFFF)), put16(int(v >> 16)); };
+        const QList<std::array<quint32, 3>> entries = {{256, 4, 100000}, {257, 4, 100000}, {258, 3, 8},  {259, 3, 1},
+                                                       {262, 3, 1},      {273, 4, 200},    {277, 3, 1},  {278, 4, 100000},
+                                                       {279, 4, 22}};
+        put16(int(entries.size()));
+        for (const auto &[tag, type, value] : entries) {
+            put16(int(tag)), put16(int(type)), put32(1);
+            put32(value);
+        }
+        put32(0);
+        huge.append(QByteArray(222 - huge.size(), '\0'));
+        QTest::newRow("TIFF far too short for its size") << huge << "huge.tif"
+            << "TIFF image is not valid: the file, of 222 bytes, is far too short for the 100000 x 100000 pixels it declares.";
     }
     void errorBoxSaysWhyAndNamesTheFile()
     {

@@ -1,4 +1,5 @@
 #include "support/encoded_pictures.h"
+#include "support/fixtures.h"
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
 #include "window/command_line.h"
@@ -151,6 +152,24 @@ private slots:
         QCOMPARE(w.counter(MarkerClass::K), QString("1"));
         QVERIFY(!w.action("undoAction")->isEnabled()); // a fresh history
         QVERIFY(w.prompts.errors.isEmpty());
+    }
+
+    // A picture of the study whose file ends early says so in the hint panel, as Open image does;
+    // the next one says where the study stands again.
+    void pictureCutShortSaysSo()
+    {
+        const QString folder = m_folder + "/cut";
+        QVERIFY(QDir().mkpath(folder));
+        putFileBytes(folder + "/a.jpg", fixtureBytes("truncated.jpg"));
+        putPicture(folder + "/b.bmp", 40);
+        WindowFixture w;
+        openThroughDialog(w, folder);
+        QVERIFY(w.prompts.errors.isEmpty());
+        QCOMPARE(w.ws->pictureFileName(), folder + "/a.jpg");
+        QCOMPARE(w.statusBar()->text(StatusPanel::Hint), QString("The file ends early: the lower part of the picture is missing"));
+        pressOnPicture(w, Qt::Key_PageDown);
+        QCOMPARE(w.ws->pictureFileName(), folder + "/b.bmp");
+        QVERIFY(w.statusBar()->text(StatusPanel::Hint).startsWith("Picture 2 of 2 of the study"));
     }
 
     // Open image keeps the count and closes the study; the keys scroll the picture again.

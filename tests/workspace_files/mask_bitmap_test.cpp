@@ -371,7 +371,7 @@ private slots:
         QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
         Workspace ws;
         openPhoto(ws, 50, 50);
-        QCOMPARE(errorOf([&] { openMask(ws, path); }), QStringLiteral("Cannot open file ") + path + ": it is no regular file");
+        QCOMPARE(errorOf([&] { openMask(ws, path); }), QStringLiteral("Cannot open file ") + path + ": Not a regular file");
         QVERIFY(ws.layers().staticLayer.isNull());
     }
 

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <jerror.h>
 #include <jpeglib.h>
 
@@ -177,7 +178,14 @@ private slots:
         QTest::newRow("bitmap named .jpg") << "rgb24.bmp" << "p.jpg" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d");
         // A PNG opens by its signature whatever its name (see opensByContent); without one, a .png
         // name follows the rule of every name but .bmp.
-        QTest::newRow("bitmap named .png") << "rgb24.bmp" << "p.png" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d");
+        // ... and its message says that the file does not start as its name says.
+        const QString notJpeg = jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x42 0x4d");
+        QTest::newRow("bitmap named .png") << "rgb24.bmp" << "p.png"
+                                           << notJpeg + "; the name says PNG, but the file does not start as one";
+        QTest::newRow("bitmap named .tif") << "rgb24.bmp" << "p.tif"
+                                           << notJpeg + "; the name says TIFF, but the file does not start as one";
+        QTest::newRow("bitmap named .TIFF") << "rgb24.bmp" << "p.TIFF"
+                                            << notJpeg + "; the name says TIFF, but the file does not start as one";
     }
     void extensionChoosesTheReader()
     {
@@ -213,13 +221,15 @@ private slots:
         QTest::newRow("absurd JPEG") << "absurd-size.jpg" << QStringLiteral("Out of memory");
         // A name's extension alone does not make a PNG: without the signature, the name's rule
         // (JPEG for every name but ".BMP") reads it.
-        QTest::newRow("no PNG under a .png name") << "codecs/not-png.png" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x74 0x68");
+        QTest::newRow("no PNG under a .png name") << "codecs/not-png.png" << jpegErrorText(JERR_NO_SOI, "Not a JPEG file: starts with 0x74 0x68")
+                                                        + "; the name says PNG, but the file does not start as one";
         QTest::newRow("truncated TIFF") << "codecs/truncated.tif" << QStringLiteral("TIFF image is not valid: the file ends before the picture does");
         QTest::newRow("TIFF of 5 samples") << "codecs/five-samples.tif"
                                            << QStringLiteral("TIFF with 5 samples per pixel is not supported");
         QTest::newRow("truncated PNG") << "codecs/truncated.png" << QStringLiteral("PNG image is not valid: the file ends before the picture does");
         QTest::newRow("too many scans") << "many-scans.jpg" << jpegErrorText(JERR_BAD_PROGRESSION, "Too many progressive scans for a picture of this size");
-        QTest::newRow("missing file") << "no-such-picture.jpg" << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg") + ": No such file or directory";
+        QTest::newRow("missing file") << "no-such-picture.jpg"
+                                      << QStringLiteral("Cannot open file ") + fixturePath("no-such-picture.jpg") + ": No such file or directory";
     }
     void failureChangesNothing()
     {
@@ -259,7 +269,7 @@ private slots:
         const QString path = dir.filePath(name);
         QVERIFY(QFile::copy(fixturePath(fixture), path));
         Workspace ws;
-        QCOMPARE(openPictureFile(ws, path), pages);
+        QCOMPARE(openPictureFile(ws, path).pageCount, pages);
         QCOMPARE(ws.pictureFileName(), path);
         const ImageLayers &layers = ws.layers();
         QCOMPARE(layers.base.format(), QImage::Format_RGB888);
@@ -307,25 +317,74 @@ private slots:
         QVERIFY(Snapshot(ws) == before);
     }
 
-    // A named pipe has no picture to read; opening it must not wait for a writer that never comes.
-    void namedPipeCannotBeOpened_data()
+    // A file that cannot be opened is named with the system's reason. A named pipe has no picture
+    // to read; opening it must not wait for a writer that never comes.
+    void cannotOpenGivesTheReason_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("bitmap") << "pipe.bmp";
-        QTest::newRow("JPEG") << "pipe.jpg";
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("missing file") << "missing.jpg" << "No such file or directory";
+        QTest::newRow("missing folder") << "nowhere/p.bmp" << "No such file or directory";
+        QTest::newRow("a file taken for a folder") << "plain.jpg/p.jpg" << "Not a directory";
+        QTest::newRow("folder") << "folder.jpg" << "Is a directory";
+        QTest::newRow("named pipe, bitmap") << "pipe.bmp" << "Not a regular file";
+        QTest::newRow("named pipe, JPEG") << "pipe.jpg" << "Not a regular file";
+        QTest::newRow("unreadable file") << "locked.jpg" << "Permission denied";
     }
-    void namedPipeCannotBeOpened()
+    void cannotOpenGivesTheReason()
     {
         QFETCH(QString, name);
+        QFETCH(QString, reason);
+        if (name == QLatin1String("locked.jpg") && ::geteuid() == 0)
+            QSKIP("the superuser reads every file");
         QTemporaryDir dir;
+        putFileBytes(dir.filePath("plain.jpg"), fixtureBytes(QStringLiteral("photo.jpg")));
+        putFileBytes(dir.filePath("locked.jpg"), fixtureBytes(QStringLiteral("photo.jpg")));
+        QVERIFY(QFile::setPermissions(dir.filePath("locked.jpg"), QFileDevice::WriteOwner));
+        QVERIFY(QDir(dir.path()).mkdir("folder.jpg"));
+        for (const char *pipe : {"pipe.bmp", "pipe.jpg"})
+            QCOMPARE(::mkfifo(QFile::encodeName(dir.filePath(pipe)).constData(), 0666), 0);
         const QString path = dir.filePath(name);
-        QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0666), 0);
         Workspace ws;
         RecordingObserver seen;
         prepare(ws, seen);
         const Snapshot before(ws);
-        QCOMPARE(errorOf([&] { openPictureFile(ws, path); }), QStringLiteral("Cannot open file ") + path + ": it is no regular file");
+        QCOMPARE(errorOf([&] { openPictureFile(ws, path); }), QStringLiteral("Cannot open file %1: %2").arg(path, reason));
         QVERIFY(Snapshot(ws) == before);
+    }
+
+    // A JPEG cut short opens, grey where its data do not reach, and the open says that it ends
+    // early; a whole one, or one that lacks only its end-of-image marker, says nothing.
+    void jpegCutShortOpensWithANote_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<int>("keptBytes"); // 0: all
+        QTest::addColumn<bool>("endsEarly");
+        QTest::newRow("whole") << "photo.jpg" << 0 << false;
+        QTest::newRow("cut short") << "truncated.jpg" << 0 << true;
+        QTest::newRow("without end-of-image marker") << "photo.jpg" << -2 << false;
+        QTest::newRow("bitmap") << "rgb24.bmp" << 0 << false;
+    }
+    void jpegCutShortOpensWithANote()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(int, keptBytes);
+        QFETCH(bool, endsEarly);
+        QByteArray bytes = fixtureBytes(fixture);
+        if (keptBytes < 0)
+            bytes.chop(-keptBytes);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("p") + fixture.mid(fixture.lastIndexOf('.')));
+        putFileBytes(path, bytes);
+        Workspace ws;
+        OpenedPicture opened;
+        VERIFY_NO_PROBLEM(errorOf([&] { opened = openPictureFile(ws, path); }));
+        QCOMPARE(opened.notes.endsEarly, endsEarly);
+        QCOMPARE(ws.pictureFileName(), path);
+        QCOMPARE(ws.layers().base.size(), fixture.endsWith(".bmp") ? QSize(13, 7) : QSize(61, 45));
+        ReadingNotes read;
+        readPictureFile(path, &read);
+        QCOMPARE(read.endsEarly, endsEarly);
     }
 };
 

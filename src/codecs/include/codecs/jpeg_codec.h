@@ -10,17 +10,19 @@
 #include "codecs/band_encoder.h"
 #include "codecs/byte_sink.h"
 #include "codecs/byte_source.h"
+#include "codecs/sample_picture.h"
 
 namespace spotra {
 
 // Decodes JPEG data at full scale with the floating-point inverse DCT, block smoothing and fancy
-// upsampling into a Format_RGB888 image (grey files give equal R, G, B). Decoder warnings are
-// ignored, so truncated data decode as far as they go. Fatal errors: "JPEG error #<n>" with
-// libjpeg's message number; "Out of memory" for absurd sizes.
-QImage decodeJpeg(QByteArrayView bytes);
+// upsampling into a Format_RGB888 image (grey files give equal R, G, B). Decoder warnings do not
+// stop it, so truncated data decode as far as they go (the rest grey); notes, where given, then
+// say that the data end early. Fatal errors: "JPEG error #<n>" with libjpeg's message number;
+// "Out of memory" for absurd sizes.
+QImage decodeJpeg(QByteArrayView bytes, ReadingNotes *notes = nullptr);
 // The same for the bytes input gives, 64 KiB at a time: the file is never in memory whole.
 // "Stream read error" when input cannot be read.
-QImage decodeJpeg(ByteSource &input);
+QImage decodeJpeg(ByteSource &input, ReadingNotes *notes = nullptr);
 
 // The JPEG encoder the program saves with: baseline, quality 90 (baseline tables), YCbCr with
 // 2x2/1x1/1x1 sampling, floating-point DCT, standard Huffman tables, one sequential scan, JFIF

@@ -31,7 +31,13 @@ public:
         return named;
     }
 
-    static AppError cannotOpenFile(const QString &path) { return AppError(tr("Cannot open file %1").arg(path)); }
+    // reason: why the system would not open it (systemReason()), where it is known.
+    static AppError cannotOpenFile(const QString &path, const QString &reason = QString())
+    {
+        return withReason(tr("Cannot open file %1").arg(path), reason);
+    }
+    // Why a name that is no regular file (a folder, a device, a pipe) gives no picture.
+    static QString notARegularFile(bool folder) { return folder ? tr("Is a directory") : tr("Not a regular file"); }
     static AppError cannotCreateFile(const QString &path) { return AppError(tr("Cannot create file %1").arg(path)); }
     // reason, here and below: what exactly is wrong with the file, where the reader knows it.
     static AppError bitmapNotValid(const QString &reason = QString())
@@ -43,7 +49,24 @@ public:
     // libjpeg's message number, and its own description of the failure where there is one.
     static AppError jpegError(int code, const QString &reason = QString())
     {
-        return withReason(tr("JPEG error #%1").arg(code), reason);
+        AppError e = withReason(tr("JPEG error #%1").arg(code), reason);
+        e.m_jpegError = true;
+        return e;
+    }
+    // Whether this is the JPEG decoder's failure on the data ("JPEG error #n").
+    bool isJpegError() const noexcept { return m_jpegError; }
+    // This failure with what else is known about it after the message: "message; note".
+    AppError withNote(const QString &note) const
+    {
+        AppError noted(m_message + QStringLiteral("; ") + note);
+        noted.m_fileName = m_fileName;
+        noted.m_jpegError = m_jpegError;
+        return noted;
+    }
+    // The note of a file whose name says format ("PNG", "TIFF") but whose first bytes do not.
+    static QString nameSaysOtherFormat(const QString &format)
+    {
+        return tr("the name says %1, but the file does not start as one").arg(format);
     }
     // libtiff's own description of the failure, where it gave one.
     static AppError tiffNotValid(const QString &reason = QString())
@@ -185,12 +208,14 @@ public:
             return tr("The file is busy");
         case ENOMEM:
             return tr("Cannot allocate memory");
+        case ENXIO:
+            return tr("No such device or address");
+        case EOVERFLOW:
+            return tr("Value too large for defined data type");
         default:
             return qt_error_string(errnum);
         }
     }
-    // The reason a device, a pipe or a folder is not opened as a file.
-    static QString notRegularFile() { return tr("it is no regular file"); }
     // This failure with a reason after its text ("I/O error 28: No space left on device"); the
     // file it concerns stays named.
     AppError because(const QString &reason) const
@@ -211,6 +236,7 @@ private:
 
     QString m_message;
     QString m_fileName;
+    bool m_jpegError = false;
 };
 
 // Runs work, which reads or writes the file at path; a failure it throws goes on naming the file.
@@ -222,6 +248,18 @@ decltype(auto) namingFailuresAfter(const QString &path, Work &&work)
     } catch (const AppError &e) {
         throw e.inFile(path);
     }
+}
+
+// The notice of a picture that opened although its file stops before the picture does (a JPEG
+// cut short): what the data do not reach shows grey. The first for the hint panel, the second,
+// naming the file, for a line on standard error.
+inline QString fileEndsEarlyNotice()
+{
+    return QCoreApplication::translate("spotra::AppError", "The file ends early: the lower part of the picture is missing");
+}
+inline QString fileEndsEarlyNotice(const QString &path)
+{
+    return QCoreApplication::translate("spotra::AppError", "%1 ends early: the lower part of the picture is missing").arg(path);
 }
 
 // The plain (non-error) message shown when a mask is to be saved under a name that is no bitmap.

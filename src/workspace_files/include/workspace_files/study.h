@@ -1,5 +1,6 @@
 #pragma once
 
+#include "codecs/sample_picture.h"
 #include "model/marker_class.h"
 #include "model/marker_store.h"
 
@@ -156,6 +157,8 @@ struct StudyStep {
     QStringList skipped;
     // The message of a count file of the opened picture that could not be read.
     std::optional<QString> countUnreadable;
+    // What was noticed while reading the opened picture (its file ends early).
+    ReadingNotes notes;
 
     // Every message of the step, one a line, for one error box; empty when there are none.
     QString messages() const;
@@ -179,8 +182,9 @@ public:
     // Opens the picture at index with its count, after keeping the count of the picture open
     // now. All or nothing: when the count cannot be kept or the picture cannot be read, it
     // fails and the workspace stays as it was. A count file that cannot be read is no failure:
-    // the picture opens without markers and the message is returned.
-    std::optional<QString> openPicture(int index);
+    // the picture opens without markers and the message is returned. What the reader noticed
+    // about the picture's file goes to notes, where given.
+    std::optional<QString> openPicture(int index, ReadingNotes *notes = nullptr);
     // Writes the open picture's count if this program changed its markers.
     void keepCount();
     // Keeps the count as the program ends: never fails. When the count cannot be written, brings
@@ -213,7 +217,7 @@ signals:
 private:
     void noteEdit();
     // Reads the picture at index, marking it unreadable on failure (and rethrowing).
-    QImage readStudyPicture(int index, bool &news);
+    QImage readStudyPicture(int index, bool &news, ReadingNotes *notes = nullptr);
     // Shows the picture read from the row at index with its count.
     std::optional<QString> show(int index, QImage picture);
     void watchFolders();
