@@ -1,1334 +1,1320 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU">
-    <context>
-        <name>spotra::AboutDialog</name>
-        <message>
-            <source>Spotra %1</source>
-            <translation>Spotra, версия %1</translation>
-        </message>
-        <message>
-            <source>Left mouse button on the picture - placing a new </source>
-            <translation>Левая кнопка мыши на картинке - установка новой </translation>
-        </message>
-        <message>
-            <source>marker</source>
-            <translation>метки</translation>
-        </message>
-        <message>
-            <source>Right mouse button on a free place - erasing the </source>
-            <translation>Правая кнопка мыши на свободном месте - стирание </translation>
-        </message>
-        <message>
-            <source>last marker</source>
-            <translation>последней метки</translation>
-        </message>
-        <message>
-            <source>Right mouse button on a marker - erasing this </source>
-            <translation>Правая кнопка мыши на точке - стирание данной </translation>
-        </message>
-        <message>
-            <source>marker</source>
-            <comment>the marker under the pointer</comment>
-            <translation>метки</translation>
-        </message>
-        <message>
-            <source>Besides, markers can be dragged about the picture </source>
-            <translation>Кроме того, метки можно «таскать» по картинке с </translation>
-        </message>
-        <message>
-            <source>with the mouse</source>
-            <translation>помощью мыши</translation>
-        </message>
-        <message>
-            <source>About</source>
-            <translation>О программе</translation>
-        </message>
-        <message>
-            <source>OK</source>
-            <translation>OK</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::AppError</name>
-        <message>
-            <source>Too many progressive scans for a picture of this size</source>
-            <translation>Слишком много прогрессивных проходов для картинки такого размера</translation>
-        </message>
-        <message>
-            <source>a transparency mask</source>
-            <translation>маской прозрачности</translation>
-        </message>
-        <message>
-            <source>CMYK colour</source>
-            <translation>цветом CMYK</translation>
-        </message>
-        <message>
-            <source>YCbCr colour</source>
-            <translation>цветом YCbCr</translation>
-        </message>
-        <message>
-            <source>L*a*b* colour</source>
-            <translation>цветом L*a*b*</translation>
-        </message>
-        <message>
-            <source>LogLuv colour</source>
-            <translation>цветом LogLuv</translation>
-        </message>
-        <message>
-            <source>colour space %1</source>
-            <translation>цветовым пространством %1</translation>
-        </message>
-        <message>
-            <source>compression %1</source>
-            <translation>сжатием %1</translation>
-        </message>
-        <message>
-            <source>tiles of %1 x %2 pixels</source>
-            <translation>тайлами %1 x %2 пикселей</translation>
-        </message>
-        <message>
-            <source>%1 samples per pixel</source>
-            <translation>числом отсчётов на пиксель %1</translation>
-        </message>
-        <message>
-            <source>a palette and %1 samples per pixel</source>
-            <translation>палитрой и числом отсчётов на пиксель %1</translation>
-        </message>
-        <message>
-            <source>%1-bit floating-point samples</source>
-            <translation>%1-битными отсчётами с плавающей точкой</translation>
-        </message>
-        <message>
-            <source>sample format %1</source>
-            <translation>форматом отсчётов %1</translation>
-        </message>
-        <message>
-            <source>%1 bits per sample</source>
-            <translation>числом бит на отсчёт %1</translation>
-        </message>
-        <message>
-            <source>Cannot open file %1</source>
-            <translation>Не удаётся открыть файл %1</translation>
-        </message>
-        <message>
-            <source>Cannot create file %1</source>
-            <translation>Не удаётся создать файл %1</translation>
-        </message>
-        <message>
-            <source>Bitmap image is not valid</source>
-            <translation>Недопустимый точечный рисунок</translation>
-        </message>
-        <message>
-            <source>Stream read error</source>
-            <translation>Ошибка чтения потока</translation>
-        </message>
-        <message>
-            <source>Stream write error</source>
-            <translation>Ошибка записи потока</translation>
-        </message>
-        <message>
-            <source>JPEG error #%1</source>
-            <translation>Ошибка JPEG #%1</translation>
-        </message>
-        <message>
-            <source>TIFF image is not valid</source>
-            <translation>Недопустимое изображение TIFF</translation>
-        </message>
-        <message>
-            <source>TIFF with %1 is not supported</source>
-            <translation>TIFF с %1 не поддерживается</translation>
-        </message>
-        <message>
-            <source>PNG image is not valid</source>
-            <translation>Недопустимое изображение PNG</translation>
-        </message>
-        <message>
-            <source>Out of memory</source>
-            <translation>Недостаточно памяти</translation>
-        </message>
-        <message>
-            <source>File not found</source>
-            <translation>Файл не найден</translation>
-        </message>
-        <message>
-            <source>Invalid filename</source>
-            <translation>Недопустимое имя файла</translation>
-        </message>
-        <message>
-            <source>File access denied</source>
-            <translation>Доступ к файлу запрещён</translation>
-        </message>
-        <message>
-            <source>Too many open files</source>
-            <translation>Слишком много открытых файлов</translation>
-        </message>
-        <message>
-            <source>Invalid numeric input</source>
-            <translation>Недопустимое числовое значение</translation>
-        </message>
-        <message>
-            <source>I/O error %1</source>
-            <translation>Ошибка ввода-вывода %1</translation>
-        </message>
-        <message>
-            <source>The count in %1 cannot be read: %2</source>
-            <translation>Не удаётся прочитать подсчёт в %1: %2</translation>
-        </message>
-        <message>
-            <source>There is no count to recover</source>
-            <translation>Нет подсчёта для восстановления</translation>
-        </message>
-        <message>
-            <source>The count kept in %1 cannot be read: %2</source>
-            <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2</translation>
-        </message>
-        <message>
-            <source>The picture is too small to find objects of %1 pixels or more in</source>
-            <translation>Картинка слишком мала, чтобы искать на ней объекты размером от %1 пикселей</translation>
-        </message>
-        <message>
-            <source>The object diameter must be from %1 to %2 pixels</source>
-            <translation>Диаметр объекта должен быть от %1 до %2 пикселей</translation>
-        </message>
-        <message>
-            <source>The picture of the kept count, %1, cannot be opened: %2</source>
-            <translation>Не удаётся открыть картинку сохранённого подсчёта, %1: %2</translation>
-        </message>
-        <message>
-            <source>Cannot open folder %1</source>
-            <translation>Не удаётся открыть папку %1</translation>
-        </message>
-        <message>
-            <source>The folder %1 holds no pictures</source>
-            <translation>В папке %1 нет картинок</translation>
-        </message>
-        <message>
-            <source>The count kept in %1 cannot be read: %2. The picture opens without markers, and its file is left as it is; a new count of this picture will be kept in %3</source>
-            <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2. Картинка открывается без меток, а этот файл остаётся как есть; новый подсчёт этой картинки будет сохраняться в %3</translation>
-        </message>
-        <message>
-            <source>The count of %1 cannot be kept in %2: %3. The markers stay as they are</source>
-            <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Метки остаются как есть</translation>
-        </message>
-        <message>
-            <source>%1 is no longer there; it has been removed from the recent list</source>
-            <translation>%1 больше нет; запись убрана из списка последних</translation>
-        </message>
-        <message>
-            <source>Can not save mask to a %1 file</source>
-            <translation>Нельзя сохранить маску в файл %1</translation>
-        </message>
-        <message>
-            <source>it is no marker text file</source>
-            <translation>это не текстовый файл меток</translation>
-        </message>
-        <message>
-            <source>%1 bits per pixel</source>
-            <translation>%1 бит на пиксель</translation>
-        </message>
-        <message>
-            <source>%1 colour planes instead of 1</source>
-            <translation>%1 цветовых плоскостей вместо 1</translation>
-        </message>
-        <message>
-            <source>compression %1 with %2 bits per pixel</source>
-            <translation>сжатие %1 при %2 битах на пиксель</translation>
-        </message>
-        <message>
-            <source>a picture of %1 x %2 pixels</source>
-            <translation>изображение %1 x %2 пикселей</translation>
-        </message>
-        <message>
-            <source>the colour mask 0x%1 is not one run of bits within the pixel</source>
-            <translation>цветовая маска 0x%1 не является одной непрерывной группой битов в пикселе</translation>
-        </message>
-        <message>
-            <source>the file ends inside its file header</source>
-            <translation>файл обрывается внутри заголовка файла</translation>
-        </message>
-        <message>
-            <source>the file does not start with BM</source>
-            <translation>файл не начинается с BM</translation>
-        </message>
-        <message>
-            <source>the file ends inside its information header</source>
-            <translation>файл обрывается внутри информационного заголовка</translation>
-        </message>
-        <message>
-            <source>an information header of %1 bytes</source>
-            <translation>информационный заголовок длиной %1 байт</translation>
-        </message>
-        <message>
-            <source>the file ends inside its bit-field masks</source>
-            <translation>файл обрывается внутри битовых масок</translation>
-        </message>
-        <message>
-            <source>the file ends inside its colour table</source>
-            <translation>файл обрывается внутри таблицы цветов</translation>
-        </message>
-        <message>
-            <source>the file ends before its pixel data</source>
-            <translation>файл обрывается до данных пикселей</translation>
-        </message>
-        <message>
-            <source>the file ends inside its pixel data</source>
-            <translation>файл обрывается внутри данных пикселей</translation>
-        </message>
-        <message>
-            <source>the file ends before the picture does</source>
-            <translation>файл обрывается раньше, чем изображение</translation>
-        </message>
-        <message>
-            <source>the picture has no width or no height</source>
-            <translation>у изображения нет ширины или высоты</translation>
-        </message>
-        <message>
-            <source>the palette picture has no palette</source>
-            <translation>у изображения с палитрой нет палитры</translation>
-        </message>
-        <message>
-            <source>the file is empty</source>
-            <translation>файл пуст</translation>
-        </message>
-        <message>
-            <source>Invalid numeric input on line %1</source>
-            <translation>Недопустимое числовое значение в строке %1</translation>
-        </message>
-        <message>
-            <source>No such file or directory</source>
-            <translation>Нет такого файла или каталога</translation>
-        </message>
-        <message>
-            <source>Not a directory</source>
-            <translation>Это не каталог</translation>
-        </message>
-        <message>
-            <source>Is a directory</source>
-            <translation>Это каталог</translation>
-        </message>
-        <message>
-            <source>Permission denied</source>
-            <translation>Отказано в доступе</translation>
-        </message>
-        <message>
-            <source>Operation not permitted</source>
-            <translation>Операция не позволена</translation>
-        </message>
-        <message>
-            <source>Read-only file system</source>
-            <translation>Файловая система доступна только для чтения</translation>
-        </message>
-        <message>
-            <source>No space left on device</source>
-            <translation>На устройстве не осталось свободного места</translation>
-        </message>
-        <message>
-            <source>Disk quota exceeded</source>
-            <translation>Превышена дисковая квота</translation>
-        </message>
-        <message>
-            <source>File too large</source>
-            <translation>Файл слишком велик</translation>
-        </message>
-        <message>
-            <source>Too many open files in this program</source>
-            <translation>Слишком много открытых файлов в этой программе</translation>
-        </message>
-        <message>
-            <source>Too many open files in the system</source>
-            <translation>Слишком много открытых файлов в системе</translation>
-        </message>
-        <message>
-            <source>Input/output error</source>
-            <translation>Ошибка ввода-вывода</translation>
-        </message>
-        <message>
-            <source>File name too long</source>
-            <translation>Слишком длинное имя файла</translation>
-            <source>Not a directory</source>
-            <translation>Это не каталог</translation>
-        </message>
-        <message>
-            <source>Too many levels of symbolic links</source>
-            <translation>Слишком много уровней символьных ссылок</translation>
-        </message>
-        <message>
-            <source>The file is busy</source>
-            <translation>Файл занят</translation>
-            <source>File name too long</source>
-            <translation>Слишком длинное имя файла</translation>
-        </message>
-        <message>
-            <source>Too many open files in system</source>
-            <translation>Слишком много открытых файлов в системе</translation>
-        </message>
-        <message>
-            <source>Cannot allocate memory</source>
-            <translation>Невозможно выделить память</translation>
-        </message>
-        <message>
-            <source>it is no regular file</source>
-            <translation>это не обычный файл</translation>
-        </message>
-        <message>
-            <source>The count of %1 cannot be kept in %2: %3. The count is kept in the recovery file %4; Edit &gt; Recover last count brings it back</source>
-            <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Подсчёт сохранён в файле восстановления %4; Правка &gt; Восстановить последний подсчёт вернёт его</translation>
-        </message>
-        <message>
-            <source>The count of %1 cannot be kept in %2: %3. Nor can it be kept in the recovery file %4: %5. The count is lost</source>
-            <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Сохранить его в файле восстановления %4 тоже не удаётся: %5. Подсчёт потерян</translation>
-        </message>
-        <message>
-            <source>The count of %1 cannot be kept in %2: %3. The picture had no markers</source>
-            <translation>Не удаётся сохранить подсчёт %1 в %2: %3. На картинке не было меток</translation>
-        </message>
-        <message>
-            <source>The picture %1 cannot be read and is passed over: %2</source>
-            <translation>Не удаётся прочитать картинку %1, она пропущена: %2</translation>
-        </message>
-        <message>
-            <source>The picture %1 is no longer in the study folder; its count stays in %2</source>
-            <translation>Картинки %1 больше нет в папке серии; её подсчёт остаётся в %2</translation>
-        </message>
-        <message>
-            <source>Markers not added because the store is full (%2 at most): %1</source>
-            <translation>Не добавлено меток, потому что хранилище заполнено (не больше %2): %1</translation>
-            <source>Input/output error</source>
-            <translation>Ошибка ввода/вывода</translation>
-        </message>
-        <message>
-            <source>No such device or address</source>
-            <translation>Нет такого устройства или адреса</translation>
-        </message>
-        <message>
-            <source>Value too large for defined data type</source>
-            <translation>Значение слишком велико для этого типа данных</translation>
-        </message>
-        <message>
-            <source>Not a regular file</source>
-            <translation>Это не обычный файл</translation>
-        </message>
-        <message>
-            <source>the name says %1, but the file does not start as one</source>
-            <translation>по имени это %1, но файл начинается не так</translation>
-        </message>
-        <message>
-            <source>The file ends early: the lower part of the picture is missing</source>
-            <translation>Файл обрывается: нижней части изображения нет</translation>
-        </message>
-        <message>
-            <source>%1 ends early: the lower part of the picture is missing</source>
-            <translation>%1 обрывается: нижней части изображения нет</translation>
-        </message>
-        <message>
-            <source>the file, of %1 bytes, is far too short for the %2 x %3 pixels it declares</source>
-            <translation>файл размером %1 байт слишком мал для заявленных в нём %2 × %3 пикселей</translation>
-        </message>
-        <message>
-            <source>the picture's description in the file is empty</source>
-            <translation>описание изображения в файле пусто</translation>
-        </message>
-        <message>
-            <source>the file points to a picture description where there is none</source>
-            <translation>файл указывает на описание изображения там, где его нет</translation>
-        </message>
-        <message>
-            <source>the file points to a picture description past its end</source>
-            <translation>файл указывает на описание изображения за своим концом</translation>
-        </message>
-        <message>
-            <source>the picture's description runs past the end of the file</source>
-            <translation>описание изображения выходит за конец файла</translation>
-        </message>
-        <message>
-            <source>the file is too short to be a TIFF</source>
-            <translation>файл слишком короток для TIFF</translation>
-        </message>
-        <message>
-            <source>a field of the picture's description claims more values than the file holds</source>
-            <translation>поле описания изображения заявляет больше значений, чем есть в файле</translation>
-        </message>
-        <message>
-            <source>the picture's description does not give its height</source>
-            <translation>в описании изображения нет его высоты</translation>
-        </message>
-        <message>
-            <source>the picture's description does not give its width</source>
-            <translation>в описании изображения нет его ширины</translation>
-        </message>
-        <message>
-            <source>the picture's description does not say where its data lie</source>
-            <translation>в описании изображения не сказано, где лежат его данные</translation>
-        </message>
-        <message>
-            <source>the picture's description lacks its "%1" field</source>
-            <translation>в описании изображения нет поля «%1»</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::CommandLine</name>
-        <message>
-            <source>Count objects on a picture by hand.</source>
-            <translation>Ручной подсчёт объектов на картинке.</translation>
-        </message>
-        <message>
-            <source>A picture to open at start, as File &gt; Open image would, or a folder of pictures to open as a study, as File &gt; Open folder would (a name or a file:// URL).</source>
-            <translation>Картинка, которую открыть при запуске, как это делает Файл &gt; Открыть изображение, или папка картинок, которую открыть как серию, как это делает Файл &gt; Открыть папку (имя или адрес file://).</translation>
-        </message>
-        <message>
-            <source>Compare the count in the marker text file %1 with the one in %2, class by class, and print the agreement as CSV: --compare %2 %1.</source>
-            <translation>Сравнить подсчёт в текстовом файле меток %1 с подсчётом в %2, по классам, и вывести согласие в виде CSV: --compare %2 %1.</translation>
-        </message>
-        <message>
-            <source>With --compare: pair markers whose centres lie at most %1 pixels apart (0 to %2; default %3).</source>
-            <translation>С --compare: сопоставлять метки, центры которых лежат друг от друга не дальше чем на %1 пикселей (от 0 до %2; по умолчанию %3).</translation>
-        </message>
-        <message>
-            <source>--compare takes two marker text files, %1 and %2; %3 given.</source>
-            <translation>--compare принимает два текстовых файла меток, %1 и %2; задано: %3.</translation>
-        </message>
-        <message>
-            <source>--radius takes a number of pixels from 0 to %1, not '%2'.</source>
-            <translation>--radius принимает число пикселей от 0 до %1, а не '%2'.</translation>
-        </message>
-        <message>
-            <source>--radius belongs to --compare.</source>
-            <translation>--radius задаётся только вместе с --compare.</translation>
-        </message>
-        <message>
-            <source>one picture at most, %1 given.</source>
-            <translation>не больше одной картинки, задано: %1.</translation>
-        </message>
-        <message>
-            <source>%1 Try --help.</source>
-            <translation>%1 См. --help.</translation>
-        </message>
-        <message>
-            <source>Find the objects on the picture, as Edit &gt; Propose markers does, and print them as a marker text file of class R: --propose %1.</source>
-            <translation>Найти объекты на картинке, как это делает Правка &gt; Предложить метки, и вывести их в виде текстового файла меток класса R: --propose %1.</translation>
-        </message>
-        <message>
-            <source>With --propose: the objects' diameter in picture pixels (3 to half the picture's shorter side; default %1).</source>
-            <translation>С --propose: диаметр объектов в пикселях картинки (от 3 до половины меньшей стороны картинки; по умолчанию %1).</translation>
-        </message>
-        <message>
-            <source>With --propose: bright objects on a dark ground or dark ones on a bright ground (bright or dark; default guessed from the picture).</source>
-            <translation>С --propose: светлые объекты на тёмном фоне или тёмные на светлом (bright или dark; по умолчанию определяется по картинке).</translation>
-        </message>
-        <message>
-            <source>With --propose: the values the objects are seen in (brightness, red, green or blue; default brightness).</source>
-            <translation>С --propose: значения, в которых видны объекты (brightness, red, green или blue; по умолчанию brightness).</translation>
-        </message>
-        <message>
-            <source>With --propose: %1 to %2, higher finds fainter objects (default %3).</source>
-            <translation>С --propose: от %1 до %2, чем больше, тем более слабые объекты находятся (по умолчанию %3).</translation>
-        </message>
-        <message>
-            <source>--diameter takes a whole number of pixels from %1, not '%2'.</source>
-            <translation>--diameter принимает целое число пикселей от %1, а не '%2'.</translation>
-        </message>
-        <message>
-            <source>--objects takes bright or dark, not '%1'.</source>
-            <translation>--objects принимает bright или dark, а не '%1'.</translation>
-        </message>
-        <message>
-            <source>--channel takes brightness, red, green or blue, not '%1'.</source>
-            <translation>--channel принимает brightness, red, green или blue, а не '%1'.</translation>
-        </message>
-        <message>
-            <source>--sensitivity takes a whole number from %1 to %2, not '%3'.</source>
-            <translation>--sensitivity принимает целое число от %1 до %2, а не '%3'.</translation>
-        </message>
-        <message>
-            <source>--compare and --propose go one at a time.</source>
-            <translation>--compare и --propose задаются по одному.</translation>
-        </message>
-        <message>
-            <source>--propose takes one picture; %1 given.</source>
-            <translation>--propose принимает одну картинку; задано: %1.</translation>
-        </message>
-        <message>
-            <source>--%1 belongs to --propose.</source>
-            <translation>--%1 задаётся только вместе с --propose.</translation>
-        </message>
-        <message>
-            <source>REFERENCE</source>
-            <comment>the help's name of the reference count's file</comment>
-            <translation>ЭТАЛОН</translation>
-        </message>
-        <message>
-            <source>COUNT</source>
-            <comment>the help's name of the compared count's file</comment>
-            <translation>ПОДСЧЁТ</translation>
-        </message>
-        <message>
-            <source>PICTURE</source>
-            <comment>the help's name of the picture searched</comment>
-            <translation>КАРТИНКА</translation>
-        </message>
-        <message>
-            <source>R</source>
-            <comment>the help's name of the value of --radius</comment>
-            <translation>РАДИУС</translation>
-        </message>
-        <message>
-            <source>D</source>
-            <comment>the help's name of the value of --diameter</comment>
-            <translation>ДИАМЕТР</translation>
-        </message>
-        <message>
-            <source>S</source>
-            <comment>the help's name of the value of --sensitivity</comment>
-            <translation>ЧУВСТВИТЕЛЬНОСТЬ</translation>
-        </message>
-        <message>
-            <source>channel</source>
-            <comment>the help's name of the value of --channel</comment>
-            <translation>канал</translation>
-        </message>
-        <message>
-            <source>picture</source>
-            <comment>the help's name of the picture opened at start</comment>
-            <translation>картинка</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::ComparisonPanel</name>
-        <message>
-            <source>Window</source>
-            <translation>Окно</translation>
-        </message>
-        <message>
-            <source>Reference</source>
-            <translation>Эталон</translation>
-        </message>
-        <message>
-            <source>Matched</source>
-            <translation>Совпало</translation>
-        </message>
-        <message>
-            <source>Missed</source>
-            <translation>Пропущено</translation>
-        </message>
-        <message>
-            <source>Extra</source>
-            <translation>Лишние</translation>
-        </message>
-        <message>
-            <source>Precision</source>
-            <translation>Точность</translation>
-        </message>
-        <message>
-            <source>Recall</source>
-            <translation>Полнота</translation>
-        </message>
-        <message>
-            <source>F1</source>
-            <translation>F-мера</translation>
-        </message>
-        <message>
-            <source>Comparison</source>
-            <translation>Сравнение</translation>
-        </message>
-        <message>
-            <source>All</source>
-            <translation>Все</translation>
-        </message>
-        <message>
-            <source>&amp;Radius (pixels):</source>
-            <translation>&amp;Радиус (пикселей):</translation>
-        </message>
-        <message>
-            <source>Markers of one class are paired when their centres lie at most this far apart</source>
-            <translation>Метки одного класса сопоставляются, когда их центры лежат не дальше этого расстояния друг от друга</translation>
-        </message>
-        <message>
-            <source>Export comparison...</source>
-            <translation>Экспорт сравнения...</translation>
-        </message>
-        <message>
-            <source>Write the table to a CSV file</source>
-            <translation>Записать таблицу в файл CSV</translation>
-        </message>
-        <message>
-            <source>Reference: %1</source>
-            <translation>Эталон: %1</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Отмена</translation>
-        </message>
-        <message>
-            <source>Stop comparing and end the comparison</source>
-            <translation>Прервать расчёт и закончить сравнение</translation>
-        </message>
-        <message>
-            <source>Comparison cancelled.</source>
-            <translation>Сравнение прервано.</translation>
-        </message>
-        <message>
-            <source>Comparing...</source>
-            <translation>Сравнение...</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::EditHistory</name>
-        <message>
-            <source>add marker</source>
-            <translation>установку метки</translation>
-        </message>
-        <message>
-            <source>remove marker</source>
-            <translation>стирание метки</translation>
-        </message>
-        <message>
-            <source>drag marker</source>
-            <translation>перемещение метки</translation>
-        </message>
-        <message>
-            <source>resize markers</source>
-            <translation>изменение размера меток</translation>
-        </message>
-        <message>
-            <source>clear markers</source>
-            <translation>очистку меток</translation>
-        </message>
-        <message>
-            <source>change marker class</source>
-            <translation>смену класса метки</translation>
-        </message>
-        <message>
-            <source>clear static markers</source>
-            <translation>очистку статических меток</translation>
-        </message>
-        <message>
-            <source>open mask</source>
-            <translation>открытие маски</translation>
-        </message>
-        <message>
-            <source>import markers</source>
-            <translation>импорт меток</translation>
-        </message>
-        <message>
-            <source>add proposed markers</source>
-            <translation>добавление предложенных меток</translation>
-        </message>
-        <message>
-            <source>levels</source>
-            <translation>уровни</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::ErrorBox</name>
-        <message>
-            <source>File: %1</source>
-            <translation>Файл: %1</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::KeyboardShortcutsDialog</name>
-        <message>
-            <source>Keyboard shortcuts</source>
-            <translation>Сочетания клавиш</translation>
-        </message>
-        <message>
-            <source>Key</source>
-            <translation>Клавиша</translation>
-        </message>
-        <message>
-            <source>What it does</source>
-            <translation>Что делает</translation>
-        </message>
-        <message>
-            <source>Open the %1 menu (in it, the underlined letter of an item chooses the item)</source>
-            <translation>Открыть меню «%1» (в нём подчёркнутая буква пункта выбирает этот пункт)</translation>
-        </message>
-        <message>
-            <source>Choose class %1 for new markers, in this order (with the picture focused)</source>
-            <translation>Выбрать класс %1 для новых меток, в этом порядке (когда фокус на картинке)</translation>
-        </message>
-        <message>
-            <source>Give the marker under the pointer that class (with the picture focused)</source>
-            <translation>Дать метке под указателем этот класс (когда фокус на картинке)</translation>
-        </message>
-        <message>
-            <source>Scroll the picture (with the picture focused)</source>
-            <translation>Прокрутить картинку (когда фокус на картинке)</translation>
-        </message>
-        <message>
-            <source>Scroll the picture by a page while no study is open</source>
-            <translation>Прокрутить картинку на страницу, пока не открыта серия</translation>
-        </message>
-        <message>
-            <source>End the typing in a number box of the tool strip and give the picture the keyboard</source>
-            <translation>Закончить ввод в числовом поле панели инструментов и вернуть клавиатуру картинке</translation>
-        </message>
-        <message>
-            <source>Open the picture of the chosen row of the study's table</source>
-            <translation>Открыть картинку выбранной строки таблицы серии</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::LevelsDialog</name>
-        <message>
-            <source>Levels</source>
-            <translation>Уровни</translation>
-        </message>
-        <message>
-            <source>Black point</source>
-            <translation>Точка чёрного</translation>
-        </message>
-        <message>
-            <source>White point</source>
-            <translation>Точка белого</translation>
-        </message>
-        <message>
-            <source>Gamma</source>
-            <translation>Гамма</translation>
-        </message>
-        <message>
-            <source>Auto</source>
-            <translation>Авто</translation>
-        </message>
-        <message>
-            <source>Reset</source>
-            <translation>Сброс</translation>
-        </message>
-        <message>
-            <source>Show the &amp;full range</source>
-            <translation>Показать &amp;весь диапазон</translation>
-        </message>
-        <message>
-            <source>Span the histogram and the sliders over every value the picture's format holds, not only those the picture takes</source>
-            <translation>Растянуть гистограмму и ползунки на все значения, которые вмещает формат картинки, а не только на те, что в ней есть</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::MainWindow</name>
-        <message>
-            <source>&amp;Undo</source>
-            <translation>&amp;Отменить</translation>
-        </message>
-        <message>
-            <source>&amp;Redo</source>
-            <translation>&amp;Повторить</translation>
-        </message>
-        <message>
-            <source>&amp;Open image</source>
-            <translation>&amp;Открыть изображение</translation>
-        </message>
-        <message>
-            <source>Open image|Open image file</source>
-            <translation>Открыть изображение|Открыть файл изображения</translation>
-        </message>
-        <message>
-            <source>Open &amp;mask bitmap</source>
-            <translation>Открыть &amp;маску</translation>
-        </message>
-        <message>
-            <source>Open mask|Open mask bitmap</source>
-            <translation>Открыть маску|Открыть точечный рисунок маски</translation>
-        </message>
-        <message>
-            <source>&amp;Import markers from text</source>
-            <translation>&amp;Импорт меток из текста</translation>
-        </message>
-        <message>
-            <source>Import markers|Import markers from a text file</source>
-            <translation>Импорт меток|Импорт меток из текстового файла</translation>
-        </message>
-        <message>
-            <source>&amp;Save image</source>
-            <translation>&amp;Сохранить изображение</translation>
-        </message>
-        <message>
-            <source>Save image|Save image to a file</source>
-            <translation>Сохранить изображение|Сохранить изображение в файл</translation>
-        </message>
-        <message>
-            <source>Save markers as a &amp;bitmap</source>
-            <translation>Сохранить метки как &amp;точечный рисунок</translation>
-        </message>
-        <message>
-            <source>Save mask|Save an image with new markers on an empty (white) background</source>
-            <translation>Сохранить маску|Сохранить изображение с новыми метками на пустом (белом) фоне</translation>
-        </message>
-        <message>
-            <source>&amp;Export markers to text</source>
-            <translation>&amp;Экспорт меток в текст</translation>
-        </message>
-        <message>
-            <source>Export markers|Export markers to a text file</source>
-            <translation>Экспорт меток|Экспорт меток в текстовый файл</translation>
-        </message>
-        <message>
-            <source>E&amp;xit</source>
-            <translation>В&amp;ыход</translation>
-        </message>
-        <message>
-            <source>Exit|Exit application</source>
-            <translation>Выход|Завершить работу программы</translation>
-        </message>
-        <message>
-            <source>Clear s&amp;tatic markers</source>
-            <translation>Очистить &amp;статические метки</translation>
-        </message>
-        <message>
-            <source>Clear static markers|Clear all static markers</source>
-            <translation>Очистить статические метки|Очистить все статические метки</translation>
-        </message>
-        <message>
-            <source>Clear &amp;dynamic markers</source>
-            <translation>Очистить &amp;динамические метки</translation>
-        </message>
-        <message>
-            <source>Clear dynamic markers|Clear all dynamic markers</source>
-            <translation>Очистить динамические метки|Очистить все динамические метки</translation>
-        </message>
-        <message>
-            <source>&amp;About...</source>
-            <translation>&amp;О программе...</translation>
-        </message>
-        <message>
-            <source>About|Displays program information, version number, and copyright</source>
-            <translation>О программе|Сведения о программе, номер версии и авторские права</translation>
-        </message>
-        <message>
-            <source>Undo|Undo the last change to the markers</source>
-            <translation>Отменить|Отменить последнее изменение меток</translation>
-        </message>
-        <message>
-            <source>Redo|Redo the last change to the markers that was undone</source>
-            <translation>Повторить|Повторить последнее отменённое изменение меток</translation>
-        </message>
-        <message>
-            <source>Re&amp;cover last count</source>
-            <translation>&amp;Восстановить последний подсчёт</translation>
-        </message>
-        <message>
-            <source>Recover last count|Reopen the picture last counted and bring its markers back</source>
-            <translation>Восстановить последний подсчёт|Снова открыть последнюю картинку подсчёта и вернуть её метки</translation>
-        </message>
-        <message>
-            <source>Zoom &amp;in</source>
-            <translation>&amp;Увеличить</translation>
-        </message>
-        <message>
-            <source>Zoom in|Show the picture larger</source>
-            <translation>Увеличить|Показать картинку крупнее</translation>
-        </message>
-        <message>
-            <source>Zoom &amp;out</source>
-            <translation>У&amp;меньшить</translation>
-        </message>
-        <message>
-            <source>Zoom out|Show the picture smaller</source>
-            <translation>Уменьшить|Показать картинку мельче</translation>
-        </message>
-        <message>
-            <source>&amp;Actual size</source>
-            <translation>&amp;Исходный размер</translation>
-        </message>
-        <message>
-            <source>Actual size|Show the picture at 100 %, one screen pixel a picture pixel</source>
-            <translation>Исходный размер|Показать картинку в масштабе 100 %, пиксель экрана на пиксель картинки</translation>
-        </message>
-        <message>
-            <source>&amp;Fit to window</source>
-            <translation>По размеру &amp;окна</translation>
-        </message>
-        <message>
-            <source>Fit to window|Show the whole picture in the window</source>
-            <translation>По размеру окна|Показать всю картинку в окне</translation>
-        </message>
-        <message>
-            <source>&amp;File</source>
-            <translation>&amp;Файл</translation>
-        </message>
-        <message>
-            <source>File related commands</source>
-            <translation>Команды для файлов</translation>
-        </message>
-        <message>
-            <source>&amp;Edit</source>
-            <translation>&amp;Правка</translation>
-        </message>
-        <message>
-            <source>Edit</source>
-            <translation>Правка</translation>
-        </message>
-        <message>
-            <source>&amp;View</source>
-            <translation>&amp;Вид</translation>
-        </message>
-        <message>
-            <source>Zoom</source>
-            <translation>Масштаб</translation>
-        </message>
-        <message>
-            <source>&amp;Help</source>
-            <translation>&amp;Справка</translation>
-        </message>
-        <message>
-            <source>Help topics</source>
-            <translation>Разделы справки</translation>
-        </message>
-        <message>
-            <source>Open image</source>
-            <translation>Открыть изображение</translation>
-        </message>
-        <message>
-            <source>Save image</source>
-            <translation>Сохранить изображение</translation>
-        </message>
-        <message>
-            <source>Import markers from a text file</source>
-            <translation>Импорт меток из текстового файла</translation>
-        </message>
-        <message>
-            <source>Export markers to a text file</source>
-            <translation>Экспорт меток в текстовый файл</translation>
-        </message>
-        <message>
-            <source>[Empty] - </source>
-            <translation>[Пусто] - </translation>
-        </message>
-        <message>
-            <source>Open mask bitmap</source>
-            <translation>Открыть маску</translation>
-        </message>
-        <message>
-            <source>Save markers as a bitmap</source>
-            <translation>Сохранить метки как точечный рисунок</translation>
-        </message>
-        <message>
-            <source>Zoom %1</source>
-            <translation>Масштаб %1</translation>
-        </message>
-        <message>
-            <source>Open &amp;folder...</source>
-            <translation>Открыть &amp;папку...</translation>
-        </message>
-        <message>
-            <source>Open folder|Open a folder of pictures as a study, a count kept for each picture</source>
-            <translation>Открыть папку|Открыть папку картинок как серию, с подсчётом для каждой картинки</translation>
-        </message>
-        <message>
-            <source>&amp;Next picture</source>
-            <translation>Следу&amp;ющая картинка</translation>
-        </message>
-        <message>
-            <source>Next picture|Keep this picture's count and open the next picture of the study</source>
-            <translation>Следующая картинка|Сохранить подсчёт этой картинки и открыть следующую картинку серии</translation>
-        </message>
-        <message>
-            <source>Pre&amp;vious picture</source>
-            <translation>Пр&amp;едыдущая картинка</translation>
-        </message>
-        <message>
-            <source>Previous picture|Keep this picture's count and open the previous picture of the study</source>
-            <translation>Предыдущая картинка|Сохранить подсчёт этой картинки и открыть предыдущую картинку серии</translation>
-        </message>
-        <message>
-            <source>Export study s&amp;ummary...</source>
-            <translation>Экспорт с&amp;водки серии...</translation>
-        </message>
-        <message>
-            <source>Export study summary|Export the counts of every picture of the study as a table (CSV)</source>
-            <translation>Экспорт сводки серии|Экспорт подсчётов всех картинок серии в таблицу (CSV)</translation>
-        </message>
-        <message>
-            <source>Open &amp;recent</source>
-            <translation>После&amp;дние</translation>
-        </message>
-        <message>
-            <source>Open recent|Open one of the pictures and folders opened lately</source>
-            <translation>Последние|Открыть одну из недавно открытых картинок и папок</translation>
-        </message>
-        <message>
-            <source>Export study summary</source>
-            <translation>Экспорт сводки серии</translation>
-        </message>
-        <message>
-            <source>Open folder</source>
-            <translation>Открыть папку</translation>
-        </message>
-        <message>
-            <source>Picture %1 of %2 of the study; counts kept in %3</source>
-            <translation>Картинка %1 из %2 серии; подсчёты хранятся в %3</translation>
-        </message>
-        <message>
-            <source>This is the last picture of the study</source>
-            <translation>Это последняя картинка серии</translation>
-        </message>
-        <message>
-            <source>This is the first picture of the study</source>
-            <translation>Это первая картинка серии</translation>
-        </message>
-        <message>
-            <source>Open recent|Open %1</source>
-            <translation>Последние|Открыть %1</translation>
-        </message>
-        <message>
-            <source>All files (*.*)|*.*</source>
-            <translation>Все файлы (*.*)|*.*</translation>
-        </message>
-        <message>
-            <source>All supported formats (%1)|%1</source>
-            <translation>Все поддерживаемые форматы (%1)|%1</translation>
-        </message>
-        <message>
-            <source>JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
-            <translation>Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Точечные рисунки (*.bmp)|*.bmp|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
-        </message>
-        <message>
-            <source>Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
-            <translation>Точечный рисунок Windows (*.bmp)|*.bmp|Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
-        </message>
-        <message>
-            <source>Text files (*.txt)|*.txt|All files (*.*)|*.*</source>
-            <translation>Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*</translation>
-        </message>
-        <message>
-            <source>CSV files (*.csv)|*.csv|All files (*.*)|*.*</source>
-            <translation>Файлы CSV (*.csv)|*.csv|Все файлы (*.*)|*.*</translation>
-        </message>
-        <message>
-            <source>Windows Bitmap (*.bmp)|*.bmp</source>
-            <translation>Точечный рисунок Windows (*.bmp)|*.bmp</translation>
-        </message>
-        <message>
-            <source>All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp</source>
-            <translation>Все файлы (*.*)|*.*|Точечные рисунки (*.bmp)|*.bmp</translation>
-        </message>
-        <message>
-            <source>&amp;Compare with marker text...</source>
-            <translation>Ср&amp;авнить с текстом меток...</translation>
-        </message>
-        <message>
-            <source>Compare|Compare the markers with a count in a marker text file: matched, missed and extra, class by class</source>
-            <translation>Сравнить|Сравнить метки с подсчётом в текстовом файле меток: совпавшие, пропущенные и лишние, по классам</translation>
-        </message>
-        <message>
-            <source>&amp;Propose markers...</source>
-            <translation>П&amp;редложить метки...</translation>
-        </message>
-        <message>
-            <source>Propose markers|Find the objects on the picture and propose markers for them</source>
-            <translation>Предложить метки|Найти объекты на картинке и предложить для них метки</translation>
-        </message>
-        <message>
-            <source>&amp;Study panel</source>
-            <translation>Панель &amp;серии</translation>
-        </message>
-        <message>
-            <source>Study panel|Show or hide the table of the study's pictures and their counts</source>
-            <translation>Панель серии|Показать или скрыть таблицу картинок серии и их подсчётов</translation>
-        </message>
-        <message>
-            <source>&amp;Levels...</source>
-            <translation>Уро&amp;вни...</translation>
-        </message>
-        <message>
-            <source>Levels|Set the black point, the white point and the gamma the picture is shown with</source>
-            <translation>Уровни|Задать точку чёрного, точку белого и гамму, с которыми показывается картинка</translation>
-        </message>
-        <message>
-            <source>Comparison &amp;panel</source>
-            <translation>&amp;Панель сравнения</translation>
-        </message>
-        <message>
-            <source>Comparison panel|Show or hide the comparison with another count</source>
-            <translation>Панель сравнения|Показать или скрыть сравнение с другим подсчётом</translation>
-        </message>
-        <message>
-            <source>Compare with marker text</source>
-            <translation>Сравнить с текстом меток</translation>
-        </message>
-        <message>
-            <source>Export comparison</source>
-            <translation>Экспорт сравнения</translation>
-        </message>
-        <message>
-            <source>R: %1</source>
-            <translation>R: %1</translation>
-        </message>
-        <message>
-            <source>G: %1</source>
-            <translation>G: %1</translation>
-        </message>
-        <message>
-            <source>B: %1</source>
-            <translation>B: %1</translation>
-        </message>
-        <message>
-            <source>page 1 of %1</source>
-            <translation>страница 1 из %1</translation>
-        </message>
-        <message>
-            <source>&amp;Keyboard shortcuts</source>
-            <translation>Сочетания &amp;клавиш</translation>
-        </message>
-        <message>
-            <source>Keyboard shortcuts|List every key of the window and what it does</source>
-            <translation>Сочетания клавиш|Перечислить все клавиши окна и что они делают</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::ProposeDialog</name>
-        <message>
-            <source>Propose markers</source>
-            <translation>Предложить метки</translation>
-        </message>
-        <message>
-            <source> px</source>
-            <translation> пкс</translation>
-        </message>
-        <message>
-            <source>bright on dark</source>
-            <translation>светлые на тёмном</translation>
-        </message>
-        <message>
-            <source>dark on bright</source>
-            <translation>тёмные на светлом</translation>
-        </message>
-        <message>
-            <source>brightness</source>
-            <translation>яркость</translation>
-        </message>
-        <message>
-            <source>red</source>
-            <translation>красный</translation>
-        </message>
-        <message>
-            <source>green</source>
-            <translation>зелёный</translation>
-        </message>
-        <message>
-            <source>blue</source>
-            <translation>синий</translation>
-        </message>
-        <message>
-            <source>Only the visible part</source>
-            <translation>Только видимая часть</translation>
-        </message>
-        <message>
-            <source>Cancel</source>
-            <translation>Отмена</translation>
-        </message>
-        <message>
-            <source>Close</source>
-            <translation>Закрыть</translation>
-        </message>
-        <message>
-            <source>Object &amp;diameter</source>
-            <translation>&amp;Диаметр объекта</translation>
-        </message>
-        <message>
-            <source>&amp;Objects are</source>
-            <translation>&amp;Объекты</translation>
-        </message>
-        <message>
-            <source>C&amp;hannel</source>
-            <translation>&amp;Канал</translation>
-        </message>
-        <message>
-            <source>&amp;Sensitivity</source>
-            <translation>&amp;Чувствительность</translation>
-        </message>
-        <message>
-            <source>Cancelled</source>
-            <translation>Отменено</translation>
-        </message>
-        <message>
-            <source>Searching...</source>
-            <translation>Поиск...</translation>
-        </message>
-        <message>
-            <source>1 proposal</source>
-            <translation>Предложений: 1</translation>
-        </message>
-        <message>
-            <source>%1 proposals</source>
-            <translation>Предложений: %1</translation>
-        </message>
-        <message>
-            <source>&amp;Add as %1</source>
-            <translation>&amp;Добавить как %1</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::StudyPanel</name>
-        <message>
-            <source>Study</source>
-            <translation>Серия</translation>
-        </message>
-        <message>
-            <source>The study folder cannot be written; counts are kept in %1</source>
-            <translation>В папку серии нельзя записать; подсчёты хранятся в %1</translation>
-        </message>
-        <message>
-            <source>Counts are kept in %1</source>
-            <translation>Подсчёты хранятся в %1</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::StudyTableModel</name>
-        <message>
-            <source>Picture</source>
-            <translation>Картинка</translation>
-        </message>
-        <message>
-            <source>Total</source>
-            <translation>Всего</translation>
-        </message>
-        <message>
-            <source>The count file cannot be read: %1</source>
-            <translation>Не удаётся прочитать файл подсчёта: %1</translation>
-        </message>
-        <message>
-            <source>not counted</source>
-            <translation>не подсчитано</translation>
-        </message>
-        <message>
-            <source>%1 (picture gone)</source>
-            <translation>%1 (картинки нет)</translation>
-        </message>
-        <message>
-            <source>%1 (cannot be read)</source>
-            <translation>%1 (не читается)</translation>
-        </message>
-        <message>
-            <source>The picture is no longer in the study folder; its count stays in %1</source>
-            <translation>Картинки больше нет в папке серии; её подсчёт остаётся в %1</translation>
-        </message>
-        <message>
-            <source>The picture cannot be read: %1</source>
-            <translation>Не удаётся прочитать картинку: %1</translation>
-        </message>
-    </context>
-    <context>
-        <name>spotra::ToolStrip</name>
-        <message>
-            <source>Counters</source>
-            <translation>Счётчики</translation>
-        </message>
-        <message>
-            <source>Show grid</source>
-            <translation>Сетка</translation>
-        </message>
-        <message>
-            <source>Grid spacing</source>
-            <translation>Шаг сетки</translation>
-        </message>
-        <message>
-            <source>Point size</source>
-            <translation>Размер точки</translation>
-        </message>
-        <message>
-            <source>Invert</source>
-            <translation>Инверсия</translation>
-        </message>
-    </context>
+<context>
+    <name>spotra::AboutDialog</name>
+    <message>
+        <source>Spotra %1</source>
+        <translation>Spotra, версия %1</translation>
+    </message>
+    <message>
+        <source>Left mouse button on the picture - placing a new </source>
+        <translation>Левая кнопка мыши на картинке - установка новой </translation>
+    </message>
+    <message>
+        <source>marker</source>
+        <translation>метки</translation>
+    </message>
+    <message>
+        <source>Right mouse button on a free place - erasing the </source>
+        <translation>Правая кнопка мыши на свободном месте - стирание </translation>
+    </message>
+    <message>
+        <source>last marker</source>
+        <translation>последней метки</translation>
+    </message>
+    <message>
+        <source>Right mouse button on a marker - erasing this </source>
+        <translation>Правая кнопка мыши на точке - стирание данной </translation>
+    </message>
+    <message>
+        <source>marker</source>
+        <comment>the marker under the pointer</comment>
+        <translation>метки</translation>
+    </message>
+    <message>
+        <source>Besides, markers can be dragged about the picture </source>
+        <translation>Кроме того, метки можно «таскать» по картинке с </translation>
+    </message>
+    <message>
+        <source>with the mouse</source>
+        <translation>помощью мыши</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>О программе</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::AppError</name>
+    <message>
+        <source>Too many progressive scans for a picture of this size</source>
+        <translation>Слишком много прогрессивных проходов для картинки такого размера</translation>
+    </message>
+    <message>
+        <source>a transparency mask</source>
+        <translation>маской прозрачности</translation>
+    </message>
+    <message>
+        <source>CMYK colour</source>
+        <translation>цветом CMYK</translation>
+    </message>
+    <message>
+        <source>YCbCr colour</source>
+        <translation>цветом YCbCr</translation>
+    </message>
+    <message>
+        <source>L*a*b* colour</source>
+        <translation>цветом L*a*b*</translation>
+    </message>
+    <message>
+        <source>LogLuv colour</source>
+        <translation>цветом LogLuv</translation>
+    </message>
+    <message>
+        <source>colour space %1</source>
+        <translation>цветовым пространством %1</translation>
+    </message>
+    <message>
+        <source>compression %1</source>
+        <translation>сжатием %1</translation>
+    </message>
+    <message>
+        <source>tiles of %1 x %2 pixels</source>
+        <translation>тайлами %1 x %2 пикселей</translation>
+    </message>
+    <message>
+        <source>%1 samples per pixel</source>
+        <translation>числом отсчётов на пиксель %1</translation>
+    </message>
+    <message>
+        <source>a palette and %1 samples per pixel</source>
+        <translation>палитрой и числом отсчётов на пиксель %1</translation>
+    </message>
+    <message>
+        <source>%1-bit floating-point samples</source>
+        <translation>%1-битными отсчётами с плавающей точкой</translation>
+    </message>
+    <message>
+        <source>sample format %1</source>
+        <translation>форматом отсчётов %1</translation>
+    </message>
+    <message>
+        <source>%1 bits per sample</source>
+        <translation>числом бит на отсчёт %1</translation>
+    </message>
+    <message>
+        <source>Cannot open file %1</source>
+        <translation>Не удаётся открыть файл %1</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1</source>
+        <translation>Не удаётся создать файл %1</translation>
+    </message>
+    <message>
+        <source>Bitmap image is not valid</source>
+        <translation>Недопустимый точечный рисунок</translation>
+    </message>
+    <message>
+        <source>Stream read error</source>
+        <translation>Ошибка чтения потока</translation>
+    </message>
+    <message>
+        <source>Stream write error</source>
+        <translation>Ошибка записи потока</translation>
+    </message>
+    <message>
+        <source>JPEG error #%1</source>
+        <translation>Ошибка JPEG #%1</translation>
+    </message>
+    <message>
+        <source>TIFF image is not valid</source>
+        <translation>Недопустимое изображение TIFF</translation>
+    </message>
+    <message>
+        <source>TIFF with %1 is not supported</source>
+        <translation>TIFF с %1 не поддерживается</translation>
+    </message>
+    <message>
+        <source>PNG image is not valid</source>
+        <translation>Недопустимое изображение PNG</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Недостаточно памяти</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Файл не найден</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Недопустимое имя файла</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Доступ к файлу запрещён</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Слишком много открытых файлов</translation>
+    </message>
+    <message>
+        <source>Invalid numeric input</source>
+        <translation>Недопустимое числовое значение</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>Ошибка ввода-вывода %1</translation>
+    </message>
+    <message>
+        <source>The count in %1 cannot be read: %2</source>
+        <translation>Не удаётся прочитать подсчёт в %1: %2</translation>
+    </message>
+    <message>
+        <source>There is no count to recover</source>
+        <translation>Нет подсчёта для восстановления</translation>
+    </message>
+    <message>
+        <source>The count kept in %1 cannot be read: %2</source>
+        <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2</translation>
+    </message>
+    <message>
+        <source>The picture is too small to find objects of %1 pixels or more in</source>
+        <translation>Картинка слишком мала, чтобы искать на ней объекты размером от %1 пикселей</translation>
+    </message>
+    <message>
+        <source>The object diameter must be from %1 to %2 pixels</source>
+        <translation>Диаметр объекта должен быть от %1 до %2 пикселей</translation>
+    </message>
+    <message>
+        <source>The picture of the kept count, %1, cannot be opened: %2</source>
+        <translation>Не удаётся открыть картинку сохранённого подсчёта, %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot open folder %1</source>
+        <translation>Не удаётся открыть папку %1</translation>
+    </message>
+    <message>
+        <source>The folder %1 holds no pictures</source>
+        <translation>В папке %1 нет картинок</translation>
+    </message>
+    <message>
+        <source>The count kept in %1 cannot be read: %2. The picture opens without markers, and its file is left as it is; a new count of this picture will be kept in %3</source>
+        <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2. Картинка открывается без меток, а этот файл остаётся как есть; новый подсчёт этой картинки будет сохраняться в %3</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. The markers stay as they are</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Метки остаются как есть</translation>
+    </message>
+    <message>
+        <source>%1 is no longer there; it has been removed from the recent list</source>
+        <translation>%1 больше нет; запись убрана из списка последних</translation>
+    </message>
+    <message>
+        <source>Can not save mask to a %1 file</source>
+        <translation>Нельзя сохранить маску в файл %1</translation>
+    </message>
+    <message>
+        <source>it is no marker text file</source>
+        <translation>это не текстовый файл меток</translation>
+    </message>
+    <message>
+        <source>%1 bits per pixel</source>
+        <translation>%1 бит на пиксель</translation>
+    </message>
+    <message>
+        <source>%1 colour planes instead of 1</source>
+        <translation>%1 цветовых плоскостей вместо 1</translation>
+    </message>
+    <message>
+        <source>compression %1 with %2 bits per pixel</source>
+        <translation>сжатие %1 при %2 битах на пиксель</translation>
+    </message>
+    <message>
+        <source>a picture of %1 x %2 pixels</source>
+        <translation>изображение %1 x %2 пикселей</translation>
+    </message>
+    <message>
+        <source>the colour mask 0x%1 is not one run of bits within the pixel</source>
+        <translation>цветовая маска 0x%1 не является одной непрерывной группой битов в пикселе</translation>
+    </message>
+    <message>
+        <source>the file ends inside its file header</source>
+        <translation>файл обрывается внутри заголовка файла</translation>
+    </message>
+    <message>
+        <source>the file does not start with BM</source>
+        <translation>файл не начинается с BM</translation>
+    </message>
+    <message>
+        <source>the file ends inside its information header</source>
+        <translation>файл обрывается внутри информационного заголовка</translation>
+    </message>
+    <message>
+        <source>an information header of %1 bytes</source>
+        <translation>информационный заголовок длиной %1 байт</translation>
+    </message>
+    <message>
+        <source>the file ends inside its bit-field masks</source>
+        <translation>файл обрывается внутри битовых масок</translation>
+    </message>
+    <message>
+        <source>the file ends inside its colour table</source>
+        <translation>файл обрывается внутри таблицы цветов</translation>
+    </message>
+    <message>
+        <source>the file ends before its pixel data</source>
+        <translation>файл обрывается до данных пикселей</translation>
+    </message>
+    <message>
+        <source>the file ends inside its pixel data</source>
+        <translation>файл обрывается внутри данных пикселей</translation>
+    </message>
+    <message>
+        <source>the file ends before the picture does</source>
+        <translation>файл обрывается раньше, чем изображение</translation>
+    </message>
+    <message>
+        <source>the picture has no width or no height</source>
+        <translation>у изображения нет ширины или высоты</translation>
+    </message>
+    <message>
+        <source>the palette picture has no palette</source>
+        <translation>у изображения с палитрой нет палитры</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
+        <source>Invalid numeric input on line %1</source>
+        <translation>Недопустимое числовое значение в строке %1</translation>
+    </message>
+    <message>
+        <source>No such file or directory</source>
+        <translation>Нет такого файла или каталога</translation>
+    </message>
+    <message>
+        <source>Not a directory</source>
+        <translation>Это не каталог</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Это каталог</translation>
+    </message>
+    <message>
+        <source>Permission denied</source>
+        <translation>Отказано в доступе</translation>
+    </message>
+    <message>
+        <source>Operation not permitted</source>
+        <translation>Операция не позволена</translation>
+    </message>
+    <message>
+        <source>Read-only file system</source>
+        <translation>Файловая система доступна только для чтения</translation>
+    </message>
+    <message>
+        <source>No space left on device</source>
+        <translation>На устройстве не осталось свободного места</translation>
+    </message>
+    <message>
+        <source>Disk quota exceeded</source>
+        <translation>Превышена дисковая квота</translation>
+    </message>
+    <message>
+        <source>File too large</source>
+        <translation>Файл слишком велик</translation>
+    </message>
+    <message>
+        <source>Too many open files in this program</source>
+        <translation>Слишком много открытых файлов в этой программе</translation>
+    </message>
+    <message>
+        <source>Too many open files in the system</source>
+        <translation>Слишком много открытых файлов в системе</translation>
+    </message>
+    <message>
+        <source>Input/output error</source>
+        <translation>Ошибка ввода-вывода</translation>
+    </message>
+    <message>
+        <source>Too many levels of symbolic links</source>
+        <translation>Слишком много уровней символьных ссылок</translation>
+    </message>
+    <message>
+        <source>File name too long</source>
+        <translation>Слишком длинное имя файла</translation>
+    </message>
+    <message>
+        <source>Cannot allocate memory</source>
+        <translation>Невозможно выделить память</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. The count is kept in the recovery file %4; Edit &gt; Recover last count brings it back</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Подсчёт сохранён в файле восстановления %4; Правка &gt; Восстановить последний подсчёт вернёт его</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. Nor can it be kept in the recovery file %4: %5. The count is lost</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Сохранить его в файле восстановления %4 тоже не удаётся: %5. Подсчёт потерян</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. The picture had no markers</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. На картинке не было меток</translation>
+    </message>
+    <message>
+        <source>The picture %1 cannot be read and is passed over: %2</source>
+        <translation>Не удаётся прочитать картинку %1, она пропущена: %2</translation>
+    </message>
+    <message>
+        <source>The picture %1 is no longer in the study folder; its count stays in %2</source>
+        <translation>Картинки %1 больше нет в папке серии; её подсчёт остаётся в %2</translation>
+    </message>
+    <message>
+        <source>No such device or address</source>
+        <translation>Нет такого устройства или адреса</translation>
+    </message>
+    <message>
+        <source>Value too large for defined data type</source>
+        <translation>Значение слишком велико для этого типа данных</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Это не обычный файл</translation>
+    </message>
+    <message>
+        <source>the name says %1, but the file does not start as one</source>
+        <translation>по имени это %1, но файл начинается не так</translation>
+    </message>
+    <message>
+        <source>The file ends early: the lower part of the picture is missing</source>
+        <translation>Файл обрывается: нижней части изображения нет</translation>
+    </message>
+    <message>
+        <source>%1 ends early: the lower part of the picture is missing</source>
+        <translation>%1 обрывается: нижней части изображения нет</translation>
+    </message>
+    <message>
+        <source>the file, of %1 bytes, is far too short for the %2 x %3 pixels it declares</source>
+        <translation>файл размером %1 байт слишком мал для заявленных в нём %2 × %3 пикселей</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description in the file is empty</source>
+        <translation>описание изображения в файле пусто</translation>
+    </message>
+    <message>
+        <source>the file points to a picture description where there is none</source>
+        <translation>файл указывает на описание изображения там, где его нет</translation>
+    </message>
+    <message>
+        <source>the file points to a picture description past its end</source>
+        <translation>файл указывает на описание изображения за своим концом</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description runs past the end of the file</source>
+        <translation>описание изображения выходит за конец файла</translation>
+    </message>
+    <message>
+        <source>the file is too short to be a TIFF</source>
+        <translation>файл слишком короток для TIFF</translation>
+    </message>
+    <message>
+        <source>a field of the picture&apos;s description claims more values than the file holds</source>
+        <translation>поле описания изображения заявляет больше значений, чем есть в файле</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description does not give its height</source>
+        <translation>в описании изображения нет его высоты</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description does not give its width</source>
+        <translation>в описании изображения нет его ширины</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description does not say where its data lie</source>
+        <translation>в описании изображения не сказано, где лежат его данные</translation>
+    </message>
+    <message>
+        <source>the picture&apos;s description lacks its &quot;%1&quot; field</source>
+        <translation>в описании изображения нет поля «%1»</translation>
+    </message>
+    <message>
+        <source>The file is busy</source>
+        <translation>Файл занят</translation>
+    </message>
+    <message>
+        <source>Markers not added because the store is full (%2 at most): %1</source>
+        <translation>Не добавлено меток, потому что хранилище заполнено (не больше %2): %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::CommandLine</name>
+    <message>
+        <source>Count objects on a picture by hand.</source>
+        <translation>Ручной подсчёт объектов на картинке.</translation>
+    </message>
+    <message>
+        <source>A picture to open at start, as File &gt; Open image would, or a folder of pictures to open as a study, as File &gt; Open folder would (a name or a file:// URL).</source>
+        <translation>Картинка, которую открыть при запуске, как это делает Файл &gt; Открыть изображение, или папка картинок, которую открыть как серию, как это делает Файл &gt; Открыть папку (имя или адрес file://).</translation>
+    </message>
+    <message>
+        <source>Compare the count in the marker text file %1 with the one in %2, class by class, and print the agreement as CSV: --compare %2 %1.</source>
+        <translation>Сравнить подсчёт в текстовом файле меток %1 с подсчётом в %2, по классам, и вывести согласие в виде CSV: --compare %2 %1.</translation>
+    </message>
+    <message>
+        <source>With --compare: pair markers whose centres lie at most %1 pixels apart (0 to %2; default %3).</source>
+        <translation>С --compare: сопоставлять метки, центры которых лежат друг от друга не дальше чем на %1 пикселей (от 0 до %2; по умолчанию %3).</translation>
+    </message>
+    <message>
+        <source>--compare takes two marker text files, %1 and %2; %3 given.</source>
+        <translation>--compare принимает два текстовых файла меток, %1 и %2; задано: %3.</translation>
+    </message>
+    <message>
+        <source>--radius takes a number of pixels from 0 to %1, not &apos;%2&apos;.</source>
+        <translation>--radius принимает число пикселей от 0 до %1, а не &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <source>--radius belongs to --compare.</source>
+        <translation>--radius задаётся только вместе с --compare.</translation>
+    </message>
+    <message>
+        <source>one picture at most, %1 given.</source>
+        <translation>не больше одной картинки, задано: %1.</translation>
+    </message>
+    <message>
+        <source>%1 Try --help.</source>
+        <translation>%1 См. --help.</translation>
+    </message>
+    <message>
+        <source>Find the objects on the picture, as Edit &gt; Propose markers does, and print them as a marker text file of class R: --propose %1.</source>
+        <translation>Найти объекты на картинке, как это делает Правка &gt; Предложить метки, и вывести их в виде текстового файла меток класса R: --propose %1.</translation>
+    </message>
+    <message>
+        <source>With --propose: the objects&apos; diameter in picture pixels (3 to half the picture&apos;s shorter side; default %1).</source>
+        <translation>С --propose: диаметр объектов в пикселях картинки (от 3 до половины меньшей стороны картинки; по умолчанию %1).</translation>
+    </message>
+    <message>
+        <source>With --propose: bright objects on a dark ground or dark ones on a bright ground (bright or dark; default guessed from the picture).</source>
+        <translation>С --propose: светлые объекты на тёмном фоне или тёмные на светлом (bright или dark; по умолчанию определяется по картинке).</translation>
+    </message>
+    <message>
+        <source>With --propose: the values the objects are seen in (brightness, red, green or blue; default brightness).</source>
+        <translation>С --propose: значения, в которых видны объекты (brightness, red, green или blue; по умолчанию brightness).</translation>
+    </message>
+    <message>
+        <source>With --propose: %1 to %2, higher finds fainter objects (default %3).</source>
+        <translation>С --propose: от %1 до %2, чем больше, тем более слабые объекты находятся (по умолчанию %3).</translation>
+    </message>
+    <message>
+        <source>--diameter takes a whole number of pixels from %1, not &apos;%2&apos;.</source>
+        <translation>--diameter принимает целое число пикселей от %1, а не &apos;%2&apos;.</translation>
+    </message>
+    <message>
+        <source>--objects takes bright or dark, not &apos;%1&apos;.</source>
+        <translation>--objects принимает bright или dark, а не &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--channel takes brightness, red, green or blue, not &apos;%1&apos;.</source>
+        <translation>--channel принимает brightness, red, green или blue, а не &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--sensitivity takes a whole number from %1 to %2, not &apos;%3&apos;.</source>
+        <translation>--sensitivity принимает целое число от %1 до %2, а не &apos;%3&apos;.</translation>
+    </message>
+    <message>
+        <source>--compare and --propose go one at a time.</source>
+        <translation>--compare и --propose задаются по одному.</translation>
+    </message>
+    <message>
+        <source>--propose takes one picture; %1 given.</source>
+        <translation>--propose принимает одну картинку; задано: %1.</translation>
+    </message>
+    <message>
+        <source>--%1 belongs to --propose.</source>
+        <translation>--%1 задаётся только вместе с --propose.</translation>
+    </message>
+    <message>
+        <source>REFERENCE</source>
+        <comment>the help&apos;s name of the reference count&apos;s file</comment>
+        <translation>ЭТАЛОН</translation>
+    </message>
+    <message>
+        <source>COUNT</source>
+        <comment>the help&apos;s name of the compared count&apos;s file</comment>
+        <translation>ПОДСЧЁТ</translation>
+    </message>
+    <message>
+        <source>PICTURE</source>
+        <comment>the help&apos;s name of the picture searched</comment>
+        <translation>КАРТИНКА</translation>
+    </message>
+    <message>
+        <source>R</source>
+        <comment>the help&apos;s name of the value of --radius</comment>
+        <translation>РАДИУС</translation>
+    </message>
+    <message>
+        <source>D</source>
+        <comment>the help&apos;s name of the value of --diameter</comment>
+        <translation>ДИАМЕТР</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <comment>the help&apos;s name of the value of --sensitivity</comment>
+        <translation>ЧУВСТВИТЕЛЬНОСТЬ</translation>
+    </message>
+    <message>
+        <source>channel</source>
+        <comment>the help&apos;s name of the value of --channel</comment>
+        <translation>канал</translation>
+    </message>
+    <message>
+        <source>picture</source>
+        <comment>the help&apos;s name of the picture opened at start</comment>
+        <translation>картинка</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ComparisonPanel</name>
+    <message>
+        <source>Window</source>
+        <translation>Окно</translation>
+    </message>
+    <message>
+        <source>Reference</source>
+        <translation>Эталон</translation>
+    </message>
+    <message>
+        <source>Matched</source>
+        <translation>Совпало</translation>
+    </message>
+    <message>
+        <source>Missed</source>
+        <translation>Пропущено</translation>
+    </message>
+    <message>
+        <source>Extra</source>
+        <translation>Лишние</translation>
+    </message>
+    <message>
+        <source>Precision</source>
+        <translation>Точность</translation>
+    </message>
+    <message>
+        <source>Recall</source>
+        <translation>Полнота</translation>
+    </message>
+    <message>
+        <source>F1</source>
+        <translation>F-мера</translation>
+    </message>
+    <message>
+        <source>Comparison</source>
+        <translation>Сравнение</translation>
+    </message>
+    <message>
+        <source>All</source>
+        <translation>Все</translation>
+    </message>
+    <message>
+        <source>&amp;Radius (pixels):</source>
+        <translation>&amp;Радиус (пикселей):</translation>
+    </message>
+    <message>
+        <source>Markers of one class are paired when their centres lie at most this far apart</source>
+        <translation>Метки одного класса сопоставляются, когда их центры лежат не дальше этого расстояния друг от друга</translation>
+    </message>
+    <message>
+        <source>Export comparison...</source>
+        <translation>Экспорт сравнения...</translation>
+    </message>
+    <message>
+        <source>Write the table to a CSV file</source>
+        <translation>Записать таблицу в файл CSV</translation>
+    </message>
+    <message>
+        <source>Reference: %1</source>
+        <translation>Эталон: %1</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Stop comparing and end the comparison</source>
+        <translation>Прервать расчёт и закончить сравнение</translation>
+    </message>
+    <message>
+        <source>Comparison cancelled.</source>
+        <translation>Сравнение прервано.</translation>
+    </message>
+    <message>
+        <source>Comparing...</source>
+        <translation>Сравнение...</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::EditHistory</name>
+    <message>
+        <source>add marker</source>
+        <translation>установку метки</translation>
+    </message>
+    <message>
+        <source>remove marker</source>
+        <translation>стирание метки</translation>
+    </message>
+    <message>
+        <source>drag marker</source>
+        <translation>перемещение метки</translation>
+    </message>
+    <message>
+        <source>resize markers</source>
+        <translation>изменение размера меток</translation>
+    </message>
+    <message>
+        <source>clear markers</source>
+        <translation>очистку меток</translation>
+    </message>
+    <message>
+        <source>change marker class</source>
+        <translation>смену класса метки</translation>
+    </message>
+    <message>
+        <source>clear static markers</source>
+        <translation>очистку статических меток</translation>
+    </message>
+    <message>
+        <source>open mask</source>
+        <translation>открытие маски</translation>
+    </message>
+    <message>
+        <source>import markers</source>
+        <translation>импорт меток</translation>
+    </message>
+    <message>
+        <source>add proposed markers</source>
+        <translation>добавление предложенных меток</translation>
+    </message>
+    <message>
+        <source>levels</source>
+        <translation>уровни</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ErrorBox</name>
+    <message>
+        <source>File: %1</source>
+        <translation>Файл: %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::KeyboardShortcutsDialog</name>
+    <message>
+        <source>Keyboard shortcuts</source>
+        <translation>Сочетания клавиш</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Клавиша</translation>
+    </message>
+    <message>
+        <source>What it does</source>
+        <translation>Что делает</translation>
+    </message>
+    <message>
+        <source>Open the %1 menu (in it, the underlined letter of an item chooses the item)</source>
+        <translation>Открыть меню «%1» (в нём подчёркнутая буква пункта выбирает этот пункт)</translation>
+    </message>
+    <message>
+        <source>Choose class %1 for new markers, in this order (with the picture focused)</source>
+        <translation>Выбрать класс %1 для новых меток, в этом порядке (когда фокус на картинке)</translation>
+    </message>
+    <message>
+        <source>Give the marker under the pointer that class (with the picture focused)</source>
+        <translation>Дать метке под указателем этот класс (когда фокус на картинке)</translation>
+    </message>
+    <message>
+        <source>Scroll the picture (with the picture focused)</source>
+        <translation>Прокрутить картинку (когда фокус на картинке)</translation>
+    </message>
+    <message>
+        <source>Scroll the picture by a page while no study is open</source>
+        <translation>Прокрутить картинку на страницу, пока не открыта серия</translation>
+    </message>
+    <message>
+        <source>End the typing in a number box of the tool strip and give the picture the keyboard</source>
+        <translation>Закончить ввод в числовом поле панели инструментов и вернуть клавиатуру картинке</translation>
+    </message>
+    <message>
+        <source>Open the picture of the chosen row of the study&apos;s table</source>
+        <translation>Открыть картинку выбранной строки таблицы серии</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::LevelsDialog</name>
+    <message>
+        <source>Levels</source>
+        <translation>Уровни</translation>
+    </message>
+    <message>
+        <source>Black point</source>
+        <translation>Точка чёрного</translation>
+    </message>
+    <message>
+        <source>White point</source>
+        <translation>Точка белого</translation>
+    </message>
+    <message>
+        <source>Gamma</source>
+        <translation>Гамма</translation>
+    </message>
+    <message>
+        <source>Auto</source>
+        <translation>Авто</translation>
+    </message>
+    <message>
+        <source>Reset</source>
+        <translation>Сброс</translation>
+    </message>
+    <message>
+        <source>Show the &amp;full range</source>
+        <translation>Показать &amp;весь диапазон</translation>
+    </message>
+    <message>
+        <source>Span the histogram and the sliders over every value the picture&apos;s format holds, not only those the picture takes</source>
+        <translation>Растянуть гистограмму и ползунки на все значения, которые вмещает формат картинки, а не только на те, что в ней есть</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::MainWindow</name>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Отменить</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Повторить</translation>
+    </message>
+    <message>
+        <source>&amp;Open image</source>
+        <translation>&amp;Открыть изображение</translation>
+    </message>
+    <message>
+        <source>Open image|Open image file</source>
+        <translation>Открыть изображение|Открыть файл изображения</translation>
+    </message>
+    <message>
+        <source>Open &amp;mask bitmap</source>
+        <translation>Открыть &amp;маску</translation>
+    </message>
+    <message>
+        <source>Open mask|Open mask bitmap</source>
+        <translation>Открыть маску|Открыть точечный рисунок маски</translation>
+    </message>
+    <message>
+        <source>&amp;Import markers from text</source>
+        <translation>&amp;Импорт меток из текста</translation>
+    </message>
+    <message>
+        <source>Import markers|Import markers from a text file</source>
+        <translation>Импорт меток|Импорт меток из текстового файла</translation>
+    </message>
+    <message>
+        <source>&amp;Save image</source>
+        <translation>&amp;Сохранить изображение</translation>
+    </message>
+    <message>
+        <source>Save image|Save image to a file</source>
+        <translation>Сохранить изображение|Сохранить изображение в файл</translation>
+    </message>
+    <message>
+        <source>Save markers as a &amp;bitmap</source>
+        <translation>Сохранить метки как &amp;точечный рисунок</translation>
+    </message>
+    <message>
+        <source>Save mask|Save an image with new markers on an empty (white) background</source>
+        <translation>Сохранить маску|Сохранить изображение с новыми метками на пустом (белом) фоне</translation>
+    </message>
+    <message>
+        <source>&amp;Export markers to text</source>
+        <translation>&amp;Экспорт меток в текст</translation>
+    </message>
+    <message>
+        <source>Export markers|Export markers to a text file</source>
+        <translation>Экспорт меток|Экспорт меток в текстовый файл</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>В&amp;ыход</translation>
+    </message>
+    <message>
+        <source>Exit|Exit application</source>
+        <translation>Выход|Завершить работу программы</translation>
+    </message>
+    <message>
+        <source>Clear s&amp;tatic markers</source>
+        <translation>Очистить &amp;статические метки</translation>
+    </message>
+    <message>
+        <source>Clear static markers|Clear all static markers</source>
+        <translation>Очистить статические метки|Очистить все статические метки</translation>
+    </message>
+    <message>
+        <source>Clear &amp;dynamic markers</source>
+        <translation>Очистить &amp;динамические метки</translation>
+    </message>
+    <message>
+        <source>Clear dynamic markers|Clear all dynamic markers</source>
+        <translation>Очистить динамические метки|Очистить все динамические метки</translation>
+    </message>
+    <message>
+        <source>&amp;About...</source>
+        <translation>&amp;О программе...</translation>
+    </message>
+    <message>
+        <source>About|Displays program information, version number, and copyright</source>
+        <translation>О программе|Сведения о программе, номер версии и авторские права</translation>
+    </message>
+    <message>
+        <source>Undo|Undo the last change to the markers</source>
+        <translation>Отменить|Отменить последнее изменение меток</translation>
+    </message>
+    <message>
+        <source>Redo|Redo the last change to the markers that was undone</source>
+        <translation>Повторить|Повторить последнее отменённое изменение меток</translation>
+    </message>
+    <message>
+        <source>Re&amp;cover last count</source>
+        <translation>&amp;Восстановить последний подсчёт</translation>
+    </message>
+    <message>
+        <source>Recover last count|Reopen the picture last counted and bring its markers back</source>
+        <translation>Восстановить последний подсчёт|Снова открыть последнюю картинку подсчёта и вернуть её метки</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;in</source>
+        <translation>&amp;Увеличить</translation>
+    </message>
+    <message>
+        <source>Zoom in|Show the picture larger</source>
+        <translation>Увеличить|Показать картинку крупнее</translation>
+    </message>
+    <message>
+        <source>Zoom &amp;out</source>
+        <translation>У&amp;меньшить</translation>
+    </message>
+    <message>
+        <source>Zoom out|Show the picture smaller</source>
+        <translation>Уменьшить|Показать картинку мельче</translation>
+    </message>
+    <message>
+        <source>&amp;Actual size</source>
+        <translation>&amp;Исходный размер</translation>
+    </message>
+    <message>
+        <source>Actual size|Show the picture at 100 %, one screen pixel a picture pixel</source>
+        <translation>Исходный размер|Показать картинку в масштабе 100 %, пиксель экрана на пиксель картинки</translation>
+    </message>
+    <message>
+        <source>&amp;Fit to window</source>
+        <translation>По размеру &amp;окна</translation>
+    </message>
+    <message>
+        <source>Fit to window|Show the whole picture in the window</source>
+        <translation>По размеру окна|Показать всю картинку в окне</translation>
+    </message>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Файл</translation>
+    </message>
+    <message>
+        <source>File related commands</source>
+        <translation>Команды для файлов</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Правка</translation>
+    </message>
+    <message>
+        <source>Edit</source>
+        <translation>Правка</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Вид</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Масштаб</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Справка</translation>
+    </message>
+    <message>
+        <source>Help topics</source>
+        <translation>Разделы справки</translation>
+    </message>
+    <message>
+        <source>Open image</source>
+        <translation>Открыть изображение</translation>
+    </message>
+    <message>
+        <source>Save image</source>
+        <translation>Сохранить изображение</translation>
+    </message>
+    <message>
+        <source>Import markers from a text file</source>
+        <translation>Импорт меток из текстового файла</translation>
+    </message>
+    <message>
+        <source>Export markers to a text file</source>
+        <translation>Экспорт меток в текстовый файл</translation>
+    </message>
+    <message>
+        <source>[Empty] - </source>
+        <translation>[Пусто] - </translation>
+    </message>
+    <message>
+        <source>Open mask bitmap</source>
+        <translation>Открыть маску</translation>
+    </message>
+    <message>
+        <source>Save markers as a bitmap</source>
+        <translation>Сохранить метки как точечный рисунок</translation>
+    </message>
+    <message>
+        <source>Zoom %1</source>
+        <translation>Масштаб %1</translation>
+    </message>
+    <message>
+        <source>Open &amp;folder...</source>
+        <translation>Открыть &amp;папку...</translation>
+    </message>
+    <message>
+        <source>Open folder|Open a folder of pictures as a study, a count kept for each picture</source>
+        <translation>Открыть папку|Открыть папку картинок как серию, с подсчётом для каждой картинки</translation>
+    </message>
+    <message>
+        <source>&amp;Next picture</source>
+        <translation>Следу&amp;ющая картинка</translation>
+    </message>
+    <message>
+        <source>Next picture|Keep this picture&apos;s count and open the next picture of the study</source>
+        <translation>Следующая картинка|Сохранить подсчёт этой картинки и открыть следующую картинку серии</translation>
+    </message>
+    <message>
+        <source>Pre&amp;vious picture</source>
+        <translation>Пр&amp;едыдущая картинка</translation>
+    </message>
+    <message>
+        <source>Previous picture|Keep this picture&apos;s count and open the previous picture of the study</source>
+        <translation>Предыдущая картинка|Сохранить подсчёт этой картинки и открыть предыдущую картинку серии</translation>
+    </message>
+    <message>
+        <source>Export study s&amp;ummary...</source>
+        <translation>Экспорт с&amp;водки серии...</translation>
+    </message>
+    <message>
+        <source>Export study summary|Export the counts of every picture of the study as a table (CSV)</source>
+        <translation>Экспорт сводки серии|Экспорт подсчётов всех картинок серии в таблицу (CSV)</translation>
+    </message>
+    <message>
+        <source>Open &amp;recent</source>
+        <translation>После&amp;дние</translation>
+    </message>
+    <message>
+        <source>Open recent|Open one of the pictures and folders opened lately</source>
+        <translation>Последние|Открыть одну из недавно открытых картинок и папок</translation>
+    </message>
+    <message>
+        <source>Export study summary</source>
+        <translation>Экспорт сводки серии</translation>
+    </message>
+    <message>
+        <source>Open folder</source>
+        <translation>Открыть папку</translation>
+    </message>
+    <message>
+        <source>Picture %1 of %2 of the study; counts kept in %3</source>
+        <translation>Картинка %1 из %2 серии; подсчёты хранятся в %3</translation>
+    </message>
+    <message>
+        <source>This is the last picture of the study</source>
+        <translation>Это последняя картинка серии</translation>
+    </message>
+    <message>
+        <source>This is the first picture of the study</source>
+        <translation>Это первая картинка серии</translation>
+    </message>
+    <message>
+        <source>Open recent|Open %1</source>
+        <translation>Последние|Открыть %1</translation>
+    </message>
+    <message>
+        <source>All files (*.*)|*.*</source>
+        <translation>Все файлы (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>All supported formats (%1)|%1</source>
+        <translation>Все поддерживаемые форматы (%1)|%1</translation>
+    </message>
+    <message>
+        <source>JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
+        <translation>Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Точечные рисунки (*.bmp)|*.bmp|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
+    </message>
+    <message>
+        <source>Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
+        <translation>Точечный рисунок Windows (*.bmp)|*.bmp|Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
+    </message>
+    <message>
+        <source>Text files (*.txt)|*.txt|All files (*.*)|*.*</source>
+        <translation>Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>CSV files (*.csv)|*.csv|All files (*.*)|*.*</source>
+        <translation>Файлы CSV (*.csv)|*.csv|Все файлы (*.*)|*.*</translation>
+    </message>
+    <message>
+        <source>Windows Bitmap (*.bmp)|*.bmp</source>
+        <translation>Точечный рисунок Windows (*.bmp)|*.bmp</translation>
+    </message>
+    <message>
+        <source>All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp</source>
+        <translation>Все файлы (*.*)|*.*|Точечные рисунки (*.bmp)|*.bmp</translation>
+    </message>
+    <message>
+        <source>&amp;Compare with marker text...</source>
+        <translation>Ср&amp;авнить с текстом меток...</translation>
+    </message>
+    <message>
+        <source>Compare|Compare the markers with a count in a marker text file: matched, missed and extra, class by class</source>
+        <translation>Сравнить|Сравнить метки с подсчётом в текстовом файле меток: совпавшие, пропущенные и лишние, по классам</translation>
+    </message>
+    <message>
+        <source>&amp;Propose markers...</source>
+        <translation>П&amp;редложить метки...</translation>
+    </message>
+    <message>
+        <source>Propose markers|Find the objects on the picture and propose markers for them</source>
+        <translation>Предложить метки|Найти объекты на картинке и предложить для них метки</translation>
+    </message>
+    <message>
+        <source>&amp;Study panel</source>
+        <translation>Панель &amp;серии</translation>
+    </message>
+    <message>
+        <source>Study panel|Show or hide the table of the study&apos;s pictures and their counts</source>
+        <translation>Панель серии|Показать или скрыть таблицу картинок серии и их подсчётов</translation>
+    </message>
+    <message>
+        <source>&amp;Levels...</source>
+        <translation>Уро&amp;вни...</translation>
+    </message>
+    <message>
+        <source>Levels|Set the black point, the white point and the gamma the picture is shown with</source>
+        <translation>Уровни|Задать точку чёрного, точку белого и гамму, с которыми показывается картинка</translation>
+    </message>
+    <message>
+        <source>Comparison &amp;panel</source>
+        <translation>&amp;Панель сравнения</translation>
+    </message>
+    <message>
+        <source>Comparison panel|Show or hide the comparison with another count</source>
+        <translation>Панель сравнения|Показать или скрыть сравнение с другим подсчётом</translation>
+    </message>
+    <message>
+        <source>Compare with marker text</source>
+        <translation>Сравнить с текстом меток</translation>
+    </message>
+    <message>
+        <source>Export comparison</source>
+        <translation>Экспорт сравнения</translation>
+    </message>
+    <message>
+        <source>R: %1</source>
+        <translation>R: %1</translation>
+    </message>
+    <message>
+        <source>G: %1</source>
+        <translation>G: %1</translation>
+    </message>
+    <message>
+        <source>B: %1</source>
+        <translation>B: %1</translation>
+    </message>
+    <message>
+        <source>page 1 of %1</source>
+        <translation>страница 1 из %1</translation>
+    </message>
+    <message>
+        <source>&amp;Keyboard shortcuts</source>
+        <translation>Сочетания &amp;клавиш</translation>
+    </message>
+    <message>
+        <source>Keyboard shortcuts|List every key of the window and what it does</source>
+        <translation>Сочетания клавиш|Перечислить все клавиши окна и что они делают</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ProposeDialog</name>
+    <message>
+        <source>Propose markers</source>
+        <translation>Предложить метки</translation>
+    </message>
+    <message>
+        <source> px</source>
+        <translation> пкс</translation>
+    </message>
+    <message>
+        <source>bright on dark</source>
+        <translation>светлые на тёмном</translation>
+    </message>
+    <message>
+        <source>dark on bright</source>
+        <translation>тёмные на светлом</translation>
+    </message>
+    <message>
+        <source>brightness</source>
+        <translation>яркость</translation>
+    </message>
+    <message>
+        <source>red</source>
+        <translation>красный</translation>
+    </message>
+    <message>
+        <source>green</source>
+        <translation>зелёный</translation>
+    </message>
+    <message>
+        <source>blue</source>
+        <translation>синий</translation>
+    </message>
+    <message>
+        <source>Only the visible part</source>
+        <translation>Только видимая часть</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Закрыть</translation>
+    </message>
+    <message>
+        <source>Object &amp;diameter</source>
+        <translation>&amp;Диаметр объекта</translation>
+    </message>
+    <message>
+        <source>&amp;Objects are</source>
+        <translation>&amp;Объекты</translation>
+    </message>
+    <message>
+        <source>C&amp;hannel</source>
+        <translation>&amp;Канал</translation>
+    </message>
+    <message>
+        <source>&amp;Sensitivity</source>
+        <translation>&amp;Чувствительность</translation>
+    </message>
+    <message>
+        <source>Cancelled</source>
+        <translation>Отменено</translation>
+    </message>
+    <message>
+        <source>Searching...</source>
+        <translation>Поиск...</translation>
+    </message>
+    <message>
+        <source>1 proposal</source>
+        <translation>Предложений: 1</translation>
+    </message>
+    <message>
+        <source>%1 proposals</source>
+        <translation>Предложений: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Add as %1</source>
+        <translation>&amp;Добавить как %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::StudyPanel</name>
+    <message>
+        <source>Study</source>
+        <translation>Серия</translation>
+    </message>
+    <message>
+        <source>The study folder cannot be written; counts are kept in %1</source>
+        <translation>В папку серии нельзя записать; подсчёты хранятся в %1</translation>
+    </message>
+    <message>
+        <source>Counts are kept in %1</source>
+        <translation>Подсчёты хранятся в %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::StudyTableModel</name>
+    <message>
+        <source>Picture</source>
+        <translation>Картинка</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Всего</translation>
+    </message>
+    <message>
+        <source>The count file cannot be read: %1</source>
+        <translation>Не удаётся прочитать файл подсчёта: %1</translation>
+    </message>
+    <message>
+        <source>not counted</source>
+        <translation>не подсчитано</translation>
+    </message>
+    <message>
+        <source>%1 (picture gone)</source>
+        <translation>%1 (картинки нет)</translation>
+    </message>
+    <message>
+        <source>%1 (cannot be read)</source>
+        <translation>%1 (не читается)</translation>
+    </message>
+    <message>
+        <source>The picture is no longer in the study folder; its count stays in %1</source>
+        <translation>Картинки больше нет в папке серии; её подсчёт остаётся в %1</translation>
+    </message>
+    <message>
+        <source>The picture cannot be read: %1</source>
+        <translation>Не удаётся прочитать картинку: %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ToolStrip</name>
+    <message>
+        <source>Counters</source>
+        <translation>Счётчики</translation>
+    </message>
+    <message>
+        <source>Show grid</source>
+        <translation>Сетка</translation>
+    </message>
+    <message>
+        <source>Grid spacing</source>
+        <translation>Шаг сетки</translation>
+    </message>
+    <message>
+        <source>Point size</source>
+        <translation>Размер точки</translation>
+    </message>
+    <message>
+        <source>Invert</source>
+        <translation>Инверсия</translation>
+    </message>
+</context>
 </TS>
