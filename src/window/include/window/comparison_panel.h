@@ -20,7 +20,8 @@ class Workspace;
 // The dock "Comparison": how the markers in the window agree with a reference count, class by
 // class and in total, with the radius within which markers are paired. The comparison follows
 // every change of the markers at once, and a new radius matches again at once. Closing the panel
-// ends the comparison; hiding it (View > Comparison panel) does not.
+// ends the comparison; hiding it (View > Comparison panel) does not. Opening another picture ends
+// it and hides the panel: a comparison belongs to the picture it was made on.
 class ComparisonPanel : public QDockWidget {
     Q_OBJECT
 public:

@@ -13,7 +13,9 @@ namespace spotra {
 
 class AboutDialog;
 class LevelsDialog;
+class ComparisonLegend;
 class ComparisonPanel;
+class DockPlacement;
 class EditHistory;
 class RecoveryKeeper;
 class StudySession;
@@ -59,7 +61,7 @@ public:
     void openStudyFolder(const QString &folder);
     // The open study, or none.
     const StudySession *studySession() const { return m_study.get(); }
-    // Puts the window where and as large as it was last closed (kept in the settings).
+    // Puts the window where and as large as it was last closed, its docks too (kept in the settings).
     void restoreWindowPlacement();
     // The recent pictures and folders, newest first, as File > Open recent lists them.
     QStringList recentEntries() const;
@@ -69,7 +71,6 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
@@ -142,6 +143,8 @@ private:
     StudyPanel *m_studyPanel = nullptr;
     LevelsDialog *m_levelsDialog = nullptr;
     ComparisonPanel *m_comparisonPanel = nullptr;
+    ComparisonLegend *m_comparisonLegend = nullptr;
+    DockPlacement *m_dockPlacement = nullptr;
 
     QAction *m_openImageAct = nullptr;
     QAction *m_openMaskAct = nullptr;
