@@ -76,12 +76,6 @@ bool DockPlacement::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-Qt::Orientation DockPlacement::across(QDockWidget *dock) const
-{
-    const Qt::DockWidgetArea area = m_window.dockWidgetArea(dock);
-    return area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea ? Qt::Vertical : Qt::Horizontal;
-}
-
 void DockPlacement::settle(QDockWidget *dock)
 {
     const QString name = dock->objectName();
@@ -97,24 +91,21 @@ void DockPlacement::settle(QDockWidget *dock)
 
 void DockPlacement::openWideEnough(QDockWidget *dock)
 {
-    const bool horizontal = across(dock) == Qt::Horizontal;
     const QSize wanted = dock->sizeHint().expandedTo(dock->size());
-    const int lacking = horizontal ? wanted.width() - dock->width() : wanted.height() - dock->height();
-    // The window grows by what the dock lacks, as far as the screen allows, and moves back onto
-    // the screen where it would pass its edge.
-    if (lacking > 0 && !(m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && m_window.screen()) {
+    // The window grows by what the dock lacks, across and (beside another dock) along, as far as
+    // the screen allows, and moves back onto the screen where it would pass its edge.
+    const QSize lacking = (wanted - dock->size()).expandedTo(QSize(0, 0));
+    if (!lacking.isNull() && !(m_window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)) && m_window.screen()) {
         const QRect screen = m_window.screen()->availableGeometry();
         const QRect frame = m_window.frameGeometry();
-        const int room = horizontal ? screen.width() - frame.width() : screen.height() - frame.height();
-        const int grow = std::clamp(room, 0, lacking);
-        if (grow > 0) {
-            const int past = horizontal ? frame.right() + grow - screen.right() : frame.bottom() + grow - screen.bottom();
-            if (past > 0)
-                m_window.move(m_window.pos() - (horizontal ? QPoint(past, 0) : QPoint(0, past)));
-            if (horizontal)
-                m_window.resize(m_window.width() + grow, m_window.height());
-            else
-                m_window.resize(m_window.width(), m_window.height() + grow);
+        const QSize grow(std::clamp(screen.width() - frame.width(), 0, lacking.width()),
+                         std::clamp(screen.height() - frame.height(), 0, lacking.height()));
+        if (!grow.isNull()) {
+            const QPoint past(std::max(0, frame.right() + grow.width() - screen.right()),
+                              std::max(0, frame.bottom() + grow.height() - screen.bottom()));
+            if (!past.isNull())
+                m_window.move(m_window.pos() - past);
+            m_window.resize(m_window.size() + grow);
         }
     }
     // The rest comes from the picture's area, once the window has its new size.
@@ -126,9 +117,10 @@ void DockPlacement::resizeDock(QDockWidget *dock, QSize size)
     QTimer::singleShot(0, this, [this, guarded = QPointer<QDockWidget>(dock), size] {
         if (!guarded)
             return;
-        const Qt::Orientation orientation = across(guarded);
-        if (guarded->isVisible() && !guarded->isFloating())
-            m_window.resizeDocks({guarded.data()}, {orientation == Qt::Horizontal ? size.width() : size.height()}, orientation);
+        if (guarded->isVisible() && !guarded->isFloating()) {
+            m_window.resizeDocks({guarded.data()}, {size.width()}, Qt::Horizontal);
+            m_window.resizeDocks({guarded.data()}, {size.height()}, Qt::Vertical);
+        }
         // Its size from now on is the user's.
         QTimer::singleShot(0, this, [this, guarded] {
             if (!guarded)

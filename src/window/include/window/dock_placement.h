@@ -13,8 +13,8 @@ class QSettings;
 namespace spotra {
 
 // Where the window's docks go and how large they are. A dock shown for the first time opens as
-// wide (or, at the top or bottom, as high) as its size hint asks, for its columns: the window
-// grows by what the dock needs where the screen has room, and the picture's area gives the rest.
+// large as its size hint asks, for its columns and rows: the window grows by what the dock needs
+// where the screen has room, and the picture's area (or a dock beside it) gives the rest.
 // From then on each dock keeps the size and place the user gives it, also from one start to the
 // next (the docks' layout as QMainWindow::saveState() keeps it, and each dock's size, in the
 // settings). Which docks are shown stays the program's choice: restoring hides and shows none.
@@ -36,7 +36,6 @@ private:
     void settle(QDockWidget *dock);
     void openWideEnough(QDockWidget *dock);
     void resizeDock(QDockWidget *dock, QSize size);
-    Qt::Orientation across(QDockWidget *dock) const;
 
     QMainWindow &m_window;
     QList<QDockWidget *> m_docks;
