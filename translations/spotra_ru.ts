@@ -580,6 +580,21 @@
     </message>
 </context>
 <context>
+    <name>spotra::ComparisonLegend</name>
+    <message>
+        <source>Matched: joined by a line</source>
+        <translation>Совпало: пары соединены линией</translation>
+    </message>
+    <message>
+        <source>Missed: in the reference only</source>
+        <translation>Пропущено: есть только в эталоне</translation>
+    </message>
+    <message>
+        <source>Extra: in the window only</source>
+        <translation>Лишние: есть только в окне</translation>
+    </message>
+</context>
+<context>
     <name>spotra::ComparisonPanel</name>
     <message>
         <source>Window</source>

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 namespace spotra {
 
@@ -139,14 +140,42 @@ QRect Zoom::pictureAreaReaching(const QRect &screenArea) const
     return grown(toPicture(grown(screenArea, 2 * MinMarkerSide)), 1);
 }
 
+Zoom Zoom::ofRatio(std::int64_t screen, std::int64_t picture)
+{
+    // The terms are kept small enough that every product of the mappings stays in 64 bits.
+    constexpr std::int64_t Largest = std::int64_t(1) << 30;
+    screen = std::clamp<std::int64_t>(screen, 1, Largest);
+    picture = std::clamp<std::int64_t>(picture, 1, Largest);
+    const std::int64_t common = std::gcd(screen, picture);
+    screen /= common;
+    picture /= common;
+    // The greatest step at or below the ratio.
+    auto below = [&](const Zoom &z) { return z.m_num * picture <= screen * z.m_den; };
+    if (!below(Zoom(MinStep)))
+        return Zoom(MinStep);
+    int step = MinStep;
+    while (step < MaxStep && below(Zoom(step + 1)))
+        ++step;
+    Zoom zoom(step);
+    if (step == MaxStep || zoom.m_num * picture == screen * zoom.m_den)
+        return zoom;
+    zoom.m_num = screen;
+    zoom.m_den = picture;
+    zoom.m_betweenSteps = true;
+    return zoom;
+}
+
 Zoom Zoom::toFit(QSize picture, QSize viewport)
 {
-    for (int step = MaxStep; step > MinStep; --step) {
-        const QSize shown = Zoom(step).toScreen(picture);
-        if (shown.width() <= viewport.width() && shown.height() <= viewport.height())
-            return Zoom(step);
-    }
-    return Zoom(MinStep);
+    const std::int64_t pw = std::max(1, picture.width()), ph = std::max(1, picture.height());
+    const std::int64_t vw = std::max(1, viewport.width()), vh = std::max(1, viewport.height());
+    // The limiting side is the one with the smaller ratio of viewport to picture.
+    return vw * ph <= vh * pw ? ofRatio(vw, pw) : ofRatio(vh, ph);
+}
+
+Zoom Zoom::forOpenedPicture(const Zoom &zoom, QSize shown, QSize opened)
+{
+    return shown == opened ? zoom : Zoom();
 }
 
 QPoint Zoom::anchoredScroll(const Zoom &from, const Zoom &to, QPoint scroll, QPoint anchor)

@@ -82,6 +82,9 @@ ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
     m_table->setVerticalHeaderLabels(rows);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The panel asks for the width of every column, so that it opens showing them all.
+    m_table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    m_table->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     for (int r = 0; r <= TotalRow; ++r)
         for (int col = 0; col < ColumnCount; ++col) {
             auto *item = new QTableWidgetItem;
@@ -128,7 +131,11 @@ ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
     connect(m_exportButton, &QPushButton::clicked, this, &ComparisonPanel::exportRequested);
     connect(&m_ws, &Workspace::markersChanged, this, &ComparisonPanel::followMarkers);
     connect(&m_ws, &Workspace::allMarkersChanged, this, &ComparisonPanel::followMarkers);
-    connect(&m_ws, &Workspace::pictureChanged, this, &ComparisonPanel::followMarkers);
+    // A comparison belongs to the picture it was made on.
+    connect(&m_ws, &Workspace::pictureChanged, this, [this] {
+        endComparison();
+        hide();
+    });
     connect(m_cancelButton, &QPushButton::clicked, this, [this] {
         endComparison();
         m_status->setText(tr("Comparison cancelled."));

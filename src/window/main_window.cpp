@@ -13,7 +13,9 @@
 #include "model/zoom.h"
 #include "window/about_dialog.h"
 #include "window/busy_cursor.h"
+#include "window/comparison_legend.h"
 #include "window/comparison_panel.h"
+#include "window/dock_placement.h"
 #include "window/error_box.h"
 #include "window/file_drop.h"
 #include "window/keyboard_shortcuts_dialog.h"
@@ -27,6 +29,7 @@
 #include "window/status_bar.h"
 #include "window/study_panel.h"
 #include "window/tool_strip.h"
+#include "window/wheel_route.h"
 
 #include <QAction>
 #include <QApplication>
@@ -41,15 +44,15 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <cmath>
+
 namespace spotra {
 
 namespace {
 
-// The client area as the window was first laid out, in pixels; the hint panel leaves the
-// status bar's last 250 pixels to the colour and position panels.
+// The client area as the window was first laid out, in pixels.
 constexpr int ClientWidth = 634;
 constexpr int ClientHeight = 453;
-constexpr int HintPanelMargin = 250;
 // Where the window first appears on the screen.
 constexpr QPoint StartPosition(191, 105);
 
@@ -166,6 +169,15 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
     connect(&history, &EditHistory::redoTextChanged, m_redoAct,
             [this](const QString &step) { m_redoAct->setText(historyActionText(tr("&Redo"), step)); });
     connect(&m_ws, &Workspace::pictureChanged, this, &MainWindow::showPictureName);
+    // The colour panels are as wide as the largest value of the picture's samples needs.
+    auto fitReadOut = [this] {
+        const int largest = m_ws.layers().sampleMaximum();
+        m_statusBar->fitColourPanel(StatusPanel::Red, tr("R: %1").arg(largest));
+        m_statusBar->fitColourPanel(StatusPanel::Green, tr("G: %1").arg(largest));
+        m_statusBar->fitColourPanel(StatusPanel::Blue, tr("B: %1").arg(largest));
+    };
+    connect(&m_ws, &Workspace::pictureChanged, this, fitReadOut);
+    fitReadOut();
     connect(&m_ws, &Workspace::countChanged, m_toolStrip, &ToolStrip::setCount);
     connect(&m_ws, &Workspace::currentClassChanged, m_toolStrip, &ToolStrip::setCurrentClass);
 
@@ -238,11 +250,23 @@ void MainWindow::createWidgets()
     m_comparisonPanel = new ComparisonPanel(m_ws, this);
     addDockWidget(Qt::RightDockWidgetArea, m_comparisonPanel);
     m_comparisonPanel->hide();
+    // The key to the comparison's marks, over the picture while they are drawn.
+    m_comparisonLegend = new ComparisonLegend(m_scrollArea->viewport());
     connect(m_comparisonPanel, &ComparisonPanel::comparisonChanged, this, [this](const QRect &area) {
-        if (area.isNull())
+        if (area.isNull()) {
             m_view->setComparison(m_comparisonPanel->comparison());
-        else
+            m_comparisonLegend->setVisible(m_comparisonPanel->comparison() != nullptr);
+        } else {
             m_view->comparisonChanged(area);
+        }
+    });
+    // The docks open wide enough for their columns and keep the size and place given them.
+    m_dockPlacement = new DockPlacement(*this, {m_studyPanel, m_comparisonPanel});
+    connect(m_scrollArea, &PictureScrollArea::zoomTurned, this, [this](int steps) {
+        Zoom zoom = m_view->zoom();
+        for (int i = 0; i < std::abs(steps); ++i)
+            zoom = steps > 0 ? zoom.zoomedIn() : zoom.zoomedOut();
+        setZoom(zoom);
     });
     connect(m_comparisonPanel, &ComparisonPanel::exportRequested, this, [this] { runGuarded([this] { exportComparison(); }); });
 
@@ -542,18 +566,15 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::Wheel) {
         auto *widget = qobject_cast<QWidget *>(watched);
         if (widget && widget->window() == this) {
-            if (focusWidget() == m_scrollArea)
-                m_scrollArea->turnWheel(PictureScrollArea::verticalRotation(*static_cast<QWheelEvent *>(event)));
+            const WheelRoute route = wheelRouteOver(widget);
+            if (route == WheelRoute::UnderPointer)
+                return QMainWindow::eventFilter(watched, event);
+            if (route == WheelRoute::Focus && focusWidget() == m_scrollArea)
+                m_scrollArea->turnWheel(*static_cast<QWheelEvent *>(event));
             return true;
         }
     }
     return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::resizeEvent(QResizeEvent *event)
-{
-    QMainWindow::resizeEvent(event);
-    m_statusBar->setHintWidth(centralWidget()->width() - HintPanelMargin);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -567,14 +588,17 @@ void MainWindow::closeEvent(QCloseEvent *event)
     }
     auto kept = settings();
     kept->setValue(GeometryKey, saveGeometry());
+    m_dockPlacement->save(*kept);
     QMainWindow::closeEvent(event);
 }
 
 void MainWindow::restoreWindowPlacement()
 {
-    const QByteArray geometry = settings()->value(GeometryKey).toByteArray();
+    const auto kept = settings();
+    const QByteArray geometry = kept->value(GeometryKey).toByteArray();
     if (!geometry.isEmpty())
         restoreGeometry(geometry);
+    m_dockPlacement->restore(*kept);
 }
 
 // A click outside the number box being typed into ends the typing: a control that takes the focus
@@ -962,9 +986,24 @@ void MainWindow::showActualSize()
 
 void MainWindow::fitToWindow()
 {
+    // The room without scroll bars, in device pixels, as the zoom counts them.
     const QSize viewport = m_scrollArea->maximumViewportSize();
     const qreal ratio = m_view->devicePixelRatioF();
-    setZoom(Zoom::toFit(m_ws.pictureSize(), QSize(int(viewport.width() * ratio), int(viewport.height() * ratio))));
+    QSize room(int(viewport.width() * ratio), int(viewport.height() * ratio));
+    Zoom fit = Zoom::toFit(m_ws.pictureSize(), room);
+    // Marker figures past the picture's edge need room too: the fit shrinks until they have it.
+    for (int tries = 0; tries < 4; ++tries) {
+        const QSize needed = m_view->deviceExtent(fit);
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            break;
+        const QSize shown = fit.toScreen(m_ws.pictureSize());
+        if (needed.width() > room.width())
+            room.rwidth() -= needed.width() - shown.width();
+        if (needed.height() > room.height())
+            room.rheight() -= needed.height() - shown.height();
+        fit = Zoom::toFit(m_ws.pictureSize(), room);
+    }
+    setZoom(fit);
 }
 
 void MainWindow::proposeMarkers()
@@ -991,16 +1030,18 @@ void MainWindow::setZoom(const Zoom &zoom)
     QWidget *viewport = m_scrollArea->viewport();
     QScrollBar *horizontal = m_scrollArea->horizontalScrollBar();
     QScrollBar *vertical = m_scrollArea->verticalScrollBar();
-    QPoint anchor(viewport->width() / 2, viewport->height() / 2);
-    if (const std::optional<QPoint> pointer = m_view->pointerPosition(); pointer && m_view->showsPicture(*pointer)) {
-        const QPoint inViewport = m_view->mapTo(viewport, *pointer);
-        if (viewport->rect().contains(inViewport))
+    QPointF anchor(viewport->width() / 2, viewport->height() / 2);
+    if (const std::optional<QPointF> pointer = m_view->exactPointer(); pointer && m_view->showsPicture(*pointer)) {
+        const QPointF inViewport = m_view->mapTo(viewport, *pointer);
+        if (QRectF(viewport->rect()).contains(inViewport))
             anchor = inViewport;
     }
     // The zoom counts device pixels; the scroll bars count points.
     const qreal ratio = m_view->devicePixelRatioF();
+    // The device pixel under the pointer, as the view takes it.
+    const QPoint deviceAnchor(int(std::floor(anchor.x() * ratio + 1e-6)), int(std::floor(anchor.y() * ratio + 1e-6)));
     const QPoint scroll = Zoom::anchoredScroll(m_view->zoom(), zoom, (QPointF(horizontal->value(), vertical->value()) * ratio).toPoint(),
-                                               (QPointF(anchor) * ratio).toPoint());
+                                               deviceAnchor);
     m_view->setZoom(zoom);
     horizontal->setValue(qRound(scroll.x() / ratio));
     vertical->setValue(qRound(scroll.y() / ratio));

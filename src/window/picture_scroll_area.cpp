@@ -15,6 +15,22 @@ PictureScrollArea::PictureScrollArea(QWidget *parent) : QScrollArea(parent)
     setFrameShape(QFrame::StyledPanel);
 }
 
+void PictureScrollArea::turnWheel(const QWheelEvent &event)
+{
+    const int angle = rotation(event);
+    if (event.modifiers() & Qt::ControlModifier) {
+        m_zoomRemainder += angle;
+        const int steps = m_zoomRemainder / WheelUnitsPerZoomStep;
+        m_zoomRemainder -= steps * WheelUnitsPerZoomStep;
+        if (steps != 0)
+            emit zoomTurned(steps);
+    } else if (event.modifiers() & Qt::ShiftModifier) {
+        turnWheelSideways(angle);
+    } else {
+        turnWheel(angle);
+    }
+}
+
 void PictureScrollArea::turnWheel(int angleDeltaY)
 {
     m_wheelRemainder += angleDeltaY;
@@ -28,11 +44,20 @@ void PictureScrollArea::turnWheel(int angleDeltaY)
     }
 }
 
-int PictureScrollArea::verticalRotation(const QWheelEvent &event)
+void PictureScrollArea::turnWheelSideways(int angleDelta)
 {
-    // Qt on X11 reports a wheel turned with Alt held as turned sideways (QTBUG-91556).
+    m_sidewaysRemainder += angleDelta;
+    const int steps = m_sidewaysRemainder / WheelUnitsPerStep;
+    m_sidewaysRemainder -= steps * WheelUnitsPerStep;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() - steps * PixelsPerStep);
+}
+
+int PictureScrollArea::rotation(const QWheelEvent &event)
+{
+    // Qt on X11 reports a wheel turned with Alt held as turned sideways (QTBUG-91556), and some
+    // systems report one turned with Shift held so too.
     const QPoint angle = event.angleDelta();
-    if ((event.modifiers() & Qt::AltModifier) && angle.y() == 0)
+    if ((event.modifiers() & (Qt::AltModifier | Qt::ShiftModifier)) && angle.y() == 0)
         return angle.x();
     return angle.y();
 }
@@ -44,7 +69,7 @@ void PictureScrollArea::scrollBy(int pixels)
 
 void PictureScrollArea::wheelEvent(QWheelEvent *event)
 {
-    turnWheel(verticalRotation(*event));
+    turnWheel(*event);
     event->accept();
 }
 

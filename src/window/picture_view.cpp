@@ -29,6 +29,9 @@ PictureView::PictureView(Workspace &ws, QWidget *parent) : QWidget(parent), m_ws
 
 void PictureView::pictureChanged()
 {
+    // The next picture of one camera keeps the zoom; any other opens at actual size.
+    m_zoom = Zoom::forOpenedPicture(m_zoom, m_pictureSize, m_ws.pictureSize());
+    m_pictureSize = m_ws.pictureSize();
     updateExtent(true);
     update();
 }
@@ -50,16 +53,34 @@ void PictureView::setZoom(const Zoom &zoom)
     update();
 }
 
+QPointF PictureView::exactPosition(const QMouseEvent &event)
+{
+    // Qt hands a widget the pointer's position rounded to whole points (QWidgetWindow maps
+    // position().toPoint()); the position in the window keeps the fraction, which on a screen of
+    // several device pixels per point tells the device pixel. A position Qt gave exactly is taken
+    // as it is.
+    const QPointF local = event.position(), inWindow = event.scenePosition();
+    auto exact = [](qreal l, qreal w) { return l == qreal(qRound(l)) ? l + (w - qreal(qRound(w))) : l; };
+    return QPointF(exact(local.x(), inWindow.x()), exact(local.y(), inWindow.y()));
+}
+
 std::optional<QPoint> PictureView::pointerPosition() const
 {
-    if (!m_pointerGlobal)
+    if (!m_pointerInWindow)
         return std::nullopt;
-    return mapFromGlobal(*m_pointerGlobal);
+    return exactPointer()->toPoint();
+}
+
+std::optional<QPointF> PictureView::exactPointer() const
+{
+    if (!m_pointerInWindow)
+        return std::nullopt;
+    return mapFrom(window(), *m_pointerInWindow);
 }
 
 int PictureView::markerUnderPointer() const
 {
-    const std::optional<QPoint> p = pointerPosition();
+    const std::optional<QPointF> p = exactPointer();
     return p ? markerAtScreen(m_ws.store(), m_zoom, toDevice(*p)) : 0;
 }
 
@@ -70,8 +91,11 @@ bool PictureView::showsPicture(QPointF p) const
 
 QPoint PictureView::toDevice(QPointF p) const
 {
+    // The window system counts device pixels; a position in points is that count divided by
+    // the ratio, which multiplied back can fall a hair short of the whole pixel it was.
     const qreal ratio = devicePixelRatioF();
-    return QPoint(int(std::floor(p.x() * ratio)), int(std::floor(p.y() * ratio)));
+    auto pixel = [](qreal device) { return int(std::floor(device + 1e-6)); };
+    return QPoint(pixel(p.x() * ratio), pixel(p.y() * ratio));
 }
 
 QRect PictureView::toLogical(const QRect &device) const
@@ -94,7 +118,7 @@ QRect PictureView::toDevice(const QRect &logical) const
 
 void PictureView::showPixelUnderPointer()
 {
-    const std::optional<QPoint> at = pointerPosition();
+    const std::optional<QPointF> at = exactPointer();
     if (!at)
         return;
     // Only where a move would read out: over the picture or a marker, not the empty area beside.
@@ -105,7 +129,7 @@ void PictureView::showPixelUnderPointer()
 
 void PictureView::leaveEvent(QEvent *event)
 {
-    m_pointerGlobal.reset();
+    m_pointerInWindow.reset();
     QWidget::leaveEvent(event);
 }
 
@@ -116,8 +140,8 @@ void PictureView::markersChanged(const QRect &area)
         update();
         return;
     }
-    if (!m_extent.contains(area) && area.right() >= 0 && area.bottom() >= 0) {
-        m_extent = m_extent.united(area);
+    if (!m_markerExtent.contains(area) && area.right() >= 0 && area.bottom() >= 0) {
+        m_markerExtent = m_markerExtent.united(area);
         updateExtent(false);
     }
     // Many changes in one go (an import of thousands of markers) become one repaint.
@@ -135,21 +159,34 @@ void PictureView::markersChanged(const QRect &area)
 void PictureView::updateExtent(bool recompute)
 {
     if (recompute) {
-        m_extent = QRect(QPoint(0, 0), m_ws.pictureSize());
+        m_markerExtent = QRect();
         const MarkerStore &store = m_ws.store();
         for (int i = 1; i <= store.markerCount(); ++i)
-            m_extent = m_extent.united(store.square(i));
+            m_markerExtent = m_markerExtent.united(store.square(i));
     }
-    // The view starts at the picture's origin: what lies left of or above it is not shown.
-    // Zoomed out, a marker figure may reach a few pixels beyond its square.
-    const QPoint end = m_zoom.toScreen(m_extent.bottomRight() + QPoint(1, 1));
-    const int beyond = m_zoom.isActualSize() ? 0 : Zoom::MinMarkerSide;
     // Sizes are in device pixels up to here: on a screen of several device pixels per point
     // the picture is drawn in device pixels, so that it is never blurred by scaling.
+    const QSize end = deviceExtent(m_zoom);
     const qreal ratio = devicePixelRatioF();
-    const QSize size(int(std::ceil(std::max(0, end.x() + beyond) / ratio)), int(std::ceil(std::max(0, end.y() + beyond) / ratio)));
+    const QSize size(int(std::ceil(end.width() / ratio)), int(std::ceil(end.height() / ratio)));
     if (size != this->size())
         resize(size);
+}
+
+QSize PictureView::deviceExtent(const Zoom &zoom) const
+{
+    // The view starts at the picture's origin: what lies left of or above it is not shown.
+    QPoint end = zoom.toScreen(QPoint(m_pictureSize.width(), m_pictureSize.height()));
+    if (!m_markerExtent.isEmpty()) {
+        // A marker's figure is its square at the zoom, rounded to whole pixels or grown about its
+        // centre to the least side, which can take it a few pixels past its square's end.
+        const std::int32_t size = m_ws.store().markerSize();
+        const QRect square = zoom.markerSquare(0, 0, size);
+        const int past = zoom.isActualSize() ? 0 : std::max(0, square.right() + 1 - int(zoom.toScreen(std::int64_t(size)))) + 1;
+        const QPoint markersEnd = zoom.toScreen(m_markerExtent.bottomRight() + QPoint(1, 1)) + QPoint(past, past);
+        end = QPoint(std::max(end.x(), markersEnd.x()), std::max(end.y(), markersEnd.y()));
+    }
+    return QSize(std::max(0, end.x()), std::max(0, end.y()));
 }
 
 void PictureView::paintEvent(QPaintEvent *event)
@@ -260,7 +297,12 @@ void PictureView::paintComparison(QPainter &painter, const QRect &exposed) const
 
 std::optional<PictureView::Target> PictureView::targetAt(QPointF p) const
 {
-    if (!visibleRegion().contains(p.toPoint()))
+    // Within the viewport showing the view; what floats over it there (the comparison's legend)
+    // lets the pointer through.
+    QRect shown = rect();
+    if (const QWidget *viewport = parentWidget())
+        shown &= QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+    if (!shown.contains(p.toPoint()))
         return std::nullopt;
     if (const int index = markerAtScreen(m_ws.store(), m_zoom, toDevice(p)))
         return Target{Target::Kind::Marker, index};
@@ -283,7 +325,7 @@ bool PictureView::stillExists(const Target &t) const
 
 void PictureView::mousePressEvent(QMouseEvent *event)
 {
-    press(event, routedTarget(event->position()));
+    press(event, routedTarget(exactPosition(*event)));
 }
 
 void PictureView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -292,13 +334,13 @@ void PictureView::mouseDoubleClickEvent(QMouseEvent *event)
     // did, even though the first click may have put a marker under the pointer.
     std::optional<Target> target = m_lastPressed;
     if (m_captured || !target || !stillExists(*target))
-        target = routedTarget(event->position());
+        target = routedTarget(exactPosition(*event));
     press(event, target);
 }
 
 void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 {
-    const QPoint p = toPicture(event->position());
+    const QPoint p = toPicture(exactPosition(*event));
     m_lastPressed = target;
     if (event->button() == Qt::LeftButton && !m_captured)
         m_captured = target ? *target : Target{Target::Kind::Nothing};
@@ -312,8 +354,8 @@ void PictureView::press(QMouseEvent *event, std::optional<Target> target)
 
 void PictureView::mouseMoveEvent(QMouseEvent *event)
 {
-    m_pointerGlobal = event->globalPosition().toPoint();
-    const QPointF at = event->position();
+    const QPointF at = exactPosition(*event);
+    m_pointerInWindow = mapTo(window(), at);
     const QPoint p = toPicture(at);
     const std::optional<Target> target = routedTarget(at);
     if (!target)
@@ -326,7 +368,7 @@ void PictureView::mouseMoveEvent(QMouseEvent *event)
 
 void PictureView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const QPointF at = event->position();
+    const QPointF at = exactPosition(*event);
     const QPoint p = toPicture(at);
     const std::optional<Target> target = routedTarget(at);
     if (event->button() == Qt::LeftButton)

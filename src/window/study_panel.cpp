@@ -6,6 +6,9 @@
 #include <QFont>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -245,6 +248,28 @@ StudyPanel::StudyPanel(QWidget *parent)
     });
 }
 
+QSize StudyPanel::sizeHint() const
+{
+    QSize hint = QDockWidget::sizeHint();
+    const QHeaderView *header = m_table->horizontalHeader();
+    const QAbstractItemView *view = m_table;
+    // A very long name does not make the panel take the window: past about 40 characters it
+    // shows cut short, as the table's own column does.
+    const int longestName = fontMetrics().averageCharWidth() * 40;
+    int columns = 0;
+    for (int column = 0; column < StudyTableModel::ColumnCount; ++column) {
+        int width = std::max(header->sectionSizeHint(column), view->sizeHintForColumn(column));
+        if (column == StudyTableModel::Name)
+            width = std::max(header->sectionSizeHint(column), std::min(width, longestName));
+        columns += width;
+    }
+    const QMargins margins = widget()->layout()->contentsMargins();
+    const int frame = 2 * style()->pixelMetric(QStyle::PM_DockWidgetFrameWidth, nullptr, this);
+    const int table = columns + 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width() + 1;
+    hint.setWidth(std::max(hint.width(), table + margins.left() + margins.right() + frame));
+    return hint;
+}
+
 void StudyPanel::setSession(const StudySession *session)
 {
     if (m_session)
@@ -260,6 +285,7 @@ void StudyPanel::setSession(const StudySession *session)
         selectPicture(session->current());
     }
     showCountFolder();
+    updateGeometry();
 }
 
 void StudyPanel::showCountFolder()

@@ -53,6 +53,8 @@ QList<int> allSteps()
 
 } // namespace
 
+Q_DECLARE_METATYPE(spotra::Zoom)
+
 class ZoomTest : public QObject {
     Q_OBJECT
 private slots:
@@ -83,28 +85,33 @@ private slots:
         QCOMPARE(Zoom(Zoom::MinStep).zoomedOut(), Zoom(Zoom::MinStep));
     }
 
-    // The two mappings are each other's inverse at every zoom: a screen pixel shows the picture
-    // pixel whose screen span holds it, and actual size maps every position onto itself.
+    // The two mappings are each other's inverse at every zoom, the steps and the ratios a fit
+    // to a window gives: a screen pixel shows the picture pixel whose screen span holds it, and
+    // actual size maps every position onto itself.
     void mappingsAgree_data()
     {
-        QTest::addColumn<int>("step");
+        QTest::addColumn<Zoom>("zoom");
         for (int step : allSteps())
-            QTest::addRow("step %d", step) << step;
+            QTest::addRow("step %d", step) << Zoom(step);
+        QTest::newRow("fit 1000 / 8400") << Zoom::ofRatio(1000, 8400);
+        QTest::newRow("fit 393 / 380") << Zoom::ofRatio(393, 380);
+        QTest::newRow("fit 7 / 3") << Zoom::ofRatio(7, 3);
+        QTest::newRow("fit 1 / 31") << Zoom::ofRatio(1, 31);
+        QTest::newRow("fit 1601 / 50") << Zoom::ofRatio(1601, 50);
     }
     void mappingsAgree()
     {
-        QFETCH(int, step);
-        const Zoom zoom(step);
+        QFETCH(Zoom, zoom);
         for (std::int64_t s = -300; s <= 3000; ++s) {
             const std::int64_t p = zoom.toPicture(s);
             QVERIFY(zoom.toScreen(p) <= s && s < zoom.toScreen(p + 1));
             QVERIFY(zoom.toPicture(s + 1) >= p);
-            if (step == 0)
+            if (zoom.isActualSize())
                 QCOMPARE(p, s);
         }
         // Whole powers of two put picture pixels on exact screen spans.
-        if (step % 4 == 0 && step >= 0)
-            QCOMPARE(zoom.toScreen(std::int64_t(7)), std::int64_t(7) << (step / 4));
+        if (!zoom.isBetweenSteps() && zoom.step() % 4 == 0 && zoom.step() >= 0)
+            QCOMPARE(zoom.toScreen(std::int64_t(7)), std::int64_t(7) << (zoom.step() / 4));
         // A picture pixel's screen span has the factor's width, give or take one.
         const double f = zoom.factor();
         for (std::int64_t p = 0; p < 200; ++p) {
@@ -134,27 +141,90 @@ private slots:
         QCOMPARE(Zoom(step).markerSquare(90, 40, size), square);
     }
 
+    // Fit to window fills the viewport on the limiting side to the pixel, at the exact ratio,
+    // and within it on the other side; beyond the greatest or least step it keeps to that step.
     void fitToWindow_data()
     {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<QSize>("viewport");
-        QTest::addColumn<int>("step");
-        QTest::newRow("fits at actual size, not at the next step") << QSize(600, 380) << QSize(634, 393) << 0;
-        QTest::newRow("small picture, 32 x") << QSize(10, 10) << QSize(634, 393) << 20;
-        QTest::newRow("slide scan") << QSize(12000, 8400) << QSize(1600, 1000) << -13;
-        QTest::newRow("too big for 1/32") << QSize(100000, 10) << QSize(100, 100) << Zoom::MinStep;
+        QTest::addColumn<bool>("betweenSteps");
+        QTest::addColumn<int>("step"); // the step, or the one below the ratio
+        QTest::newRow("a little more than actual size") << QSize(600, 380) << QSize(634, 393) << true << 0;
+        QTest::newRow("exactly actual size") << QSize(634, 300) << QSize(634, 393) << false << 0;
+        QTest::newRow("exactly twice") << QSize(317, 100) << QSize(634, 393) << false << 4;
+        QTest::newRow("camera picture in a small window") << QSize(640, 480) << QSize(634, 393) << true << -2;
+        QTest::newRow("slide scan") << QSize(12000, 8400) << QSize(1600, 1000) << true << -13;
+        QTest::newRow("tall and narrow") << QSize(300, 5000) << QSize(1600, 1000) << true << -10;
+        QTest::newRow("small picture, 32 x") << QSize(10, 10) << QSize(634, 393) << false << 20;
+        QTest::newRow("too big for 1/32") << QSize(100000, 10) << QSize(100, 100) << false << Zoom::MinStep;
     }
     void fitToWindow()
     {
         QFETCH(QSize, picture);
         QFETCH(QSize, viewport);
+        QFETCH(bool, betweenSteps);
         QFETCH(int, step);
         const Zoom fit = Zoom::toFit(picture, viewport);
+        QCOMPARE(fit.isBetweenSteps(), betweenSteps);
         QCOMPARE(fit.step(), step);
-        if (step < Zoom::MaxStep && step > Zoom::MinStep) {
-            const QSize next = fit.zoomedIn().toScreen(picture);
-            QVERIFY(next.width() > viewport.width() || next.height() > viewport.height());
+        const QSize shown = fit.toScreen(picture);
+        if (step > Zoom::MinStep && step < Zoom::MaxStep) {
+            QVERIFY(shown.width() <= viewport.width() && shown.height() <= viewport.height());
+            QVERIFY(shown.width() == viewport.width() || shown.height() == viewport.height());
         }
+        // The steps on either side: the one below fits, the one above does not (unless clamped).
+        QVERIFY(fit.zoomedOut().factor() < fit.factor() || step == Zoom::MinStep);
+        QVERIFY(fit.zoomedIn().factor() > fit.factor() || step == Zoom::MaxStep);
+        if (betweenSteps) {
+            QCOMPARE(fit.zoomedIn(), Zoom(step + 1));
+            QCOMPARE(fit.zoomedOut(), Zoom(step));
+            QVERIFY(fit.factor() > Zoom(step).factor() && fit.factor() < Zoom(step + 1).factor());
+            QVERIFY(!(fit == Zoom(step)) && !(fit == Zoom(step + 1)));
+            QCOMPARE(fit.percentText(), QString::number(std::llround(fit.factor() * 100)) + "%");
+        }
+    }
+
+    // Every picture in every window: the fit fills one side exactly and lies within the other.
+    void fitFillsTheLimitingSide()
+    {
+        QRandomGenerator random(11);
+        for (int i = 0; i < 20000; ++i) {
+            const QSize picture(1 + int(random.bounded(30000)), 1 + int(random.bounded(30000)));
+            const QSize viewport(1 + int(random.bounded(4000)), 1 + int(random.bounded(3000)));
+            const Zoom fit = Zoom::toFit(picture, viewport);
+            if (fit.step() == Zoom::MinStep || fit.step() == Zoom::MaxStep)
+                continue;
+            const QSize shown = fit.toScreen(picture);
+            const QString what = QStringLiteral("%1x%2 in %3x%4 shown %5x%6").arg(picture.width()).arg(picture.height())
+                                     .arg(viewport.width()).arg(viewport.height()).arg(shown.width()).arg(shown.height());
+            QVERIFY2(shown.width() <= viewport.width() && shown.height() <= viewport.height(), qPrintable(what));
+            QVERIFY2(shown.width() == viewport.width() || shown.height() == viewport.height(), qPrintable(what));
+        }
+    }
+
+    // A picture of the size shown before opens at the zoom it was shown at; any other at actual size.
+    void zoomForAnOpenedPicture_data()
+    {
+        QTest::addColumn<Zoom>("zoom");
+        QTest::addColumn<QSize>("shown");
+        QTest::addColumn<QSize>("opened");
+        QTest::addColumn<Zoom>("expected");
+        const Zoom fitted = Zoom::toFit(QSize(4000, 3000), QSize(634, 393));
+        QTest::newRow("same camera, zoomed out") << Zoom(-8) << QSize(4000, 3000) << QSize(4000, 3000) << Zoom(-8);
+        QTest::newRow("same camera, fitted") << fitted << QSize(4000, 3000) << QSize(4000, 3000) << fitted;
+        QTest::newRow("smaller picture after a big one") << Zoom(-12) << QSize(12000, 9000) << QSize(640, 480) << Zoom();
+        QTest::newRow("the same picture turned") << Zoom(-4) << QSize(4000, 3000) << QSize(3000, 4000) << Zoom();
+        QTest::newRow("actual size stays") << Zoom() << QSize(625, 385) << QSize(640, 480) << Zoom();
+    }
+    void zoomForAnOpenedPicture()
+    {
+        QFETCH(Zoom, zoom);
+        QFETCH(QSize, shown);
+        QFETCH(QSize, opened);
+        QFETCH(Zoom, expected);
+        const Zoom next = Zoom::forOpenedPicture(zoom, shown, opened);
+        QCOMPARE(next, expected);
+        QCOMPARE(next.factor(), expected.factor());
     }
 
     // Zooming keeps the picture pixel under the anchor wherever that pixel is still shown, and

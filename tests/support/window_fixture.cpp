@@ -8,12 +8,27 @@
 #include "window/tool_strip.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTemporaryFile>
 
 namespace spotra {
+
+void useDesktopSizedScreen()
+{
+    if (qgetenv("QT_QPA_PLATFORM") != "offscreen")
+        return;
+    // The platform reads its screens from a file named in its options.
+    static QTemporaryFile config(QDir::tempPath() + QStringLiteral("/spotra-screen-XXXXXX.json"));
+    if (!config.open())
+        qFatal("cannot write the offscreen platform's screens");
+    config.write(R"({"screens": [{"name": "desktop", "x": 0, "y": 0, "width": 1600, "height": 1000, "logicalDpi": 96}]})");
+    config.flush();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+}
 
 QFont WindowFixture::narrowFont()
 {

@@ -82,4 +82,9 @@ struct WindowFixture {
     bool picturePressed() const;
 };
 
+// Makes the offscreen platform's screen as large as a desktop's (1600 x 1000) instead of its
+// 800 x 800, for test programs whose windows grow to open docks beside the picture. Call before
+// the application object is made.
+void useDesktopSizedScreen();
+
 } // namespace spotra

@@ -6,7 +6,10 @@
 #include "window/picture_view.h"
 
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
@@ -287,6 +290,101 @@ private slots:
         QCOMPARE(f.panel()->comparison(), nullptr);
     }
 
+    // The panel opens showing every column whole, Precision, Recall and F1 included.
+    void panelShowsEveryColumn()
+    {
+        Fixture f;
+        f.click(Qt::LeftButton, {52, 50});
+        f.compareWith("reference.txt");
+        QTableWidget *table = f.table();
+        const QAbstractItemView *items = table;
+        QHeaderView *header = table->horizontalHeader();
+        auto everyColumnShows = [&] {
+            for (int column = 0; column < table->columnCount(); ++column)
+                if (header->sectionSize(column) < std::max(header->sectionSizeHint(column), items->sizeHintForColumn(column)))
+                    return false;
+            return header->length() <= table->viewport()->width();
+        };
+        QTRY_VERIFY(everyColumnShows());
+        QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+    }
+
+    // A comparison belongs to the picture it was made on: opening another ends it, rings, legend
+    // and panel.
+    void anotherPictureEndsTheComparison()
+    {
+        Fixture f;
+        f.compareWith("reference.txt");
+        QCOMPARE(f.ringPixel({100, 50}), Red);
+        QImage other(500, 400, QImage::Format_RGB888);
+        other.fill(Qt::white);
+        f.w.ws->openPicture(other, f.path("other.bmp"));
+        QCOMPARE(f.panel()->comparison(), nullptr);
+        QVERIFY(f.panel()->isHidden());
+        QVERIFY(!f.w.action("comparisonPanelAction")->isChecked());
+        QVERIFY(f.w.child<QWidget>("comparisonLegend")->isHidden());
+        QCOMPARE(f.ringPixel({100, 50}), White);
+        // A new comparison on it starts afresh.
+        f.compareWith("reference.txt");
+        QCOMPARE(f.row(4), (QStringList{"0", "3", "0", "3", "0", "", "0.000", ""}));
+        QVERIFY(!f.panel()->isHidden());
+    }
+
+    // The comparison's legend names the three kinds of marks in their colours, in the corner of
+    // the picture's area while the comparison is drawn; a click there still reaches the picture.
+    void legendExplainsTheMarks()
+    {
+        Fixture f;
+        QImage big(2000, 1500, QImage::Format_RGB888);
+        big.fill(Qt::white);
+        f.w.ws->openPicture(big, QString());
+        auto *legend = f.w.child<QWidget>("comparisonLegend");
+        QVERIFY(legend->isHidden());
+        f.compareWith("reference.txt");
+        QVERIFY(legend->isVisible());
+        QCOMPARE(f.w.child<QLabel>("legendMatched")->text(), QString("Matched: joined by a line"));
+        QCOMPARE(f.w.child<QLabel>("legendMissed")->text(), QString("Missed: in the reference only"));
+        QCOMPARE(f.w.child<QLabel>("legendExtra")->text(), QString("Extra: in the window only"));
+        QWidget *viewport = f.w.scrollArea()->viewport();
+        QTRY_COMPARE(legend->geometry().bottomRight(), viewport->rect().bottomRight() - QPoint(6, 6));
+        // Its colours are those of the marks: the extra ring's colour is there.
+        const QImage shown = legend->grab().toImage();
+        bool extraColour = false;
+        for (int y = 0; y < shown.height() && !extraColour; ++y)
+            for (int x = 0; x < shown.width() && !extraColour; ++x)
+                extraColour = (shown.pixel(x, y) | 0xFF000000) == PictureView::ExtraRingColor;
+        QVERIFY(extraColour);
+        // It follows the corner when the window grows.
+        f.window()->resize(f.window()->width() + 50, f.window()->height() + 30);
+        QTRY_COMPARE(legend->geometry().bottomRight(), viewport->rect().bottomRight() - QPoint(6, 6));
+        const QPoint under = f.view()->mapFrom(viewport, legend->geometry().center());
+        f.click(Qt::LeftButton, under);
+        QCOMPARE(f.w.ws->store().markerCount(), 1);
+        QCOMPARE(f.w.ws->store().centre(1), under);
+        QVERIFY(f.panel()->close());
+        QVERIFY(legend->isHidden());
+    }
+
+    // The wheel over the table scrolls nothing else; over the radius box it changes nothing.
+    void wheelOverThePanelLeavesThePictureAndTheRadius()
+    {
+        Fixture f;
+        QImage tall(300, 3000, QImage::Format_RGB888);
+        tall.fill(Qt::white);
+        f.w.ws->openPicture(tall, QString());
+        f.compareWith("reference.txt");
+        f.w.scrollArea()->setFocus();
+        auto *radius = f.w.child<QDoubleSpinBox>("comparisonRadiusBox");
+        for (QWidget *over : {static_cast<QWidget *>(radius), f.table()->viewport(), static_cast<QWidget *>(f.panel())}) {
+            const QPoint at = over->rect().center();
+            QWheelEvent wheel(at, over->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QApplication::sendEvent(over, &wheel);
+            QCOMPARE(f.w.scrollArea()->verticalScrollBar()->value(), 0);
+            QCOMPARE(radius->value(), 10.0);
+        }
+    }
+
     void savedPicturesHoldNoRings()
     {
         Fixture f;
@@ -301,5 +399,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(ComparisonTest)
+// The docks open beside the picture, the window growing where the screen has room, as on a desktop.
+int main(int argc, char **argv)
+{
+    useDesktopSizedScreen();
+    QApplication app(argc, argv);
+    ComparisonTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "comparison_test.moc"

@@ -19,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
+#include <cmath>
 #include <memory>
 
 using namespace spotra;
@@ -103,6 +105,20 @@ struct Fixture {
         move(at);
         press(b, at);
         release(b, at);
+    }
+    // A wheel turned over the view with these keys held, the pointer at window position at.
+    void wheel(QPoint at, QPoint angle, Qt::KeyboardModifiers modifiers)
+    {
+        const QPoint pos = view()->mapFrom(window(), at);
+        QWheelEvent event(pos, view()->mapToGlobal(pos), QPoint(), angle, Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view(), &event);
+    }
+    // A picture of this size opened in the window.
+    void openPicture(QSize size)
+    {
+        QImage picture(size, QImage::Format_RGB888);
+        picture.fill(QColor(90, 140, 60));
+        ws().openPicture(picture, QString());
     }
 };
 
@@ -317,6 +333,116 @@ private slots:
         const QSize shown = w.view()->zoom().toScreen(w.ws().pictureSize());
         QVERIFY(shown.width() <= w.scrollArea()->maximumViewportSize().width());
         QVERIFY(shown.height() <= w.scrollArea()->maximumViewportSize().height());
+    }
+
+    // A picture of the size of the one before (the next of one camera) opens at the zoom that
+    // one was shown at; any other at actual size, whatever the zoom was.
+    void openedPictureKeepsTheZoomOnlyForItsSize()
+    {
+        Fixture w(QSize(2000, 1500));
+        w.zoomTo(-6);
+        w.openPicture(QSize(2000, 1500));
+        QCOMPARE(w.view()->zoom(), Zoom(-6));
+        QCOMPARE(w.view()->size(), Zoom(-6).toScreen(QSize(2000, 1500)));
+        w.key(Qt::Key_9, Qt::ControlModifier);
+        const Zoom fitted = w.view()->zoom();
+        QVERIFY(fitted.isBetweenSteps());
+        w.openPicture(QSize(2000, 1500));
+        QCOMPARE(w.view()->zoom(), fitted);
+        w.openPicture(QSize(640, 480));
+        QVERIFY(w.view()->zoom().isActualSize());
+        QCOMPARE(w.view()->size(), QSize(640, 480));
+        w.zoomTo(3);
+        w.openPicture(QSize(480, 640));
+        QVERIFY(w.view()->zoom().isActualSize());
+    }
+
+    // Fit to window fills the picture's area on the limiting side to the pixel, with no scroll
+    // bar, also where a marker sticks out of the picture; a zoom step from there goes to the
+    // next step up or down.
+    void fitToWindowFillsTheLimitingSide_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<bool>("markerPastTheEdge");
+        QTest::newRow("wide, larger than the window") << QSize(3000, 1200) << false;
+        QTest::newRow("tall, larger than the window") << QSize(900, 2400) << false;
+        QTest::newRow("camera picture") << QSize(640, 480) << false;
+        QTest::newRow("small picture, zoomed in") << QSize(170, 100) << false;
+        QTest::newRow("marker past the corner") << QSize(3000, 1200) << true;
+    }
+    void fitToWindowFillsTheLimitingSide()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(bool, markerPastTheEdge);
+        Fixture w(picture);
+        if (markerPastTheEdge)
+            w.ws().addMarker(MarkerClass::B, picture.width() - 1, picture.height() - 1);
+        w.key(Qt::Key_9, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        const Zoom fit = w.view()->zoom();
+        const QSize room = w.scrollArea()->maximumViewportSize();
+        const QSize shown = fit.toScreen(picture);
+        QVERIFY(w.view()->width() <= room.width() && w.view()->height() <= room.height());
+        if (markerPastTheEdge)
+            QVERIFY(shown.width() < room.width() && shown.height() < room.height());
+        else
+            QVERIFY2(shown.width() == room.width() || shown.height() == room.height(),
+                     qPrintable(QStringLiteral("%1x%2 in %3x%4").arg(shown.width()).arg(shown.height()).arg(room.width()).arg(room.height())));
+        QCOMPARE(w.scrollArea()->horizontalScrollBar()->maximum(), 0);
+        QCOMPARE(w.scrollArea()->verticalScrollBar()->maximum(), 0);
+        QCOMPARE(w.hint(), QStringLiteral("Zoom %1").arg(fit.percentText()));
+        // The steps next to the fit, up and down: a quarter power of two or less away.
+        const double quarter = std::exp2(0.25) + 1e-9;
+        w.key(Qt::Key_Equal, Qt::ControlModifier);
+        const Zoom in = w.view()->zoom();
+        QVERIFY(!in.isBetweenSteps() && in.factor() > fit.factor() && in.factor() <= fit.factor() * quarter);
+        w.key(Qt::Key_9, Qt::ControlModifier);
+        QCOMPARE(w.view()->zoom(), fit);
+        w.key(Qt::Key_Minus, Qt::ControlModifier);
+        const Zoom out = w.view()->zoom();
+        QVERIFY(!out.isBetweenSteps() && out.factor() < fit.factor() && out.factor() * quarter >= fit.factor());
+    }
+
+    // Ctrl and the wheel zoom about the pointer, a step a notch; Shift and the wheel scroll the
+    // picture sideways, 5 pixels per half notch. The plain wheel scrolls it up and down.
+    void ctrlWheelZoomsShiftWheelScrollsSideways()
+    {
+        Fixture w(QSize(1000, 800));
+        const QPoint pixel(300, 200);
+        const QPoint at = w.onScreen(pixel);
+        w.move(at + QPoint(3, 3)); // a move to where the pointer already is reaches no one
+        w.move(at);
+        QVERIFY(w.view()->pointerPosition());
+        w.wheel(at, QPoint(0, 120), Qt::ControlModifier);
+        QCOMPARE(w.view()->zoom(), Zoom(1));
+        QCOMPARE(w.view()->zoom().toPicture(*w.view()->pointerPosition()), pixel);
+        QCOMPARE(w.hint(), QStringLiteral("Zoom 119%"));
+        w.wheel(at, QPoint(0, 60), Qt::ControlModifier);
+        QCOMPARE(w.view()->zoom(), Zoom(1));
+        w.wheel(at, QPoint(0, 60), Qt::ControlModifier);
+        QCOMPARE(w.view()->zoom(), Zoom(2));
+        QCOMPARE(w.view()->zoom().toPicture(*w.view()->pointerPosition()), pixel);
+        w.wheel(at, QPoint(0, -360), Qt::ControlModifier);
+        QCOMPARE(w.view()->zoom(), Zoom(-1));
+        QCOMPARE(w.ws().store().markerCount(), 0);
+
+        QScrollBar *across = w.scrollArea()->horizontalScrollBar();
+        QScrollBar *down = w.scrollArea()->verticalScrollBar();
+        across->setValue(100);
+        down->setValue(50);
+        w.wheel(at, QPoint(0, -120), Qt::ShiftModifier);
+        QCOMPARE(across->value(), 110);
+        QCOMPARE(down->value(), 50);
+        w.wheel(at, QPoint(0, 120), Qt::ShiftModifier);
+        w.wheel(at, QPoint(0, 60), Qt::ShiftModifier);
+        QCOMPARE(across->value(), 95);
+        // Reported as turned sideways, as some systems do with Shift held.
+        w.wheel(at, QPoint(-60, 0), Qt::ShiftModifier);
+        QCOMPARE(across->value(), 100);
+        w.wheel(at, QPoint(0, -120), Qt::NoModifier);
+        QCOMPARE(down->value(), 60);
+        QCOMPARE(across->value(), 100);
+        QCOMPARE(w.view()->zoom(), Zoom(-1));
     }
 
     // Chosen from the menu with the keyboard, the zoom still shows once the menu has closed.

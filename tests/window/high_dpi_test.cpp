@@ -1,6 +1,7 @@
 #include "model/composer.h"
 #include "support/window_fixture.h"
 #include "support/workspace_pictures.h"
+#include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
 #include "window/status_bar.h"
 
@@ -89,6 +90,51 @@ private slots:
         QCOMPARE(QPoint(centre.x, centre.y), pixel);
         // The marker is found where it is drawn: a right click on it removes it.
         QTest::mouseClick(w.view(), Qt::RightButton, {}, at);
+        QCOMPARE(w.ws->store().markerCount(), 0);
+    }
+
+    // The window system places the pointer on device pixels: an odd one lies half way between two
+    // points. A click, the read-out, the marker under the pointer and a right click there all take
+    // that device pixel, never the point rounded.
+    void oddDevicePixelsAreTakenExactly_data()
+    {
+        QTest::addColumn<int>("zoomSteps");
+        QTest::addColumn<QPoint>("device"); // the device pixel under the pointer, in the view
+        QTest::addColumn<QPoint>("pixel");  // the picture pixel it shows
+        QTest::newRow("actual size, odd column") << 0 << QPoint(41, 20) << QPoint(41, 20);
+        QTest::newRow("actual size, odd row and column") << 0 << QPoint(37, 13) << QPoint(37, 13);
+        QTest::newRow("actual size, even") << 0 << QPoint(22, 16) << QPoint(22, 16);
+        QTest::newRow("twice as large") << 4 << QPoint(83, 21) << QPoint(41, 10);
+    }
+    void oddDevicePixelsAreTakenExactly()
+    {
+        QFETCH(int, zoomSteps);
+        QFETCH(QPoint, device);
+        QFETCH(QPoint, pixel);
+        WindowFixture w;
+        setUpAsOpened(*w.ws, patternPicture());
+        w.ws->resizeMarkers(8);
+        for (int i = 0; i < zoomSteps; ++i)
+            w.action("zoomInAction")->trigger();
+        QWindow *window = w.window->windowHandle();
+        // The pointer as the window system reports it, in points: half points for odd pixels.
+        const QPointF at = QPointF(w.view()->mapTo(w.window.get(), QPoint(0, 0))) + QPointF(device) / 2.0;
+        auto send = [&](QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held, QPointF where) {
+            qt_handleMouseEvent(window, where, window->mapToGlobal(where), held, button, type, Qt::NoModifier, 0);
+        };
+        send(QEvent::MouseMove, Qt::NoButton, {}, at + QPointF(4, 4));
+        send(QEvent::MouseMove, Qt::NoButton, {}, at);
+        QCOMPARE(w.statusBar()->text(StatusPanel::Position), QStringLiteral("%1,%2").arg(pixel.x()).arg(pixel.y()));
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
+        send(QEvent::MouseButtonRelease, Qt::LeftButton, {}, at);
+        QCOMPARE(w.ws->store().markerCount(), 1);
+        QCOMPARE(w.ws->store().centre(1), pixel);
+        // The class key acts on the marker under the pointer.
+        w.scrollArea()->setFocus();
+        QTest::keyClick(w.scrollArea(), Qt::Key_K);
+        QCOMPARE(w.ws->store().marker(1).cls, MarkerClass::K);
+        send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, at);
+        send(QEvent::MouseButtonRelease, Qt::RightButton, {}, at);
         QCOMPARE(w.ws->store().markerCount(), 0);
     }
 };

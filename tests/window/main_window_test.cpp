@@ -540,6 +540,77 @@ private slots:
         QCOMPARE(w.statusBar()->panelWidth(StatusPanel::Red), 50);
     }
 
+    // The colour panels show a 16-bit sample whole: they grow from their 50 pixels as far as
+    // the picture's largest value needs, once, so they keep still as values change; the position
+    // panel keeps its 100 pixels and the hint panel gives the room. An 8-bit picture has them
+    // back at 50.
+    void readOutShowsSixteenBitValuesWhole()
+    {
+        // A face of the common widths, in which five digits do not fit 50 pixels.
+        WindowFixture w(QString(), QFont(QStringLiteral("Liberation Sans")));
+        QImage deep(40, 30, QImage::Format_Grayscale16);
+        deep.fill(0);
+        reinterpret_cast<quint16 *>(deep.scanLine(5))[5] = 1811;
+        reinterpret_cast<quint16 *>(deep.scanLine(5))[6] = 63481;
+        w.ws->openPicture(deep, QString());
+        StatusBar *bar = w.statusBar();
+        const StatusPanel colours[] = {StatusPanel::Red, StatusPanel::Green, StatusPanel::Blue};
+        const char *names[] = {"redPanel", "greenPanel", "bluePanel"};
+        auto moveTo = [&](QPoint pixel) {
+            QTest::mouseMove(w.window->windowHandle(), w.view()->mapTo(w.window.get(), pixel + QPoint(1, 1)));
+            QTest::mouseMove(w.window->windowHandle(), w.view()->mapTo(w.window.get(), pixel));
+        };
+        auto checkWhole = [&](const QString &value) {
+            int colourWidths = 0;
+            for (int i = 0; i < 3; ++i) {
+                const QLabel *label = w.child<QLabel>(names[i]);
+                QCOMPARE(label->text(), QString(QLatin1Char("RGB"[i])) + ": " + value);
+                QVERIFY2(label->width() >= label->sizeHint().width(),
+                         qPrintable(QStringLiteral("%1 wide for %2").arg(label->width()).arg(label->sizeHint().width())));
+                colourWidths += bar->panelWidth(colours[i]);
+            }
+            QCOMPARE(bar->panelWidth(StatusPanel::Position), 100);
+            QCOMPARE(bar->panelWidth(StatusPanel::Hint), bar->width() - colourWidths - 100);
+        };
+        moveTo(QPoint(5, 5));
+        checkWhole("1811");
+        const int grown = bar->panelWidth(StatusPanel::Red);
+        QVERIFY(grown > 50);
+        moveTo(QPoint(6, 5));
+        checkWhole("63481");
+        QCOMPARE(bar->panelWidth(StatusPanel::Red), grown);
+        moveTo(QPoint(7, 5));
+        checkWhole("0");
+        QCOMPARE(bar->panelWidth(StatusPanel::Red), grown);
+
+        QImage plain(40, 30, QImage::Format_RGB888);
+        plain.fill(Qt::white);
+        w.ws->openPicture(plain, QString());
+        moveTo(QPoint(5, 5));
+        checkWhole("255");
+        QCOMPARE(bar->panelWidth(StatusPanel::Red), 50);
+        QCOMPARE(bar->panelWidth(StatusPanel::Hint), bar->width() - 250);
+    }
+
+    // A dock made wider narrows the status bar under the picture: the read-out panels stay,
+    // and the hint panel gives the room.
+    void readOutStaysWhenADockWidens()
+    {
+        WindowFixture w;
+        auto *dock = w.window->findChild<QDockWidget *>("comparisonPanel");
+        dock->show();
+        QTRY_VERIFY(dock->width() > 0);
+        QTest::qWait(20);
+        w.window->resizeDocks({dock}, {dock->width() + 120}, Qt::Horizontal);
+        StatusBar *bar = w.statusBar();
+        QTRY_COMPARE(bar->panelWidth(StatusPanel::Hint), bar->width() - 250);
+        QCOMPARE(bar->panelWidth(StatusPanel::Red), 50);
+        QCOMPARE(bar->panelWidth(StatusPanel::Position), 100);
+        const QLabel *position = w.child<QLabel>("positionPanel");
+        QCOMPARE(position->geometry().right(), bar->width() - 1);
+        QVERIFY(position->isVisible());
+    }
+
     void openPictureThroughDialog_data()
     {
         QTest::addColumn<QString>("name");

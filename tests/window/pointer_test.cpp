@@ -463,12 +463,15 @@ private slots:
         sendWheel(w.view(), QPoint(-120, 0)); // no scrolling by a sideways wheel
         QCOMPARE(bar->value(), 15);
         QCOMPARE(w.scrollArea()->horizontalScrollBar()->value(), 0);
-        // The keys held do not matter. With Alt, Qt on X11 reports the wheel as turned sideways.
+        // Alt does not matter; with it, Qt on X11 reports the wheel as turned sideways. With Shift
+        // the wheel scrolls sideways (this picture is no wider than the view), with Ctrl it zooms.
         sendWheel(w.view(), QPoint(-120, 0), Qt::AltModifier);
         QCOMPARE(bar->value(), 25);
-        sendWheel(w.view(), QPoint(0, 120), Qt::AltModifier | Qt::ControlModifier);
+        sendWheel(w.view(), QPoint(0, 120), Qt::AltModifier);
         QCOMPARE(bar->value(), 15);
         sendWheel(w.view(), QPoint(0, -120), Qt::ShiftModifier);
+        QCOMPARE(bar->value(), 15);
+        sendWheel(w.view(), QPoint(0, -120));
         QCOMPARE(bar->value(), 25);
         sendWheel(w.view(), QPoint(0, 120));
         QCOMPARE(bar->value(), 15);

@@ -9,8 +9,9 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QSettings>
-#include <QSignalSpy>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -263,7 +264,79 @@ private slots:
         QCOMPARE(selectedName(view), QString("c2.bmp"));
         QCOMPARE(shownRows(view).last(), QString("Total|2|1|5|1|9"));
     }
+
+    // The panel opens wide enough for its columns: every header and name whole, the folder's line
+    // not one word a line. The size and place the user gives it are kept to the next start.
+    void panelOpensWideEnoughAndKeepsItsSizeAndPlace()
+    {
+        int keptWidth = 0;
+        {
+            WindowFixture w;
+            openStudy(w);
+            QTableView *view = table(w);
+            const QAbstractItemView *items = view;
+            QHeaderView *header = view->horizontalHeader();
+            auto columnsShowWhole = [&] {
+                for (int column = 0; column < StudyTableModel::ColumnCount; ++column)
+                    if (header->sectionSize(column) < std::max(header->sectionSizeHint(column), items->sizeHintForColumn(column)))
+                        return false;
+                return header->length() <= view->viewport()->width();
+            };
+            QTRY_VERIFY(columnsShowWhole());
+            QVERIFY(header->isVisible());
+            QVERIFY(header->sectionSize(StudyTableModel::Name) > view->fontMetrics().horizontalAdvance("c10.jpg.bmp"));
+            auto *folder = w.child<QLabel>("studyCountFolder");
+            QVERIFY2(folder->height() <= 4 * folder->fontMetrics().lineSpacing(), qPrintable(QString::number(folder->height())));
+
+            // The user moves it to the left and makes it a little narrower.
+            w.window->addDockWidget(Qt::LeftDockWidgetArea, panel(w));
+            QTest::qWait(20);
+            keptWidth = panel(w)->width() - 30;
+            w.window->resizeDocks({panel(w)}, {keptWidth}, Qt::Horizontal);
+            QTRY_COMPARE(panel(w)->width(), keptWidth);
+            QVERIFY(w.window->close());
+        }
+        WindowFixture w;
+        w.window->restoreWindowPlacement();
+        QVERIFY(panel(w)->isHidden()); // until a study opens
+        openStudy(w);
+        QCOMPARE(w.window->dockWidgetArea(panel(w)), Qt::LeftDockWidgetArea);
+        QTRY_COMPARE(panel(w)->width(), keptWidth);
+        QTest::qWait(50); // and it stays so
+        QCOMPARE(panel(w)->width(), keptWidth);
+    }
+
+    // The wheel scrolls the list under the pointer, whichever control has the focus.
+    void wheelScrollsTheListUnderThePointer()
+    {
+        const QString many = m_dir.filePath(QString("many-%1").arg(QRandomGenerator::global()->generate()));
+        QVERIFY(QDir().mkpath(many));
+        for (int i = 0; i < 60; ++i)
+            putPicture(many + QString("/p%1.bmp").arg(i), i);
+        WindowFixture w;
+        w.prompts.answer(many);
+        w.action("openFolderAction")->trigger();
+        QTableView *view = table(w);
+        view->scrollToTop();
+        QCoreApplication::processEvents();
+        QVERIFY(view->verticalScrollBar()->maximum() > 0);
+        w.scrollArea()->setFocus();
+        const QPoint at = view->viewport()->rect().center();
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view->viewport(), &wheel);
+        QVERIFY(view->verticalScrollBar()->value() > 0);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
+    }
 };
 
-QTEST_MAIN(StudyPanelTest)
+// The docks open beside the picture, the window growing where the screen has room, as on a desktop.
+int main(int argc, char **argv)
+{
+    useDesktopSizedScreen();
+    QApplication app(argc, argv);
+    StudyPanelTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "study_panel_test.moc"

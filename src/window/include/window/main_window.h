@@ -14,7 +14,9 @@ namespace spotra {
 class AboutDialog;
 class KeyboardShortcutsDialog;
 class LevelsDialog;
+class ComparisonLegend;
 class ComparisonPanel;
+class DockPlacement;
 class EditHistory;
 class RecoveryKeeper;
 class StudySession;
@@ -61,7 +63,7 @@ public:
     void openStudyFolder(const QString &folder);
     // The open study, or none.
     const StudySession *studySession() const { return m_study.get(); }
-    // Puts the window where and as large as it was last closed (kept in the settings).
+    // Puts the window where and as large as it was last closed, its docks too (kept in the settings).
     void restoreWindowPlacement();
     // The recent pictures and folders, newest first, as File > Open recent lists them.
     QStringList recentEntries() const;
@@ -74,7 +76,6 @@ public:
 protected:
     bool event(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
@@ -151,6 +152,8 @@ private:
     StudyPanel *m_studyPanel = nullptr;
     LevelsDialog *m_levelsDialog = nullptr;
     ComparisonPanel *m_comparisonPanel = nullptr;
+    ComparisonLegend *m_comparisonLegend = nullptr;
+    DockPlacement *m_dockPlacement = nullptr;
 
     QAction *m_openImageAct = nullptr;
     QAction *m_openMaskAct = nullptr;

@@ -6,8 +6,10 @@ namespace spotra {
 
 // The scroll view holding the picture. The mouse wheel reaches it only while it has the keyboard
 // focus (the main window routes wheel events to the focused control); every 60 units of rotation
-// move the view 5 pixels vertically, partial rotations accumulating. Pointer events on its empty
-// area beside the picture go to the picture view, which routes them as it routes its own.
+// move the view 5 pixels vertically, partial rotations accumulating. With Shift held they move
+// it sideways; with Ctrl held every notch (120 units) is a zoom step (zoomTurned()), as in
+// picture viewers. Pointer events on its empty area beside the picture go to the picture view,
+// which routes them as it routes its own.
 class PictureScrollArea : public QScrollArea {
     Q_OBJECT
 public:
@@ -16,10 +18,22 @@ public:
     static constexpr int WheelUnitsPerStep = 60;
     static constexpr int PixelsPerStep = 5;
 
+    static constexpr int WheelUnitsPerZoomStep = 120;
+
+    // Applies a wheel event: with Ctrl held, a zoom; with Shift held, a sideways scroll; otherwise
+    // a vertical scroll.
+    void turnWheel(const QWheelEvent &event);
     // Applies a vertical wheel rotation in eighths of a degree (120 per standard notch).
     void turnWheel(int angleDeltaY);
-    // The vertical rotation a wheel event carries, whatever keys are held.
-    static int verticalRotation(const QWheelEvent &event);
+    // Applies a rotation in eighths of a degree to the horizontal scroll position; a turn away
+    // from the user moves the view toward the picture's left edge.
+    void turnWheelSideways(int angleDelta);
+    // The rotation a wheel event carries, whichever way the system reports it.
+    static int rotation(const QWheelEvent &event);
+
+signals:
+    // The wheel was turned with Ctrl held by this many zoom steps (positive: larger).
+    void zoomTurned(int steps);
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
@@ -29,6 +43,8 @@ private:
     void scrollBy(int pixels);
 
     int m_wheelRemainder = 0;
+    int m_sidewaysRemainder = 0;
+    int m_zoomRemainder = 0;
 };
 
 } // namespace spotra

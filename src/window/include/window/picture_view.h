@@ -40,14 +40,20 @@ public:
     bool picturePressed() const { return m_picturePressed; }
 
     const Zoom &zoom() const { return m_zoom; }
-    // Shows the picture at this zoom; the widget takes its new size at once.
+    // Shows the picture at this zoom; the widget takes its new size at once. A newly opened
+    // picture of the size of the one before keeps the zoom; any other opens at actual size.
     void setZoom(const Zoom &zoom);
+    // The device pixels the view needs at this zoom: the picture and every marker figure,
+    // from the picture's origin.
+    QSize deviceExtent(const Zoom &zoom) const;
     // Hollow rings of this diameter (picture pixels) around these centres, drawn over the
     // picture until replaced; they are no markers and go into no file.
     void setProposalRings(const std::vector<QPoint> &centres, int diameter);
     // Where the pointer is over the view (widget coordinates), while it is; also after the view
-    // moved under a pointer that stood still.
+    // moved under a pointer that stood still. Rounded to whole points; exactPointer() is where it
+    // is, to the device pixel.
     std::optional<QPoint> pointerPosition() const;
+    std::optional<QPointF> exactPointer() const;
     // The marker under the pointer, or 0.
     int markerUnderPointer() const;
     // Whether this widget position shows the picture.
@@ -58,6 +64,8 @@ public:
     QPoint toDevice(QPointF p) const;
     QRect toDevice(const QRect &logical) const;
     QRect toLogical(const QRect &device) const;
+    // Where a pointer event lies in the widget, to the device pixel.
+    static QPointF exactPosition(const QMouseEvent &event);
     // Reports the picture pixel now under a pointer that stood still while the view moved under
     // it (a zoom step, a scroll), as a move of the pointer there would.
     void showPixelUnderPointer();
@@ -128,13 +136,14 @@ private:
     std::optional<Target> m_lastPressed; // a double click's second press goes where the first went
     bool m_picturePressed = false;       // a press on the picture waits for its release
     QPoint m_grabOffset;                 // where the marker last pressed was grabbed, in its square
-    QRect m_extent; // picture plus every marker square that reaches beyond it
+    QSize m_pictureSize;  // of the picture shown
+    QRect m_markerExtent; // every marker square (or more), in image coordinates
     QRect m_dirty;  // marker changes not yet handed to update(), merged into one rectangle
     bool m_flushQueued = false;
     Zoom m_zoom;
     std::vector<QPoint> m_rings;
     int m_ringDiameter = 0;
-    std::optional<QPoint> m_pointerGlobal;
+    std::optional<QPointF> m_pointerInWindow; // exact, in the window's coordinates
 };
 
 } // namespace spotra

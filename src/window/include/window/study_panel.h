@@ -76,6 +76,8 @@ public:
 
     void setSession(const StudySession *session);
     QTableView *table() const { return m_table; }
+    // Wide enough for every column: the names (up to a limit) and the counts with their headers.
+    QSize sizeHint() const override;
     StudyTableModel *tableModel() const { return m_model; }
 
 signals:
