@@ -35,7 +35,7 @@ export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
 build/Spotra "$study" &
 for _ in $(seq 50); do xdotool search --name 'Spotra' >/dev/null 2>&1 && break; sleep 0.2; done
 sleep 1.5
-win=$(xdotool search --name 'Spotra' | head -n1)
+win=$(xdotool search --onlyvisible --name ' - Spotra$' | head -n1)
 xdotool windowmove "$win" 10 10
 xdotool windowsize "$win" 1240 760
 sleep 0.5
