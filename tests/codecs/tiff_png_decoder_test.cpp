@@ -476,14 +476,37 @@ private slots:
         const quint32 none = 1, deflate = 8, grey = 1, rgb = 2, cmyk = 5;
         QTest::newRow("tiles of 65536 x 65536 on one pixel, their data cut short")
             << handMadeTiff(pictureTags(1, 1, 1, grey, none, 16, 65536, 65536), few) << false << endsEarly;
-        QTest::newRow("float RGB strip running past the end")
-            << handMadeTiff(pictureTags(16384, 16384, 3, rgb, none, 0xC0000000u, 0, 0, 32), few) << false << endsEarly;
-        QTest::newRow("Deflate strip running past the end")
-            << handMadeTiff(pictureTags(16384, 16384, 1, grey, deflate, 1u << 30), few) << false << endsEarly;
-        QTest::newRow("CMYK strip running past the end")
-            << handMadeTiff(pictureTags(16384, 16384, 4, cmyk, deflate, 1u << 30), few) << false << endsEarly;
-        QTest::newRow("Deflate tile running past the end")
-            << handMadeTiff(pictureTags(16384, 16384, 1, grey, deflate, 1u << 30, 16384, 16384), few) << false << endsEarly;
+        // Pictures too large for what any file of this length could hold are refused on their
+        // size alone; smaller ones get as far as their strips and tiles, which lie past the end.
+        const auto farTooShort = [](const QByteArray &file, int width, int height) {
+            return QStringLiteral("TIFF image is not valid: the file, of %1 bytes, is far too short for the %2 x %3 "
+                                  "pixels it declares")
+                .arg(file.size())
+                .arg(width)
+                .arg(height);
+        };
+        struct Cut {
+            const char *name;
+            quint32 samples;
+            quint32 photometric, compression, byteCount, tileWidth, tileHeight, bits;
+        };
+        const Cut cuts[] = {
+            {"float RGB strip", 3, rgb, none, 0xC0000000u, 0, 0, 32},
+            {"Deflate strip", 1, grey, deflate, 1u << 30, 0, 0, 8},
+            {"CMYK strip", 4, cmyk, deflate, 1u << 30, 0, 0, 8},
+            {"Deflate tile", 1, grey, deflate, 1u << 30, 1, 1, 8},
+        };
+        for (const Cut &cut : cuts) {
+            const int smallSide = cut.compression == none ? 8 : 512;
+            for (const int side : {16384, smallSide}) {
+                const quint32 tile = cut.tileWidth ? quint32(side) : 0;
+                const QByteArray file = handMadeTiff(pictureTags(side, side, cut.samples, cut.photometric, cut.compression,
+                                                                 cut.byteCount, tile, tile, cut.bits),
+                                                     few);
+                QTest::newRow(qPrintable(QStringLiteral("%1 of %2 x %2 running past the end").arg(QLatin1String(cut.name)).arg(side)))
+                    << file << false << (side == 16384 ? farTooShort(file, side, side) : endsEarly);
+            }
+        }
         QTest::newRow("tiles too wide for any buffer")
             << handMadeTiff(pictureTags(1, 16384, 1, grey, deflate, 16, 1u << 20, 16384), few) << false
             << "TIFF with tiles of 1048576 x 16384 pixels is not supported";
