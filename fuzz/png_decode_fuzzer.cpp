@@ -26,13 +26,15 @@ public:
         m_left -= n;
         return qint64(n);
     }
+    qint64 bytesLeft() const override { return qint64(m_left); }
 
 private:
     const std::uint8_t *m_data;
     std::size_t m_left;
 };
 // What the header declares, read here on its own: the bytes a pixel of the picture takes as the
-// file stores it or as the decoder keeps it, whichever is more. Nothing for a file without one.
+// file stores it or as the decoder keeps it, whichever is more, for as many pixels as the picture
+// has or the file's bytes can fill, whichever is fewer. Nothing for a file without one.
 std::int64_t allowedFor(const std::uint8_t *data, std::size_t size)
 {
     static const std::uint8_t head[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
@@ -43,7 +45,14 @@ std::int64_t allowedFor(const std::uint8_t *data, std::size_t size)
     const std::uint64_t channels = colourType == 2 ? 3 : colourType == 4 ? 2 : colourType == 6 ? 4 : 1;
     const std::uint64_t stored = channels * (depth == 16 ? 2 : 1);
     const std::uint64_t kept = depth == 16 ? (colourType & 2 ? 8 : 2) : 3;
-    return fuzz_memory::allowedBytes(word(16), word(20), std::max(stored, kept));
+    // The data can fill no more pixels than deflate can make of the whole file (1032 bytes of one):
+    // a picture they cannot fill is refused before its raster is reserved.
+    const std::uint64_t storedBits = std::max<std::uint64_t>(channels * std::uint64_t(depth), 1);
+    const std::uint64_t fillable = std::uint64_t(size) * 1032 * 8 / storedBits + 1;
+    const std::uint64_t width = word(16), height = word(20);
+    if (width * height > fillable)
+        return fuzz_memory::allowedBytes(fillable, 1, std::max(stored, kept));
+    return fuzz_memory::allowedBytes(width, height, std::max(stored, kept));
 }
 
 } // namespace

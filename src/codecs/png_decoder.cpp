@@ -83,6 +83,7 @@ struct RowForm {
     bool alpha = false; // the rows carry alpha (a filler is none)
     size_t rowBytes = 0;
     bool tooLarge = false;
+    int storedBits = 0; // the bits of a pixel as the file stores it
 };
 
 // Reads the header and sets the transformations: every form to 8-bit RGB(A), 16-bit grey (with
@@ -106,6 +107,7 @@ bool readHeader(Reader &r, RowForm &form)
     }
     const int colourType = png_get_color_type(r.png, r.info);
     const int depth = png_get_bit_depth(r.png, r.info);
+    form.storedBits = depth * png_get_channels(r.png, r.info); // before any transformation
     if (colourType == PNG_COLOR_TYPE_PALETTE)
         png_set_palette_to_rgb(r.png);
     if (colourType == PNG_COLOR_TYPE_GRAY && depth < 8)
@@ -180,6 +182,28 @@ void composeRow(const RowForm &form, const png_byte *in, uchar *out, size_t inPi
         composePixel(form, in, out);
 }
 
+// Deflate makes at most 1032 bytes of one (a 258-byte match in two bits), so the data left in the
+// file bound the pixels it can still fill. A picture larger than that cannot be whole: it is
+// refused before its raster is reserved, so that a few hundred bytes never take gigabytes.
+constexpr std::uint64_t MostInflatedPerByte = 1032;
+
+bool dataCanFill(const Reader &r, const RowForm &form)
+{
+    const qint64 left = r.input->bytesLeft();
+    if (left < 0)
+        return true; // a source of unknown length: the rows tell
+    const std::uint64_t bytes = std::uint64_t(left) + (r.end - r.pos);
+    // The samples alone, without the filter byte each row has: a bound that holds for
+    // interlaced files too.
+    const std::uint64_t needed = (std::uint64_t(form.width) * form.height * std::uint64_t(form.storedBits) + 7) / 8;
+    return needed <= bytes * MostInflatedPerByte;
+}
+
+[[noreturn]] void failEndingEarly()
+{
+    throw AppError::pngNotValid(AppError::tr("the file ends before the picture does"));
+}
+
 [[noreturn]] void fail(const Reader &r)
 {
     if (r.readFailed)
@@ -187,7 +211,7 @@ void composeRow(const RowForm &form, const png_byte *in, uchar *out, size_t inPi
     if (r.outOfMemory)
         throw AppError::outOfMemory();
     if (r.endedEarly)
-        throw AppError::pngNotValid(AppError::tr("the file ends before the picture does"));
+        failEndingEarly();
     throw AppError::pngNotValid(QString::fromLatin1(r.reason));
 }
 
@@ -211,6 +235,8 @@ SamplePicture decodePng(ByteSource &input)
         fail(r);
     if (form.tooLarge)
         throw AppError::outOfMemory();
+    if (!dataCanFill(r, form))
+        failEndingEarly();
     const bool alpha = form.alpha;
     const QImage::Format format = form.depth == 8 ? QImage::Format_RGB888
                                   : form.channels <= 2 ? QImage::Format_Grayscale16 : QImage::Format_RGBX64;

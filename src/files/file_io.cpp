@@ -12,6 +12,17 @@
 
 namespace spotra {
 
+qint64 FileByteSource::read(char *buffer, qint64 capacity)
+{
+    return m_file.read(buffer, capacity);
+}
+
+qint64 FileByteSource::bytesLeft() const
+{
+    const qint64 size = m_file.size();
+    return size >= m_file.pos() ? size - m_file.pos() : -1;
+}
+
 void openRegularFile(QFile &file, const QString &path)
 {
     // Only a regular file has a size and an end; opening a named pipe would even wait for a

@@ -8,22 +8,11 @@
 
 namespace spotra {
 
-namespace {
-class FileInput : public ByteSource {
-public:
-    explicit FileInput(QFile &file) : m_file(file) {}
-    qint64 read(char *buffer, qint64 capacity) override { return m_file.read(buffer, capacity); }
-
-private:
-    QFile &m_file;
-};
-} // namespace
-
 SamplePicture readPngFile(const QString &path)
 {
     QFile file;
     openRegularFile(file, path);
-    FileInput input(file);
+    FileByteSource input(file);
     return decodePng(input);
 }
 

@@ -283,6 +283,24 @@ qint64 memoryTakenBy(const std::function<void()> &f)
 
 constexpr qint64 MiB = qint64(1) << 20;
 
+// A file's bytes as a decoder takes them, its length known as a file's is.
+class BytesInMemory : public ByteSource {
+public:
+    explicit BytesInMemory(QByteArray data) : m_data(std::move(data)) {}
+    qint64 read(char *buffer, qint64 capacity) override
+    {
+        const qint64 n = std::min(capacity, m_data.size() - m_at);
+        std::memcpy(buffer, m_data.constData() + m_at, size_t(n));
+        m_at += n;
+        return n;
+    }
+    qint64 bytesLeft() const override { return m_data.size() - m_at; }
+
+private:
+    QByteArray m_data;
+    qint64 m_at = 0;
+};
+
 QString decodeError(const QByteArray &bytes, bool png)
 {
     return errorOf([&] {
@@ -291,18 +309,7 @@ QString decodeError(const QByteArray &bytes, bool png)
         device.open(QIODevice::ReadOnly);
         if (png) {
             QByteArray all = device.readAll();
-            struct Source : ByteSource {
-                QByteArray data;
-                qint64 at = 0;
-                qint64 read(char *buffer, qint64 capacity) override
-                {
-                    const qint64 n = std::min(capacity, data.size() - at);
-                    std::memcpy(buffer, data.constData() + at, size_t(n));
-                    at += n;
-                    return n;
-                }
-            } source;
-            source.data = all;
+            BytesInMemory source(all);
             decodePng(source);
         } else {
             decodeTiff(device);
@@ -516,6 +523,22 @@ private slots:
             QTest::newRow(qPrintable(QStringLiteral("PNG %1 chunk declaring 2 GB").arg(QLatin1String(type))))
                 << signature + header + pngChunk(type, QByteArray("Comment\0text", 12), 0x7fffffffu).left(60) << true
                 << QStringLiteral("PNG image is not valid: the file ends before the picture does");
+        // Picture data that deflate could not make into the picture declared, even at its best
+        // ratio, whatever the data are.
+        const QByteArray someData = pngChunk("IDAT", QByteArray(4000, '\x55'), 4000);
+        const struct {
+            const char *name;
+            QByteArray form; // depth, colour type, compression, filter, interlace
+        } shortOnes[] = {
+            {"16-bit RGBA", QByteArray("\x10\x06\0\0\0", 5)},
+            {"16-bit RGBA interlaced", QByteArray("\x10\x06\0\0\x01", 5)},
+            {"8-bit RGB", QByteArray("\x08\x02\0\0\0", 5)},
+            {"1-bit grey", QByteArray("\x01\x00\0\0\0", 5)},
+        };
+        for (const auto &cut : shortOnes)
+            QTest::newRow(qPrintable(QStringLiteral("PNG %1 of 16384 x 16384 in 4 KB").arg(QLatin1String(cut.name))))
+                << signature + pngChunk("IHDR", QByteArray("\0\0\x40\0\0\0\x40\0", 8) + cut.form, 13) + someData << true
+                << QStringLiteral("PNG image is not valid: the file ends before the picture does");
     }
     void weighsDeclaredSizesAgainstTheData()
     {
@@ -673,18 +696,7 @@ private slots:
         const QByteArray plain = writtenPng(size.width(), size.height(), colourType, depth, false);
         QCOMPARE(decodeError(interlaced, true), QString());
         auto picture = [](const QByteArray &bytes) {
-            struct Source : ByteSource {
-                QByteArray data;
-                qint64 at = 0;
-                qint64 read(char *buffer, qint64 capacity) override
-                {
-                    const qint64 n = std::min(capacity, data.size() - at);
-                    std::memcpy(buffer, data.constData() + at, size_t(n));
-                    at += n;
-                    return n;
-                }
-            } source;
-            source.data = bytes;
+            BytesInMemory source(bytes);
             return decodePng(source).samples;
         };
         const QImage a = picture(interlaced), b = picture(plain);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/byte_sink.h"
+#include "codecs/byte_source.h"
 
 #include <QByteArray>
 #include <QString>
@@ -13,6 +14,17 @@ namespace spotra {
 
 // Opens the regular file at path for reading, or fails with "Cannot open file <path>".
 void openRegularFile(QFile &file, const QString &path);
+
+// A file opened for reading as the decoders take their bytes.
+class FileByteSource : public ByteSource {
+public:
+    explicit FileByteSource(QFile &file) : m_file(file) {}
+    qint64 read(char *buffer, qint64 capacity) override;
+    qint64 bytesLeft() const override;
+
+private:
+    QFile &m_file;
+};
 
 // Reads a whole file. Fails with "Cannot open file <path>" when it cannot be opened and
 // "Stream read error" when reading fails.
