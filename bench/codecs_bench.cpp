@@ -183,10 +183,10 @@ void BM_OpenPng24MP(benchmark::State &state)
 }
 BENCHMARK(BM_OpenPng24MP)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Peak memory of opening the 100 MP 16-bit grey TIFF into a fresh workspace, a byte a pixel.
-void BM_PeakMemory_OpenTiff16(benchmark::State &state)
+// The most memory opening the file into a fresh workspace took over the runs, past what was
+// resident before.
+double peakOfOpening(benchmark::State &state, const QString &path)
 {
-    const QString &path = tiffFile(COMPRESSION_NONE);
     double peak = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -200,6 +200,14 @@ void BM_PeakMemory_OpenTiff16(benchmark::State &state)
         ws.reset();
         state.ResumeTiming();
     }
+    return peak;
+}
+
+// Peak memory of opening the 100 MP 16-bit grey TIFF into a fresh workspace, a byte a pixel.
+void BM_PeakMemory_OpenTiff16(benchmark::State &state)
+{
+    const QString &path = tiffFile(COMPRESSION_NONE);
+    const double peak = peakOfOpening(state, path);
     const double pixels = double(BigWidth) * BigHeight;
     state.counters["peak_MiB"] = peak / MiB;
     state.counters["bytes_per_pixel"] = peak / pixels;
@@ -293,19 +301,7 @@ void BM_PeakMemory_OpenInterlacedPng16(benchmark::State &state)
         std::fclose(f);
         return p;
     }();
-    double peak = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto ws = std::make_unique<Workspace>();
-        resetPeakMemory();
-        const double before = residentBytes();
-        state.ResumeTiming();
-        openPictureFile(*ws, path);
-        state.PauseTiming();
-        peak = std::max(peak, peakBytes() - before);
-        ws.reset();
-        state.ResumeTiming();
-    }
+    const double peak = peakOfOpening(state, path);
     const double pixels = double(side) * side;
     state.counters["peak_MiB"] = peak / MiB;
     state.counters["goal_MiB"] = (8 * pixels + 3 * pixels + 64 * MiB) / MiB;

@@ -151,15 +151,25 @@ void BM_Compare_Dense(benchmark::State &state)
 }
 BENCHMARK(BM_Compare_Dense)->Args({10, 1})->Args({30, 1})->Args({30, 2})->Unit(benchmark::kMillisecond);
 
+// The crowded grids shifted by a pixel, and the window's markers with one from the middle removed.
+struct DenseRemoval {
+    Counts counts = denseGrid(1);
+    std::vector<MarkerCentre> fewer = [this] {
+        std::vector<MarkerCentre> markers = counts.window;
+        markers.erase(markers.begin() + 5050);
+        return markers;
+    }();
+};
+
 // One window marker removed from the middle of the crowded grids at radius 30, as a right click
 // does, and put back: the one group all markers form is matched again each time.
 void BM_Compare_DenseRemoval(benchmark::State &state)
 {
-    const Counts counts = denseGrid(1);
+    const DenseRemoval dense;
+    const Counts &counts = dense.counts;
     CountComparison comparison(counts.reference, 30);
     comparison.setWindowMarkers(counts.window);
-    std::vector<MarkerCentre> fewer = counts.window;
-    fewer.erase(fewer.begin() + 5050);
+    const std::vector<MarkerCentre> &fewer = dense.fewer;
     for (auto _ : state) {
         comparison.setWindowMarkers(fewer);
         comparison.setWindowMarkers(counts.window);
@@ -174,11 +184,11 @@ BENCHMARK(BM_Compare_DenseRemoval)->Unit(benchmark::kMillisecond);
 // the work goes to a worker.
 void BM_Compare_DenseRemovalWithinLimit(benchmark::State &state)
 {
-    const Counts counts = denseGrid(1);
+    const DenseRemoval dense;
+    const Counts &counts = dense.counts;
     CountComparison comparison(counts.reference, 30);
     comparison.setWindowMarkers(counts.window);
-    std::vector<MarkerCentre> fewer = counts.window;
-    fewer.erase(fewer.begin() + 5050);
+    const std::vector<MarkerCentre> &fewer = dense.fewer;
     ComparisonControl control;
     control.linkLimit = 200000;
     bool complete = true;
