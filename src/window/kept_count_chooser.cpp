@@ -1,7 +1,8 @@
 #include "window/kept_count_chooser.h"
 
+#include "core/native_name.h"
+
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
@@ -34,7 +35,7 @@ KeptCountChooser::KeptCountChooser(const std::vector<KeptCountFile> &counts, QWi
 
 QString KeptCountChooser::entryText(const KeptCountFile &count)
 {
-    const QString picture = count.pictureName.isEmpty() ? tr("the start picture") : QDir::toNativeSeparators(count.pictureName);
+    const QString picture = count.pictureName.isEmpty() ? tr("the start picture") : shownName(count.pictureName);
     return tr("%1 (markers: %2, kept %3)")
         .arg(picture)
         .arg(count.markers)

@@ -737,14 +737,18 @@ private slots:
         auto answerWith = [&](QList<Qt::Key> keys) {
             QTimer::singleShot(0, [&listed, keys] {
                 auto *chooser = qobject_cast<KeptCountChooser *>(QApplication::activeModalWidget());
-                QVERIFY(chooser);
-                auto *list = chooser->findChild<QListWidget *>("keptCountList");
-                QCOMPARE(QApplication::focusWidget(), list);
-                listed.clear();
-                for (int i = 0; i < list->count(); ++i)
-                    listed << list->item(i)->text();
-                for (Qt::Key key : keys)
-                    QTest::keyClick(list, key);
+                if (!chooser)
+                    return; // the test fails below
+                [&] {
+                    QVERIFY(QTest::qWaitForWindowActive(chooser));
+                    auto *list = chooser->findChild<QListWidget *>("keptCountList");
+                    QTRY_COMPARE(QApplication::focusWidget(), list);
+                    listed.clear();
+                    for (int i = 0; i < list->count(); ++i)
+                        listed << list->item(i)->text();
+                    for (Qt::Key key : keys)
+                        QTest::keyClick(QApplication::focusWidget(), key);
+                }();
                 if (chooser->isVisible())
                     chooser->reject(); // the test fails below, instead of waiting for ever
             });
