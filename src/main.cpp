@@ -1,3 +1,4 @@
+#include "core/native_name.h"
 #include "model/workspace.h"
 #include "window/app_title.h"
 #include "window/command_line.h"
@@ -18,7 +19,7 @@ int main(int argc, char *argv[])
     // system plugin.
     QStringList arguments;
     for (int k = 0; k < argc; ++k)
-        arguments << QString::fromLocal8Bit(argv[k]);
+        arguments << nameFromNative(argv[k]); // a file name's bytes that are not UTF-8 kept as they are
     const CommandLine line = readCommandLine(arguments);
     if (!line.opensWindow()) {
         QCoreApplication app(argc, argv);

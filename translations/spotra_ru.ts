@@ -728,6 +728,25 @@
     </message>
 </context>
 <context>
+    <name>spotra::KeptCountChooser</name>
+    <message>
+        <source>Recover last count</source>
+        <translation>Восстановить последний подсчёт</translation>
+    </message>
+    <message>
+        <source>Several counts are kept. Choose the one to bring back:</source>
+        <translation>Сохранено несколько подсчётов. Выберите, какой вернуть:</translation>
+    </message>
+    <message>
+        <source>the start picture</source>
+        <translation>начальная картинка</translation>
+    </message>
+    <message>
+        <source>%1 (markers: %2, kept %3)</source>
+        <translation>%1 (меток: %2, сохранён %3)</translation>
+    </message>
+</context>
+<context>
     <name>spotra::KeyboardShortcutsDialog</name>
     <message>
         <source>Keyboard shortcuts</source>

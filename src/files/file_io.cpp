@@ -1,6 +1,7 @@
 #include "files/file_io.h"
 
 #include "core/app_error.h"
+#include "core/native_name.h"
 #include "file_replacement.h"
 
 #include <QFile>
@@ -28,7 +29,7 @@ void openRegularFile(QFile &file, const QString &path)
     // Only a regular file has a size and an end; opening a named pipe would even wait for a
     // writer that may never come, and opening a device can do something. The name is looked at
     // first; what is then opened (without waiting) is looked at again, in case the name changed.
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = nativeName(path);
     struct stat st;
     if (::stat(name.constData(), &st) != 0)
         throw AppError::cannotOpenFile(path, AppError::systemReason(errno));

@@ -1,5 +1,6 @@
 #include "files/text_file.h"
 
+#include "core/native_name.h"
 #include "file_replacement.h"
 #include "files/text_file_errors.h"
 
@@ -12,11 +13,12 @@
 
 namespace spotra {
 
-TextFileReader::TextFileReader(const QString &path)
+TextFileReader::TextFileReader(const QString &path, LinkRule links)
     : m_path(path)
 {
     // Without O_NONBLOCK, opening a named pipe would wait for a writer, perhaps for ever.
-    m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    m_fd = ::open(nativeName(path).constData(),
+                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == LinkRule::Refuse ? O_NOFOLLOW : 0));
     if (m_fd < 0)
         throw textFileError(errno, m_path);
     // Only a regular file has an end; a pipe or a device may never deliver one. The destructor

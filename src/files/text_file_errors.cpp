@@ -1,5 +1,7 @@
 #include "files/text_file_errors.h"
 
+#include "core/native_name.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -24,7 +26,7 @@ bool folderExists(const QString &path)
     if (path.isEmpty())
         return false;
     struct stat st;
-    return ::stat(folderOf(QFile::encodeName(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    return ::stat(folderOf(nativeName(path)).constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 } // namespace

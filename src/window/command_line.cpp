@@ -1,6 +1,7 @@
 #include "window/command_line.h"
 
 #include "core/app_error.h"
+#include "core/native_name.h"
 #include "model/count_comparison.h"
 #include "model/workspace.h"
 #include "window/main_window.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <new>
+#include <sys/stat.h>
 
 namespace spotra {
 
@@ -350,7 +352,8 @@ QString localFileOfArgument(const QString &argument)
             file.setHost(QString());
         if (!file.isValid() || !file.isLocalFile() || !file.host().isEmpty())
             throw AppError::cannotOpenFile(argument);
-        return QDir::cleanPath(file.toLocalFile());
+        // The path's bytes as the URL gives them (a file name need not be UTF-8).
+        return QDir::cleanPath(nameFromNative(QByteArray::fromPercentEncoding(file.path(QUrl::FullyEncoded).toLatin1())));
     }
     return QDir::cleanPath(QDir::current().absoluteFilePath(argument));
 }
@@ -359,7 +362,8 @@ void openPictureArgument(MainWindow &window, const QString &argument)
 {
     window.runGuarded([&] {
         const QString path = localFileOfArgument(argument);
-        if (QFileInfo(path).isDir())
+        struct stat st;
+        if (::stat(nativeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode))
             window.openStudyFolder(path);
         else
             window.openImageFile(path);

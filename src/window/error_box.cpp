@@ -1,5 +1,6 @@
 #include "window/error_box.h"
 
+#include "core/native_name.h"
 #include "core/app_error.h"
 
 #include <QCoreApplication>
@@ -27,9 +28,11 @@ std::optional<QString> failureOf(const std::function<void()> &command)
 
 QString errorBoxText(const QString &message)
 {
-    if (message.isEmpty() || message.back().unicode() <= u'.')
-        return message;
-    return message + QLatin1Char('.');
+    // A file name's bytes that are not UTF-8 show as U+FFFD.
+    const QString shown = shownName(message);
+    if (shown.isEmpty() || shown.back().unicode() <= u'.')
+        return shown;
+    return shown + QLatin1Char('.');
 }
 
 } // namespace spotra

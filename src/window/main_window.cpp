@@ -9,6 +9,7 @@
 #include "workspace_files/recovery_file.h"
 #include "workspace_files/study.h"
 #include "core/app_error.h"
+#include "core/native_name.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
 #include "window/about_dialog.h"
@@ -18,6 +19,7 @@
 #include "window/dock_placement.h"
 #include "window/error_box.h"
 #include "window/file_drop.h"
+#include "window/kept_count_chooser.h"
 #include "window/keyboard_shortcuts_dialog.h"
 #include "window/levels_dialog.h"
 #include "fonts.h"
@@ -34,6 +36,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QDir>
@@ -147,13 +150,13 @@ private:
 } // namespace
 
 MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent,
-                       const QString &recoveryPath)
+                       const QString &recoveryFolder)
     : QMainWindow(parent), m_ws(ws), m_title(title), m_prompts(prompts)
 {
     setObjectName(QStringLiteral("mainWindow"));
     setFont(uiFont(13));
     m_ws.reset(Workspace::InitialGridSpacing);
-    m_keeper = new RecoveryKeeper(m_ws, recoveryPath.isEmpty() ? RecoveryKeeper::defaultPath() : recoveryPath, this);
+    m_keeper = new RecoveryKeeper(m_ws, recoveryFolder.isEmpty() ? RecoveryKeeper::defaultFolder() : recoveryFolder, this);
     m_keeper->setObjectName(QStringLiteral("recoveryKeeper"));
     createWidgets();
     createActions();
@@ -670,7 +673,7 @@ void MainWindow::showPictureName()
     if (m_ws.pictureFileName().isEmpty())
         setWindowTitle(tr("[Empty] - ") + m_title);
     else
-        setWindowTitle(m_ws.pictureFileName() + QStringLiteral(" - ") + m_title);
+        setWindowTitle(shownName(m_ws.pictureFileName()) + QStringLiteral(" - ") + m_title);
 }
 
 void MainWindow::openMask()
@@ -786,12 +789,28 @@ void MainWindow::about()
 
 void MainWindow::recoverLastCount()
 {
+    // The counts no running window keeps: one comes back at once, of several the user chooses.
+    const std::vector<KeptCountFile> counts = m_keeper->keptCountsOfGoneWindows();
+    if (counts.empty())
+        throw AppError::noKeptCount();
+    std::size_t chosen = 0;
+    if (counts.size() > 1) {
+        const std::optional<std::size_t> answer = KeptCountChooser::choose(counts, this);
+        if (!answer)
+            return;
+        chosen = *answer;
+    }
     BusyCursor busy;
     // The kept count may be of a picture outside the study: the study is closed, as by Open image.
     if (m_study)
         m_study->keepCount();
-    restoreKeptCount(m_ws, readRecoveryFile(m_keeper->path()));
+    restoreKeptCount(m_ws, readRecoveryFile(counts[chosen].path));
     closeStudy();
+    // The count now lives in this window's own file; once that holds it, the gone window's file
+    // would only offer it twice.
+    m_keeper->flush();
+    if (m_keeper->holdsPresentCount())
+        QFile::remove(counts[chosen].path);
 }
 
 // Studies.
@@ -920,6 +939,10 @@ QStringList MainWindow::recentEntries() const
 void MainWindow::addRecent(const QString &path)
 {
     const QString entry = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    // The settings file is UTF-8 text: a name with bytes that are not UTF-8 would come back as
+    // another name, which names no file. It is not kept.
+    if (!isPlainName(entry))
+        return;
     QStringList recent = recentEntries();
     recent.removeAll(entry);
     recent.prepend(entry);

@@ -1,5 +1,6 @@
 #include "window/study_panel.h"
 
+#include "core/native_name.h"
 #include "workspace_files/study.h"
 
 #include <QBrush>
@@ -107,10 +108,10 @@ QVariant StudyTableModel::pictureData(int row, int column, int role) const
     case Qt::DisplayRole:
         if (column == Name) {
             if (picture.pictureGone)
-                return tr("%1 (picture gone)").arg(picture.name);
+                return tr("%1 (picture gone)").arg(shownName(picture.name));
             if (!picture.pictureUnreadable.isEmpty())
-                return tr("%1 (cannot be read)").arg(picture.name);
-            return picture.name;
+                return tr("%1 (cannot be read)").arg(shownName(picture.name));
+            return shownName(picture.name);
         }
         return numbers ? QVariant(qlonglong(number())) : QVariant(QString());
     case SortRole:

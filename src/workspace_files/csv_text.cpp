@@ -1,5 +1,7 @@
 #include "workspace_files/csv_text.h"
 
+#include "core/native_name.h"
+
 namespace spotra {
 
 namespace {
@@ -25,7 +27,9 @@ QByteArray csvField(const QByteArray &utf8)
 
 QByteArray csvTextField(const QString &text)
 {
-    return csvField(startsLikeFormula(text) ? "'" + text.toUtf8() : text.toUtf8());
+    // A file name's bytes that are not UTF-8 show as U+FFFD: the table is UTF-8 text.
+    const QByteArray utf8 = shownName(text).toUtf8();
+    return csvField(startsLikeFormula(text) ? "'" + utf8 : utf8);
 }
 
 QString textOfCsvField(const QString &field)

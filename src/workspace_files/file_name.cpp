@@ -1,5 +1,6 @@
 #include "workspace_files/file_name.h"
 
+#include "core/native_name.h"
 #include <QRegularExpression>
 
 namespace spotra {
@@ -51,7 +52,9 @@ bool isSupportedPictureName(const QString &name)
                                            QRegularExpression::CaseInsensitiveOption));
         return made;
     }();
-    const QString last = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);
+    // A regular expression matches valid text only: a name's bytes that are not UTF-8 are matched
+    // as U+FFFD.
+    const QString last = shownName(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1));
     for (const QRegularExpression &pattern : patterns)
         if (pattern.match(last).hasMatch())
             return true;

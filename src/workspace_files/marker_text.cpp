@@ -2,6 +2,7 @@
 
 #include "codecs/marker_text_reader.h"
 #include "core/app_error.h"
+#include "core/native_name.h"
 #include "files/text_file.h"
 #include "model/workspace.h"
 
@@ -23,10 +24,11 @@ constexpr bool lettersMatchClasses()
 static_assert(lettersMatchClasses());
 
 // Line 1 is for people, but a line break or a Ctrl-Z inside it (legal in a Linux path) would
-// turn the rest of the path into lines of its own, or end the import there.
+// turn the rest of the path into lines of its own, or end the import there. A name's bytes that
+// are not UTF-8 are written as they are, so that the line names the file.
 QByteArray commentText(const QString &text)
 {
-    QByteArray bytes = text.toUtf8();
+    QByteArray bytes = nativeName(text);
     for (char &c : bytes) {
         if (c == '\r' || c == '\n' || c == 0x1A)
             c = '?';
@@ -35,9 +37,10 @@ QByteArray commentText(const QString &text)
 }
 
 // The marker lines of the file at path, handed to marker one by one; gives line 1.
-QByteArray readMarkerLines(const QString &path, const std::function<void(const MarkerCentre &)> &marker)
+QByteArray readMarkerLines(const QString &path, const std::function<void(const MarkerCentre &)> &marker,
+                           LinkRule links)
 {
-    TextFileReader file(path);
+    TextFileReader file(path, links);
     // Line 1 is kept as the bytes go by, as far as a sensible line goes.
     constexpr qsizetype MaxFirstLine = 1 << 16;
     QByteArray firstLine;
@@ -90,9 +93,10 @@ QByteArray markerFileText(const QString &pictureFileName, const std::vector<Mark
     return text;
 }
 
-QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker)
+QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker,
+                              LinkRule links)
 {
-    return namingFailuresAfter(path, [&] { return readMarkerLines(path, marker); });
+    return namingFailuresAfter(path, [&] { return readMarkerLines(path, marker, links); });
 }
 
 void exportMarkerText(const Workspace &ws, const QString &path)

@@ -1,6 +1,7 @@
 #include "workspace_files/study.h"
 
 #include "core/app_error.h"
+#include "core/native_name.h"
 #include "files/text_file.h"
 #include "model/workspace.h"
 #include "workspace_files/csv_text.h"
@@ -16,6 +17,9 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
 #include <numeric>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -32,12 +36,41 @@ bool isDigit(QChar c)
 // Whether the folder may be written by this process (its effective user, as the writes will be).
 bool writableFolder(const QString &path)
 {
-    return ::eaccess(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+    return ::eaccess(nativeName(path).constData(), W_OK | X_OK) == 0;
 }
 
+// The file checks below take the name's own bytes: Qt's would lose those that are not UTF-8.
 bool exists(const QString &path)
 {
-    return QFileInfo::exists(path);
+    struct stat st;
+    return ::stat(nativeName(path).constData(), &st) == 0;
+}
+
+bool isFile(const QString &path)
+{
+    struct stat st;
+    return ::stat(nativeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The names of the folder's files (and links to files), as the system gives them; Qt's listing
+// leaves out every name that is not UTF-8.
+QStringList fileNamesIn(const QString &folder)
+{
+    QStringList names;
+    DIR *dir = ::opendir(nativeName(folder).constData());
+    if (!dir)
+        return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArrayView name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat st;
+        if (::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+            names.append(nameFromNative(name));
+    }
+    ::closedir(dir);
+    return names;
 }
 
 QString joined(const QString &folder, const QString &name)
@@ -49,7 +82,7 @@ QString joined(const QString &folder, const QString &name)
 // that two studies of one name never share their counts.
 QString elsewhereFolder(const QString &dataRoot, const QString &folder)
 {
-    const QByteArray digest = QCryptographicHash::hash(QFile::encodeName(folder), QCryptographicHash::Sha256).toHex().left(12);
+    const QByteArray digest = QCryptographicHash::hash(nativeName(folder), QCryptographicHash::Sha256).toHex().left(12);
     QString name = QFileInfo(folder).fileName();
     if (name.isEmpty())
         name = QStringLiteral("root");
@@ -60,7 +93,7 @@ QString elsewhereFolder(const QString &dataRoot, const QString &folder)
 StudyPicture::FileIdentity identityOf(const QString &path)
 {
     struct stat st;
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::stat(nativeName(path).constData(), &st) != 0)
         return {};
     return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
             std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -150,20 +183,21 @@ std::vector<StudyPicture> Study::listRows() const
 {
     std::vector<StudyPicture> rows;
     QSet<QString> names;
-    const QDir dir(m_folder);
-    for (const QFileInfo &entry : dir.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Unsorted)) {
-        if (!isSupportedPictureName(entry.fileName()))
+    for (const QString &fileName : fileNamesIn(m_folder)) {
+        if (!isSupportedPictureName(fileName))
             continue;
         StudyPicture picture;
-        picture.name = entry.fileName();
-        picture.identity = identityOf(entry.filePath());
+        picture.name = fileName;
+        picture.identity = identityOf(joined(m_folder, fileName));
         names.insert(picture.name);
         rows.push_back(std::move(picture));
     }
     // Count files named after a picture that is not there: their counts stay in view. (A count
     // kept beside an unreadable one, "name-2.txt", is named after no picture.)
     for (const QString &countFolder : {m_countFolder, m_studyCountFolder}) {
-        for (const QString &fileName : QDir(countFolder).entryList({QStringLiteral("*.txt")}, QDir::Files)) {
+        for (const QString &fileName : fileNamesIn(countFolder)) {
+            if (!fileName.endsWith(QStringLiteral(".txt")))
+                continue;
             const QString name = fileName.chopped(4);
             if (!isSupportedPictureName(name) || names.contains(name))
                 continue;
@@ -184,7 +218,7 @@ void Study::readCountOf(StudyPicture &picture) const
     picture.counts = {};
     picture.unreadableReason.clear();
     const QString source = countSourceOf(picture.name);
-    if (!QFileInfo(source).isFile())
+    if (!isFile(source))
         return;
     try {
         std::uint32_t read = 0;
@@ -247,8 +281,8 @@ bool Study::refresh(int &keep)
             renamedAway.insert(from->name);
             const QString oldCount = joined(m_countFolder, countFileName(*from));
             const QString newCount = joined(m_countFolder, countFileName(row));
-            if (QFileInfo(oldCount).isFile() && !exists(newCount))
-                QFile::rename(oldCount, newCount);
+            if (isFile(oldCount) && !exists(newCount))
+                ::rename(nativeName(oldCount).constData(), nativeName(newCount).constData());
             if (from->name == kept)
                 keptNow = row.name;
             if (const auto aside = m_asideNames.constFind(from->name); aside != m_asideNames.constEnd())
@@ -281,7 +315,7 @@ bool Study::refresh(int &keep)
     fresh.erase(std::remove_if(fresh.begin(), fresh.end(),
                                [&](const StudyPicture &p) {
                                    return p.pictureGone && renamedAway.contains(p.name)
-                                       && !QFileInfo(countSourceOf(p.name)).isFile();
+                                       && !isFile(countSourceOf(p.name));
                                }),
                 fresh.end());
     if (!changed) {
@@ -349,7 +383,8 @@ QString Study::countTarget(int index) const
     QString &aside = m_asideNames[picture(index).name];
     for (int n = 2; aside.isEmpty(); ++n) {
         const QString candidate = joined(m_countFolder, picture(index).name + QStringLiteral("-%1.txt").arg(n));
-        if (!QFileInfo(candidate).exists() && !QFileInfo(candidate).isSymLink())
+        struct stat st;
+        if (::lstat(nativeName(candidate).constData(), &st) != 0)
             aside = candidate;
     }
     return aside;
@@ -362,7 +397,7 @@ std::vector<MarkerCentre> Study::readCount(int index)
     std::vector<MarkerCentre> markers;
     if (picture.state == CountState::Unreadable)
         throw AppError::studyCountUnreadable(source, picture.unreadableReason, countTarget(index));
-    if (!QFileInfo(source).isFile()) {
+    if (!isFile(source)) {
         picture.state = CountState::NotCounted;
         picture.counts = {};
         return markers;

@@ -2,6 +2,7 @@
 #include "support/fixtures.h"
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
+#include "core/native_name.h"
 #include "window/command_line.h"
 
 #include <QDir>
@@ -11,6 +12,8 @@
 #include <QTest>
 #include <QUrl>
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 using namespace spotra;
 
@@ -100,7 +103,60 @@ private slots:
         m_startFolder = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_dir.path()));
     }
-    void cleanupTestCase() { QDir::setCurrent(m_startFolder); }
+    void cleanupTestCase()
+    {
+        QDir::setCurrent(m_startFolder);
+        // Qt lists no name that is not UTF-8, so its temporary folder cannot remove this one.
+        ::unlink(rawPicture().constData());
+    }
+
+    // The bytes of a picture whose name is not UTF-8 (a Latin-1 "é"), made once.
+    QByteArray rawPicture() const { return QFile::encodeName(m_dir.path()) + "/disc\xe9s.bmp"; }
+    void putRawPicture()
+    {
+        if (::access(rawPicture().constData(), F_OK) == 0)
+            return;
+        putFileBytes(path("raw.bmp"), fileBytes(path("bright discs.bmp")));
+        QCOMPARE(::rename(QFile::encodeName(path("raw.bmp")).constData(), rawPicture().constData()), 0);
+    }
+
+    // --propose on a name that is not UTF-8 (given as its bytes, as a shell gives it) finds the
+    // picture and names it by its bytes in the marker text's first line.
+    void proposesOnANameThatIsNotUtf8()
+    {
+        putRawPicture();
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LANG"})
+            env.remove(name);
+        env.insert("LC_ALL", "C.UTF-8");
+        program.setProcessEnvironment(env);
+        program.setWorkingDirectory(m_dir.path());
+        // QProcess hands its arguments over as UTF-8: the shell makes the byte.
+        program.start("/bin/sh", {"-c", R"sh(exec "$0" --propose "$(printf 'disc\351s.bmp')" --diameter 12)sh", SPOTRA_PROGRAM});
+        QVERIFY(program.waitForFinished(60000));
+        const QByteArray out = program.readAllStandardOutput();
+        QVERIFY2(program.exitCode() == 0, program.readAllStandardError().constData());
+        const QList<QByteArray> lines = out.split('\n');
+        QCOMPARE(lines[0], "; " + rawPicture() + "\r");
+        QCOMPARE(lines.size(), 2 + discCentres().size() + 1);
+    }
+
+    // A picture named by such bytes opens in the window; the title shows U+FFFD for the byte, and
+    // the recent list, kept as UTF-8 text, does not take a name it would break.
+    void pictureArgumentThatIsNotUtf8Opens()
+    {
+        putRawPicture();
+        WindowFixture w;
+        const QStringList recentBefore = w.window->recentEntries();
+        const QString name = nameFromNative(rawPicture());
+        openPictureArgument(*w.window, name);
+        QCOMPARE(w.prompts.errors, {});
+        QCOMPARE(w.ws->pictureFileName(), name);
+        QCOMPARE(w.ws->pictureSize(), QSize(130, 130));
+        QCOMPARE(w.window->windowTitle(), path(QString::fromUtf8("disc\xef\xbf\xbds.bmp - ")) + WindowFixture::Title);
+        QCOMPARE(w.window->recentEntries(), recentBefore);
+    }
 
     void argumentNamesLocalFile_data()
     {

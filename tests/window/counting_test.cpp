@@ -6,11 +6,15 @@
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
 #include "window/spin_edit.h"
+#include "window/kept_count_chooser.h"
 #include "window/status_bar.h"
+#include "workspace_files/recovery_file.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -49,10 +53,10 @@ struct Fixture {
     void open()
     {
         w.reset();
-        w = std::make_unique<WindowFixture>(recoveryPath());
+        w = std::make_unique<WindowFixture>(recoveryFolder());
         scrollArea()->setFocus();
     }
-    QString recoveryPath() const { return dir->filePath(QStringLiteral("recovery.txt")); }
+    QString recoveryFolder() const { return dir->path(); }
     Workspace &ws() const { return *w->ws; }
     MainWindow *window() const { return w->window.get(); }
     PictureView *view() const { return w->view(); }
@@ -679,14 +683,14 @@ private slots:
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
         for (int round = 0; round < 2; ++round) {
-            QFile::remove(w.recoveryPath());
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QString::fromLatin1(ChildVariable), w.recoveryPath());
+            env.insert(QString::fromLatin1(ChildVariable), w.recoveryFolder());
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(child.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(w.recoveryPath()), 20000);
+            const QStringList childFiles{QStringLiteral("recovery-%1-*.txt").arg(child.processId())};
+            QTRY_VERIFY_WITH_TIMEOUT(!QDir(w.recoveryFolder()).entryList(childFiles, QDir::Files).isEmpty(), 20000);
             QTest::qWait(int(random.bounded(800)));
             child.kill();
             QVERIFY(child.waitForFinished());
@@ -701,6 +705,76 @@ private slots:
             }
             QCOMPARE(w.counter(childClass(0)).toInt(), (n + 3) / 4);
         }
+    }
+
+    // Counts left by several windows that are gone: the user chooses one with the keyboard, newest
+    // first; the window's own count is never among them.
+    void recoverChoosesAmongSeveralCounts()
+    {
+        Fixture w;
+        QStringList pictures;
+        for (int i = 0; i < 3; ++i) {
+            const QString picture = w.dir->filePath(QStringLiteral("slide%1.bmp").arg(i));
+            QImage pixels(60, 40, QImage::Format_RGB888);
+            pixels.fill(qRgb(40 * i, 90, 200));
+            QVERIFY(pixels.save(picture, "BMP"));
+            pictures.prepend(picture);
+            Workspace gone;
+            gone.openPicture(pixels, picture);
+            RecoveryKeeper keeper(gone, w.recoveryFolder());
+            for (int k = 0; k <= i; ++k)
+                gone.addMarker(MarkerClass::B, 5 + 3 * k, 7);
+            keeper.flush();
+            QTest::qWait(15);
+        }
+        w.ws().addMarker(MarkerClass::R, 1, 1);
+        auto *keeper = w.window()->findChild<RecoveryKeeper *>("recoveryKeeper");
+        keeper->flush();
+        QVERIFY(keeper->holdsPresentCount());
+
+        // Answers the chooser with keys, once it is up; records what it listed.
+        QStringList listed;
+        auto answerWith = [&](QList<Qt::Key> keys) {
+            QTimer::singleShot(0, [&listed, keys] {
+                auto *chooser = qobject_cast<KeptCountChooser *>(QApplication::activeModalWidget());
+                if (!chooser)
+                    return; // the test fails below
+                [&] {
+                    QVERIFY(QTest::qWaitForWindowActive(chooser));
+                    auto *list = chooser->findChild<QListWidget *>("keptCountList");
+                    QTRY_COMPARE(QApplication::focusWidget(), list);
+                    listed.clear();
+                    for (int i = 0; i < list->count(); ++i)
+                        listed << list->item(i)->text();
+                    for (Qt::Key key : keys)
+                        QTest::keyClick(QApplication::focusWidget(), key);
+                }();
+                if (chooser->isVisible())
+                    chooser->reject(); // the test fails below, instead of waiting for ever
+            });
+        };
+        answerWith({Qt::Key_Down, Qt::Key_Escape});
+        w.action("recoverCountAction")->trigger();
+        QCOMPARE(w.w->prompts.errors, {});
+        QCOMPARE(listed.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY2(listed[i].startsWith(pictures[i] + QStringLiteral(" (markers: %1, kept ").arg(3 - i)), qPrintable(listed[i]));
+        }
+        QCOMPARE(w.ws().pictureFileName(), QString());
+        QCOMPARE(w.ws().store().markerCount(), 1);
+
+        answerWith({Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Return});
+        w.action("recoverCountAction")->trigger();
+        QCOMPARE(w.w->prompts.errors, {});
+        QCOMPARE(w.ws().pictureFileName(), pictures[1]);
+        QCOMPARE(w.ws().store().markerCount(), 2);
+        QCOMPARE(w.counter(MarkerClass::B), "2");
+        // That count lives on in this window's own file, no longer offered twice.
+        QVERIFY(keeper->holdsPresentCount());
+        const std::vector<KeptCountFile> left = keeper->keptCountsOfGoneWindows();
+        QCOMPARE(left.size(), size_t(2));
+        QCOMPARE(left[0].pictureName, pictures[0]);
+        QCOMPARE(left[1].pictureName, pictures[2]);
     }
 
     void recoverWithNothingKeptChangesNothing()

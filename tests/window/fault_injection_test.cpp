@@ -6,6 +6,7 @@
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
 #include "support/workspace_snapshot.h"
+#include "workspace_files/recovery_file.h"
 
 #include <QDir>
 #include <QProcess>
@@ -479,10 +480,10 @@ private slots:
         if (!disk.mounted())
             QSKIP(qPrintable(disk.reason()));
         QVERIFY2(disk.fill(), "the small disk did not fill up");
-        const QString recovery = root.path() + QStringLiteral("/recovery.txt");
+        const QString recoveryFolder = root.path() + QStringLiteral("/recovery");
         const QString countFile = folder + QStringLiteral("/spotra-counts/p1.bmp.txt");
         {
-            WindowFixture w(recovery);
+            WindowFixture w(recoveryFolder);
             w.prompts.answer(folder);
             w.action("openFolderAction")->trigger();
             QCOMPARE(w.ws->pictureFileName(), folder + QStringLiteral("/p1.bmp"));
@@ -496,6 +497,7 @@ private slots:
             QCOMPARE(w.ws->pictureFileName(), folder + QStringLiteral("/p1.bmp"));
             QCOMPARE(w.ws->store().markerCount(), 30);
 
+            const QString recovery = w.window->findChild<RecoveryKeeper *>("recoveryKeeper")->path();
             QVERIFY(w.window->close()); // at once, the first time
             QCOMPARE(w.prompts.errors.size(), 2);
             const QString exitError = w.prompts.errors.last().second;
@@ -505,7 +507,7 @@ private slots:
                      qPrintable(exitError));
             QVERIFY(!QFile::exists(countFile));
         }
-        WindowFixture again(recovery);
+        WindowFixture again(recoveryFolder);
         again.action("recoverCountAction")->trigger();
         QVERIFY(again.prompts.errors.isEmpty());
         QCOMPARE(again.ws->pictureFileName(), folder + QStringLiteral("/p1.bmp"));

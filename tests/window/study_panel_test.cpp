@@ -17,6 +17,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "core/native_name.h"
+
+#include <cstdio>
+#include <unistd.h>
+
 using namespace spotra;
 
 namespace {
@@ -147,6 +152,44 @@ private slots:
             const QModelIndex from = change.at(0).toModelIndex(), to = change.at(1).toModelIndex();
             QCOMPARE(from.row(), to.row());
         }
+    }
+
+    // A picture whose name is not UTF-8 (a Latin-1 "é") is a row like any other, shown with
+    // U+FFFD, counted from the count file of its bytes, and opens.
+    void nameThatIsNotUtf8IsListedAndOpens()
+    {
+        const QByteArray folder = QFile::encodeName(m_folder);
+        const QByteArray raw = "c\xe9.bmp";
+        QCOMPARE(::rename((folder + "/c2.bmp").constData(), (folder + '/' + raw).constData()), 0);
+        QCOMPARE(::rename((folder + "/spotra-counts/c1.bmp.txt").constData(),
+                          (folder + "/spotra-counts/" + raw + ".txt").constData()), 0);
+        // Qt lists no such name, so the temporary folder cannot remove them: they go here.
+        struct RawFiles {
+            QList<QByteArray> paths;
+            ~RawFiles()
+            {
+                for (const QByteArray &path : paths)
+                    ::unlink(path.constData());
+            }
+        } rawFiles{{folder + '/' + raw, folder + "/spotra-counts/" + raw + ".txt"}};
+
+        WindowFixture w;
+        openStudy(w);
+        QTableView *view = table(w);
+        const QString shown = QString::fromUtf8("c\xef\xbf\xbd.bmp");
+        const int row = rowShowing(view, shown);
+        QVERIFY2(row >= 0, qPrintable(shownRows(view).join('\n')));
+        QCOMPARE(shownRows(view).at(row), shown + "|2|0|0|1|3");
+        QCOMPARE(shownRows(view).last(), QString("Total|2|1|0|1|4"));
+
+        view->setFocus();
+        view->selectRow(row);
+        QTest::keyClick(view, Qt::Key_Return);
+        QCOMPARE(w.prompts.errors, {});
+        QCOMPARE(nativeName(w.ws->pictureFileName()), folder + '/' + raw);
+        QCOMPARE(w.window->windowTitle(), m_folder + '/' + shown + " - " + WindowFixture::Title);
+        QCOMPARE(w.counter(MarkerClass::R), QString("2"));
+        QCOMPARE(w.counter(MarkerClass::K), QString("1"));
     }
 
     void doubleClickAndEnterOpenAPicture()

@@ -345,15 +345,16 @@ private slots:
     void exitThatCannotKeepTheCount()
     {
         QFETCH(bool, recoveryWritable);
-        const QString recovery = recoveryWritable ? m_dir.filePath("recovery.txt") : QString("/proc/spotra-none/recovery.txt");
-        QFile::remove(recovery);
+        QTemporaryDir recoveryDir;
+        const QString recoveryFolder = recoveryWritable ? recoveryDir.path() : QString("/proc/spotra-none");
         {
-            WindowFixture w(recovery);
+            WindowFixture w(recoveryFolder);
             openThroughDialog(w, m_folder);
             for (int i = 0; i < 20; ++i)
                 w.ws->addMarker(MarkerClass::G, i, i);
             auto *keeper = w.window->findChild<RecoveryKeeper *>("recoveryKeeper");
             QTRY_VERIFY(keeper->writeCount() > 0);
+            const QString recovery = keeper->path();
             bool closed = false;
             runUnderWriteFailure(WriteFailure::WriteError, [&] { closed = w.window->close(); });
             QVERIFY(closed);
@@ -373,7 +374,7 @@ private slots:
         }
         if (!recoveryWritable)
             return;
-        WindowFixture again(recovery);
+        WindowFixture again(recoveryFolder);
         again.action("recoverCountAction")->trigger();
         QVERIFY(again.prompts.errors.isEmpty());
         QCOMPARE(again.ws->pictureFileName(), m_folder + "/b1.bmp");

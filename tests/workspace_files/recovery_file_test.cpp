@@ -7,12 +7,19 @@
 #include "model/workspace.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace spotra;
 
@@ -31,6 +38,30 @@ void putBytes(const QString &path, const QByteArray &bytes)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     QCOMPARE(file.write(bytes), bytes.size());
+}
+
+// Sets the file's modification time to this many seconds before now.
+void makeOlder(const QString &path, int seconds)
+{
+    struct timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= seconds;
+    times[1] = times[0];
+    QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0);
+}
+
+// The files in folder whose names match the pattern, sorted.
+QStringList filesIn(const QString &folder, const QString &pattern)
+{
+    return QDir(folder).entryList({pattern}, QDir::Files | QDir::System | QDir::Hidden, QDir::Name);
+}
+
+QStringList pathsOf(const std::vector<KeptCountFile> &counts)
+{
+    QStringList paths;
+    for (const KeptCountFile &c : counts)
+        paths << c.path;
+    return paths;
 }
 
 // The i-th marker the counting child places: a fixed sequence, so what was kept can be checked.
@@ -69,11 +100,20 @@ private slots:
     void keeperWritesTheCountSoonAfterAChange()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("data/Spotra/recovery.txt"); // folders made as needed
+        const QString folder = dir.filePath("data/Spotra"); // made as needed
         Workspace ws;
         ws.reset();
         ws.openPicture(ws.layers().base, QStringLiteral("/scans/slide 1.jpg"));
-        RecoveryKeeper keeper(ws, path);
+        RecoveryKeeper keeper(ws, folder);
+        const QString path = keeper.path();
+        // Named by the process and the picture, in the folder given.
+        QCOMPARE(QFileInfo(path).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        const QString name = QFileInfo(path).fileName();
+        QVERIFY2(QRegularExpression(QStringLiteral("^recovery-%1-[0-9a-f]{16}-slide_1\\.jpg-[0-9a-f]{8}\\.txt$")
+                                        .arg(QCoreApplication::applicationPid()))
+                     .match(name)
+                     .hasMatch(),
+                 qPrintable(name));
         ws.addMarker(MarkerClass::G, 10, 20);
         ws.addMarker(MarkerClass::K, 700, -3);
         keeper.noteChange();
@@ -90,7 +130,7 @@ private slots:
         QTemporaryDir dir;
         Workspace ws;
         ws.reset();
-        RecoveryKeeper keeper(ws, dir.filePath("recovery.txt"));
+        RecoveryKeeper keeper(ws, dir.path());
         for (int i = 0; i < 500; ++i) {
             ws.addMarker(MarkerClass::R, i, i);
             keeper.noteChange();
@@ -98,27 +138,154 @@ private slots:
         QTRY_COMPARE(keeper.writeCount(), 1);
         keeper.flush();
         QCOMPARE(keeper.writeCount(), 1);
-        QCOMPARE(readRecoveryFile(dir.filePath("recovery.txt")).markers.size(), size_t(500));
+        QCOMPARE(readRecoveryFile(keeper.path()).markers.size(), size_t(500));
     }
 
     // Clearing the markers or opening another picture keeps the last count until new markers come.
     void countWithoutMarkersIsNotWritten()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("recovery.txt");
         Workspace ws;
         ws.reset();
-        RecoveryKeeper keeper(ws, path);
+        RecoveryKeeper keeper(ws, dir.path());
+        const QString path = keeper.path();
         ws.addMarker(MarkerClass::B, 5, 5);
         keeper.noteChange();
         keeper.flush();
         const QByteArray kept = fileBytes(path);
         ws.clearMarkers();
+        keeper.noteChange();
+        keeper.flush();
         ws.openPicture(ws.layers().base, QStringLiteral("/other.jpg"));
         keeper.noteChange();
         keeper.flush();
         QCOMPARE(fileBytes(path), kept);
+        QVERIFY(!QFile::exists(keeper.path()));
         QCOMPARE(keeper.writeCount(), 1);
+    }
+
+    // Two windows of one process each keep their own file; neither is offered while its window
+    // runs, and the one of a window that went is offered to the other.
+    void eachKeeperKeepsItsOwnFile()
+    {
+        QTemporaryDir dir;
+        Workspace first, second;
+        first.reset();
+        second.reset();
+        first.openPicture(first.layers().base, QStringLiteral("/scans/a.jpg"));
+        second.openPicture(second.layers().base, QStringLiteral("/scans/a.jpg")); // the same picture
+        auto firstKeeper = std::make_unique<RecoveryKeeper>(first, dir.path());
+        RecoveryKeeper secondKeeper(second, dir.path());
+        QVERIFY(firstKeeper->path() != secondKeeper.path());
+        first.addMarker(MarkerClass::R, 1, 1);
+        second.addMarker(MarkerClass::G, 2, 2);
+        second.addMarker(MarkerClass::G, 3, 3);
+        firstKeeper->flush();
+        secondKeeper.flush();
+        QCOMPARE(readRecoveryFile(firstKeeper->path()).markers.size(), size_t(1));
+        QCOMPARE(readRecoveryFile(secondKeeper.path()).markers.size(), size_t(2));
+        QCOMPARE(filesIn(dir.path(), "*.lock").size(), 2);
+        QCOMPARE(pathsOf(keptCountsOfGoneWindows(dir.path())), QStringList());
+        QCOMPARE(pathsOf(secondKeeper.keptCountsOfGoneWindows()), QStringList());
+
+        const QString firstPath = firstKeeper->path();
+        firstKeeper.reset(); // its window closes: the file stays, the lock goes
+        QCOMPARE(filesIn(dir.path(), "*.lock").size(), 1);
+        QCOMPARE(pathsOf(keptCountsOfGoneWindows(dir.path())), QStringList{firstPath});
+        QCOMPARE(pathsOf(secondKeeper.keptCountsOfGoneWindows()), QStringList{firstPath});
+    }
+
+    // Each picture a window counts has a file of its own, so a count of a picture opened before
+    // is still there after the next picture is counted.
+    void eachPictureHasItsOwnFile()
+    {
+        QTemporaryDir dir;
+        Workspace ws;
+        ws.reset();
+        QStringList paths;
+        {
+            RecoveryKeeper keeper(ws, dir.path());
+            for (const QString &picture : {QStringLiteral("/scans/one.jpg"), QStringLiteral("/other/one.jpg"),
+                                           QString::fromUtf8("/scans/\xc3\x9f/\xd0\xb6 \"x\".tif")}) {
+                ws.openPicture(ws.layers().base, picture);
+                ws.addMarker(MarkerClass::B, 4, 4);
+                keeper.flush();
+                paths.prepend(keeper.path());
+                QVERIFY(QFileInfo(keeper.path()).fileName().size() < 100);
+                QTest::qWait(5);
+            }
+            QCOMPARE(QFileInfo(paths[0]).fileName().section('-', 3, -2), QStringLiteral("___x_.tif"));
+        }
+        const std::vector<KeptCountFile> kept = keptCountsOfGoneWindows(dir.path());
+        QCOMPARE(pathsOf(kept), paths);
+        QCOMPARE(kept[0].pictureName, QString::fromUtf8("/scans/\xc3\x9f/\xd0\xb6 \"x\".tif"));
+        QCOMPARE(kept[2].pictureName, QStringLiteral("/scans/one.jpg"));
+    }
+
+    // The keeper's names hold regular files: a link found at one is neither written through nor
+    // offered, nor read through.
+    void linksAreNotFollowed()
+    {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath("recovery");
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = dir.filePath("elsewhere.txt");
+        const QByteArray count("; /scans/a.jpg\r\n; Color   X   Y\r\nR 1 2\r\n");
+        putBytes(target, count);
+        // A link named as a gone window's count, and one as the earlier version's file.
+        const QString linked = folder + "/recovery-1-0123456789abcdef-a.jpg-00000000.txt";
+        QVERIFY(QFile::link(target, linked));
+        QVERIFY(QFile::link(target, folder + "/recovery.txt"));
+        QCOMPARE(pathsOf(keptCountsOfGoneWindows(folder)), QStringList());
+        QVERIFY(!errorOf([&] { readRecoveryFile(linked); }).isEmpty());
+
+        Workspace ws;
+        ws.reset();
+        RecoveryKeeper keeper(ws, folder);
+        QVERIFY(QFile::link(target, keeper.path()));
+        ws.addMarker(MarkerClass::K, 9, 9);
+        keeper.flush();
+        QCOMPARE(fileBytes(target), count);
+        QVERIFY(QFileInfo(keeper.path()).isSymLink());
+        QCOMPARE(keeper.lastError(), QStringLiteral("File access denied: Not a regular file"));
+        QVERIFY(!keeper.holdsPresentCount());
+    }
+
+    // The folder keeps the newest counts of gone windows; when a window first writes, older ones
+    // go, as do the lock files of windows that ended without a word. Running windows lose nothing.
+    void oldestCountsOfGoneWindowsGo()
+    {
+        QTemporaryDir dir;
+        const QString text("; /p%1.jpg\r\n; Color   X   Y\r\nG 1 1\r\n");
+        QStringList gone; // newest first
+        for (int i = 0; i < RecoveryKeeper::GoneCountsKept + 5; ++i) {
+            const QString path = dir.filePath(QStringLiteral("recovery-%1-%2-p%1.jpg-00000000.txt").arg(100 + i).arg(i, 16, 16, QLatin1Char('0')));
+            putBytes(path, text.arg(i).toUtf8());
+            makeOlder(path, 1000 - i);
+            gone.prepend(path);
+        }
+        const QString staleLock = dir.filePath("recovery-7-00000000000000ff.lock");
+        putBytes(staleLock, QByteArray());
+        Workspace running;
+        running.reset();
+        RecoveryKeeper runningKeeper(running, dir.path());
+        running.addMarker(MarkerClass::R, 1, 1);
+        runningKeeper.flush();
+        const QString runningPath = runningKeeper.path();
+        QVERIFY(!QFile::exists(staleLock));
+        QCOMPARE(pathsOf(keptCountsOfGoneWindows(dir.path())), gone.first(RecoveryKeeper::GoneCountsKept));
+        for (const QString &path : gone.mid(RecoveryKeeper::GoneCountsKept))
+            QVERIFY(!QFile::exists(path));
+
+        // A second window's first write finds the running window's file kept, though it is the oldest.
+        makeOlder(runningPath, 5000);
+        Workspace second;
+        second.reset();
+        RecoveryKeeper secondKeeper(second, dir.path());
+        second.addMarker(MarkerClass::R, 2, 2);
+        secondKeeper.flush();
+        QVERIFY(QFile::exists(runningPath));
+        QCOMPARE(pathsOf(keptCountsOfGoneWindows(dir.path())), gone.first(RecoveryKeeper::GoneCountsKept));
     }
 
     void readBack_data()
@@ -162,20 +329,25 @@ private slots:
         QImage pixels(90, 60, QImage::Format_RGB888);
         pixels.fill(qRgb(10, 200, 30));
         writeBmpFile(picture, pixels);
-        const QString path = dir.filePath("recovery.txt");
+        const QString folder = dir.filePath("recovery");
         Workspace counted;
         counted.openPicture(pixels, picture);
         {
-            RecoveryKeeper keeper(counted, path);
+            RecoveryKeeper keeper(counted, folder);
             for (int i = 0; i < 30; ++i)
                 counted.addMarker(AllMarkerClasses[size_t(i % 4)], i * 3, 59 - i);
             keeper.noteChange();
         } // the keeper writes what is due when it goes, as on exit
 
+        const std::vector<KeptCountFile> kept = keptCountsOfGoneWindows(folder);
+        QCOMPARE(kept.size(), size_t(1));
+        QCOMPARE(kept[0].pictureName, picture);
+        QCOMPARE(kept[0].markers, 30);
+        QVERIFY(qAbs(kept[0].written.secsTo(QDateTime::currentDateTime())) < 60);
         Workspace ws;
         ws.reset();
         ws.addMarker(MarkerClass::R, 1, 1);
-        restoreKeptCount(ws, readRecoveryFile(path));
+        restoreKeptCount(ws, readRecoveryFile(kept[0].path));
         QCOMPARE(ws.pictureFileName(), picture);
         QCOMPARE(ws.pictureSize(), QSize(90, 60));
         QCOMPARE(ws.store().markers().size(), counted.store().markers().size());
@@ -202,26 +374,37 @@ private slots:
         QCOMPARE(ws.pictureSize(), QSize(ImageLayers::StartWidth, ImageLayers::StartHeight));
     }
 
-    // A program killed at any moment leaves a whole recovery file with the count as it was a
-    // moment before: the markers placed first, in their order, none torn.
+    // A program killed (SIGKILL) at any moment leaves a whole recovery file with the count as it
+    // was a moment before: the markers placed first, in their order, none torn. While it runs, its
+    // file is not offered; once it is gone, it is, newest first among the counts left before it,
+    // the single file of an earlier version last.
     void countSurvivesAKill()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("recovery.txt");
+        const QString earlier = dir.filePath("recovery.txt");
+        putBytes(earlier, "; /scans/earlier.jpg\r\n; Color   X   Y\r\nR 1 2\r\n");
+        makeOlder(earlier, 3600);
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
+        QStringList killed; // newest first
         for (int round = 0; round < 3; ++round) {
-            QFile::remove(path);
             QProcess child;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QString::fromLatin1(ChildVariable), path);
+            env.insert(QString::fromLatin1(ChildVariable), dir.path());
             child.setProcessEnvironment(env);
             child.start(QCoreApplication::applicationFilePath(), {});
             QVERIFY(child.waitForStarted());
-            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(path), 20000);
+            const QString childFiles = QStringLiteral("recovery-%1-*.txt").arg(child.processId());
+            QTRY_VERIFY_WITH_TIMEOUT(filesIn(dir.path(), childFiles).size() == 1, 20000);
+            const QString path = dir.filePath(filesIn(dir.path(), childFiles).constFirst());
             QTest::qWait(int(random.bounded(600)));
+            // A running window's count is not offered, not even to another process.
+            QCOMPARE(pathsOf(keptCountsOfGoneWindows(dir.path())), QStringList(killed) << earlier);
             child.kill();
             QVERIFY(child.waitForFinished());
+            QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+            killed.prepend(path);
+            QCOMPARE(pathsOf(keptCountsOfGoneWindows(dir.path())), QStringList(killed) << earlier);
 
             KeptCount kept;
             QCOMPARE(errorOf([&] { kept = readRecoveryFile(path); }), QString());

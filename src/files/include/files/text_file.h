@@ -7,12 +7,16 @@
 
 namespace spotra {
 
+// Whether a symbolic link at a name is followed to its file, or the name refused.
+enum class LinkRule { Follow, Refuse };
+
 // A file opened for reading with plain system calls, so that every failure carries the real
 // error number. Failures are thrown as the mapped AppError. The file is closed when the reader
 // goes away, on every path.
 class TextFileReader {
 public:
-    explicit TextFileReader(const QString &path);
+    // With LinkRule::Refuse, a link at path fails as the system fails it (ELOOP).
+    explicit TextFileReader(const QString &path, LinkRule links = LinkRule::Follow);
     ~TextFileReader();
     TextFileReader(const TextFileReader &) = delete;
     TextFileReader &operator=(const TextFileReader &) = delete;

@@ -43,9 +43,10 @@ public:
     static constexpr int RecentLimit = 10;
 
     // title: the application title; prompts: how the window asks the user (dialogs, message boxes);
-    // recoveryPath: where the count is kept (RecoveryKeeper::defaultPath() when empty).
+    // recoveryFolder: where the window keeps its counts and finds those of gone windows
+    // (RecoveryKeeper::defaultFolder() when empty).
     MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QWidget *parent = nullptr,
-               const QString &recoveryPath = QString());
+               const QString &recoveryFolder = QString());
     ~MainWindow() override;
 
     FileDialogState &fileDialog(FileDialog which);

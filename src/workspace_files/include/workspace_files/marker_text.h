@@ -1,5 +1,6 @@
 #pragma once
 
+#include "files/text_file.h"
 #include "model/marker_store.h"
 
 #include <QByteArray>
@@ -20,7 +21,8 @@ QByteArray markerFileText(const QString &pictureFileName, const std::vector<Mark
 // Reads the marker text file at path, passing each marker line to marker in file order, and
 // returns its first line (without the line end). Fails with the file's own error, or with
 // "Invalid numeric input on line N" at a malformed marker line once the lines before it were passed on.
-QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker);
+QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker,
+                              LinkRule links = LinkRule::Follow);
 
 // Writes the workspace's markers as a marker text file. An existing file is replaced only when
 // complete.
