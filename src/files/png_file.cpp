@@ -19,12 +19,12 @@ private:
 };
 } // namespace
 
-SamplePicture readPngFile(const QString &path)
+SamplePicture readPngFile(const QString &path, ReadingNotes *notes)
 {
     QFile file;
     openRegularFile(file, path);
     FileInput input(file);
-    return decodePng(input);
+    return decodePng(input, notes);
 }
 
 void writePngFile(const QString &path, QSize size, const BandComposer &composeBand)

@@ -33,7 +33,7 @@ KeptCount readRecoveryFile(const QString &path)
     return count;
 }
 
-void restoreKeptCount(Workspace &ws, const KeptCount &count)
+void restoreKeptCount(Workspace &ws, const KeptCount &count, const PictureReader &read)
 {
     if (count.pictureName.isEmpty()) {
         ws.openPicture(ImageLayers::startPicture(), QString(), count.markers);
@@ -41,7 +41,7 @@ void restoreKeptCount(Workspace &ws, const KeptCount &count)
     }
     QImage picture;
     try {
-        picture = readPictureFile(count.pictureName).samples;
+        picture = readPictureWith(read, count.pictureName).samples;
     } catch (const AppError &e) {
         throw AppError::keptPictureUnopened(count.pictureName, e.message());
     }
