@@ -72,39 +72,52 @@ void prepare(Workspace &ws, RecordingObserver &seen)
     seen.reset();
 }
 
-// A file in memory whose reading is cancelled once its first bytes have been read: every reader
-// takes it through its own kind of source.
-class CancellingBytes : public QBuffer, public ByteSource, public BitmapSource {
+// A file in memory whose reading is cancelled once its first bytes have been read; every reader
+// takes it through its own kind of source (below).
+class CancellingDevice : public QBuffer {
 public:
-    CancellingBytes(const QByteArray &bytes, ReadingControl &control) : m_bytes(bytes), m_control(control)
+    CancellingDevice(const QByteArray &bytes, ReadingControl &control) : m_control(control)
     {
-        setData(m_bytes);
+        setData(bytes);
         open(QIODevice::ReadOnly);
     }
     int reads = 0;
-    qint64 read(char *buffer, qint64 capacity) override { return QIODevice::read(buffer, capacity); }
-    std::int64_t size() const override { return m_bytes.size(); }
-    const uchar *bytes(std::int64_t pos, std::int64_t) override
-    {
-        noteRead();
-        return reinterpret_cast<const uchar *>(m_bytes.constData()) + pos;
-    }
 
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        noteRead();
+        if (++reads == 1)
+            m_control.cancel();
         return QBuffer::readData(data, maxSize);
     }
 
 private:
-    void noteRead()
-    {
-        if (++reads == 1)
-            m_control.cancel();
-    }
-    QByteArray m_bytes;
     ReadingControl &m_control;
+};
+
+class DeviceBytes : public ByteSource {
+public:
+    explicit DeviceBytes(QIODevice &device) : m_device(device) {}
+    qint64 read(char *buffer, qint64 capacity) override { return m_device.read(buffer, capacity); }
+
+private:
+    QIODevice &m_device;
+};
+
+class DeviceBitmap : public BitmapSource {
+public:
+    explicit DeviceBitmap(QIODevice &device) : m_device(device) {}
+    std::int64_t size() const override { return m_device.size(); }
+    const uchar *bytes(std::int64_t pos, std::int64_t n) override
+    {
+        m_device.seek(pos);
+        m_buffer = m_device.read(n);
+        return reinterpret_cast<const uchar *>(m_buffer.constData());
+    }
+
+private:
+    QIODevice &m_device;
+    QByteArray m_buffer;
 };
 
 } // namespace
@@ -466,19 +479,21 @@ private slots:
         ReadingControl midway;
         ReadingNotes cut;
         cut.control = &midway;
-        CancellingBytes bytes(fixtureBytes(fixture), midway);
+        CancellingDevice device(fixtureBytes(fixture), midway);
+        DeviceBytes bytes(device);
+        DeviceBitmap bitmap(device);
         const auto decode = [&] {
             if (fixture.endsWith(".bmp"))
-                decodeBmp(static_cast<BitmapSource &>(bytes), &cut);
+                decodeBmp(bitmap, &cut);
             else if (fixture.endsWith(".jpg"))
-                decodeJpeg(static_cast<ByteSource &>(bytes), &cut);
+                decodeJpeg(bytes, &cut);
             else if (fixture.endsWith(".png"))
                 decodePng(bytes, &cut);
             else
-                decodeTiff(bytes, &cut);
+                decodeTiff(device, &cut);
         };
         QVERIFY_THROWS_EXCEPTION(ReadingCancelled, decode());
-        QCOMPARE(bytes.reads >= 1, true);
+        QVERIFY(device.reads >= 1);
     }
 };
 
