@@ -69,16 +69,18 @@ bool carryOn(DeviceHandle &h, std::int64_t done, std::int64_t total)
 tmsize_t readDevice(thandle_t h, void *buffer, tmsize_t size)
 {
     auto *d = static_cast<DeviceHandle *>(h);
+    // A failed or cancelled read gives what it got, no bytes at all at worst, which libtiff takes
+    // as data ending early (its old-style JPEG reader asserts that a read never fails outright).
     if (readingCancelled(d->control)) {
         d->cancelled = true;
-        return -1;
+        return 0;
     }
     tmsize_t done = 0;
     while (done < size) {
         const qint64 got = d->device->read(static_cast<char *>(buffer) + done, size - done);
         if (got < 0) {
             d->readFailed = true;
-            return -1;
+            return done;
         }
         if (got == 0) {
             d->endedEarly = true;
