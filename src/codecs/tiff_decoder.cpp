@@ -51,6 +51,9 @@ struct DeviceHandle {
     std::int64_t progressBase = 0;
     std::int64_t progressSpan = ProgressScale;
     static constexpr std::int64_t ProgressScale = 1000000;
+    // While a strip is decoded in one call: where its data lie in the file, by which the reads
+    // tell how far its decoding got.
+    qint64 partFrom = 0, partTo = 0;
 };
 
 // Tells the progress (done steps of total in the part of the reading under way); false once the
@@ -88,6 +91,8 @@ tmsize_t readDevice(thandle_t h, void *buffer, tmsize_t size)
         }
         done += tmsize_t(got);
     }
+    if (d->partTo > d->partFrom)
+        carryOn(*d, std::max<qint64>(0, d->device->pos() - d->partFrom), d->partTo - d->partFrom);
     return done;
 }
 
@@ -565,8 +570,13 @@ bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
     // stays within a few megabytes however the width and height are declared.
     constexpr uint32_t MostBandRows = 64;
     constexpr size_t MostBandPixels = size_t(1) << 20;
-    const uint32_t BandRows =
+    uint32_t BandRows =
         std::max<uint32_t>(1, std::min<uint32_t>({MostBandRows, h, uint32_t(std::min<size_t>(MostBandRows, MostBandPixels / std::max<uint32_t>(1, w)))}));
+    // Subsampled YCbCr is converted a block of rows at a time: the bands hold whole blocks.
+    uint16_t subsampleAcross = 1, subsampleDown = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &subsampleAcross, &subsampleDown);
+    if (img.photometric == PHOTOMETRIC_YCBCR && subsampleDown > 1)
+        BandRows = std::max<uint32_t>(subsampleDown, BandRows / subsampleDown * subsampleDown);
     std::vector<uint32_t> band;
     try {
         band.resize(size_t(w) * BandRows);
@@ -581,23 +591,71 @@ bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
     const tmsize_t scanline = TIFFScanlineSize(tif);
     const bool rowByRow = !TIFFIsTiled(tif) && img.isContig && img.put.contig && scanline > 0 &&
                           img.photometric != PHOTOMETRIC_YCBCR && img.orientation == ORIENTATION_TOPLEFT;
-    std::vector<uint8_t> rawRows;
-    if (rowByRow) {
-        try {
-            rawRows.resize(size_t(scanline) * BandRows);
-        } catch (const std::bad_alloc &) {
-            TIFFRGBAImageEnd(&img);
-            throw AppError::outOfMemory();
-        }
+    // YCbCr in chunky strips (old-style JPEG among them) is decoded a whole strip at a time, each
+    // strip once, and handed to the conversion a band at a time: libtiff's own reading of a band
+    // would decode its strip again from the top into a cleared buffer of the whole strip, which for
+    // a picture in one strip grows with the square of its height. Such a strip takes no more than
+    // the picture's samples.
+    const bool wholeStrips = !TIFFIsTiled(tif) && img.isContig && img.put.contig && scanline > 0 &&
+                             img.photometric == PHOTOMETRIC_YCBCR && img.orientation == ORIENTATION_TOPLEFT;
+    uint32_t rowsPerStrip = h;
+    if (wholeStrips) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, h);
     }
+    std::vector<uint8_t> rawRows;
+    std::unique_ptr<uint8_t[]> stripData; // left as it comes: the decoder fills what is read of it
+    const tmsize_t stripSize = wholeStrips ? std::max<tmsize_t>(1, TIFFStripSize(tif)) : 0;
+    try {
+        if (rowByRow)
+            rawRows.resize(size_t(scanline) * BandRows);
+        else if (wholeStrips)
+            stripData = std::make_unique_for_overwrite<uint8_t[]>(size_t(stripSize));
+    } catch (const std::bad_alloc &) {
+        TIFFRGBAImageEnd(&img);
+        throw AppError::outOfMemory();
+    }
+    uint32_t stripRead = std::numeric_limits<uint32_t>::max();
     bool ok = true;
-    for (uint32_t top = 0; top < h && ok; top += BandRows) {
-        const uint32_t rows = std::min(BandRows, h - top);
-        if (!carryOn(handle, top, h)) {
+    uint32_t rows = 0;
+    for (uint32_t top = 0; top < h && ok; top += rows) {
+        rows = std::min(BandRows, h - top);
+        if (wholeStrips) // a band stays within its strip
+            rows = std::min(rows, rowsPerStrip - top % rowsPerStrip);
+        // A whole strip tells its progress as it is read and converted (below).
+        if (wholeStrips ? readingCancelled(handle.control) : !carryOn(handle, top, h)) {
+            handle.cancelled = true;
             ok = false;
             break;
         }
-        if (rowByRow) {
+        if (wholeStrips) {
+            const uint32_t strip = top / rowsPerStrip;
+            const uint32_t stripTop = strip * rowsPerStrip;
+            if (strip != stripRead) {
+                const uint32_t stripRows = std::min(rowsPerStrip, h - stripTop);
+                int error = 0;
+                handle.partFrom = qint64(TIFFGetStrileOffsetWithErr(tif, strip, &error));
+                handle.partTo = handle.partFrom + qint64(TIFFGetStrileByteCountWithErr(tif, strip, &error));
+                // Four fifths of the strip's share of the progress for its reading, the rest for
+                // its conversion.
+                handle.progressBase = DeviceHandle::ProgressScale * stripTop / h;
+                handle.progressSpan = DeviceHandle::ProgressScale * stripRows / h * 4 / 5;
+                const tmsize_t got = TIFFReadEncodedStrip(tif, strip, stripData.get(), stripSize);
+                handle.partFrom = handle.partTo = 0;
+                handle.progressBase = 0;
+                handle.progressSpan = DeviceHandle::ProgressScale;
+                ok = got >= TIFFVStripSize(tif, stripRows) && !handle.libraryFailed && !handle.cancelled;
+                stripRead = strip;
+            }
+            if (ok) {
+                img.put.contig(&img, band.data(), 0, top, w, rows, 0, 0, stripData.get() + size_t(top - stripTop) * size_t(scanline));
+                const std::int64_t stripShare = DeviceHandle::ProgressScale * std::min(rowsPerStrip, h - stripTop) / h;
+                tellProgress(handle.control,
+                             DeviceHandle::ProgressScale * stripTop / h + stripShare * 4 / 5 +
+                                 stripShare / 5 * (top + rows - stripTop) / std::min(rowsPerStrip, h - stripTop),
+                             DeviceHandle::ProgressScale);
+            }
+        } else if (rowByRow) {
             for (uint32_t r = 0; r < rows && ok; ++r)
                 ok = carryOn(handle, top + r, h) && TIFFReadScanline(tif, rawRows.data() + size_t(r) * size_t(scanline), top + r, 0) >= 0;
             if (ok)
