@@ -633,7 +633,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    m_reading->cancel();
+    m_reading->stop();
     m_ws.finishDrag();
     m_keeper->flush();
     // The window always closes; a count that cannot be kept is said, with where it is instead.

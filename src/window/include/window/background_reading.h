@@ -54,6 +54,12 @@ public:
     // the command that called it has ended, runs next on the window's thread, when given. A later
     // cancel's next replaces an earlier one not yet run.
     void cancel(std::function<void()> next = {});
+    // Cancels the reading under way, and what was to run after it.
+    void stop()
+    {
+        m_next = {};
+        cancel();
+    }
     // The progress dialog of the reading under way, shown or not yet; null without one.
     QProgressDialog *progressDialog() const { return m_dialog; }
 
