@@ -453,6 +453,13 @@
     </message>
 </context>
 <context>
+    <name>spotra::BackgroundReading</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
     <name>spotra::CommandLine</name>
     <message>
         <source>Count objects on a picture by hand.</source>
@@ -826,6 +833,10 @@
 </context>
 <context>
     <name>spotra::MainWindow</name>
+    <message>
+        <source>Opening %1...</source>
+        <translation>Открывается %1...</translation>
+    </message>
     <message>
         <source>&amp;Undo</source>
         <translation>&amp;Отменить</translation>

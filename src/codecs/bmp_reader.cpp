@@ -217,7 +217,7 @@ void decodeRow(const uchar *in, uchar *out, const Header &h, const Palette &pal,
 // about windowBytes at a time. Pixels the data skip keep palette entry 0; runs that reach past
 // the end of a row are cut there; data ending early leave the rest as it is.
 void decodeRle(QImage &img, BitmapSource &source, std::int64_t pos, std::int64_t windowBytes, const Header &h,
-               const Palette &pal)
+               const Palette &pal, ReadingControl *control)
 {
     const bool rle4 = h.compression == BiRle4;
     const std::int64_t w = h.width;
@@ -227,6 +227,8 @@ void decodeRle(QImage &img, BitmapSource &source, std::int64_t pos, std::int64_t
 
     const Rgb background = pal[0];
     for (std::int64_t y = 0; y < rows; ++y) {
+        if (y % 256 == 0)
+            throwIfCancelled(control);
         uchar *o = bits + y * bpl;
         for (std::int64_t x = 0; x < w; ++x, o += 3) {
             o[0] = background.r;
@@ -254,6 +256,8 @@ void decodeRle(QImage &img, BitmapSource &source, std::int64_t pos, std::int64_t
     const uchar *end = nullptr;
     std::int64_t windowEnd = pos; // the source position of end
     auto fill = [&] {
+        throwIfCancelled(control);
+        tellProgress(control, windowEnd - pos, size - pos);
         const std::int64_t at = windowEnd - (end - p);
         const std::int64_t n = std::min(std::max(windowBytes, LongestCommand), size - at);
         p = source.bytes(at, n);
@@ -333,8 +337,9 @@ constexpr std::int64_t BandBytes = std::int64_t(1) << 20;
 
 } // namespace
 
-QImage decodeBmp(BitmapSource &source)
+QImage decodeBmp(BitmapSource &source, ReadingNotes *notes)
 {
+    ReadingControl *const control = notes ? notes->control : nullptr;
     const std::int64_t size = source.size();
     if (size == 0)
         return {};
@@ -401,17 +406,20 @@ QImage decodeBmp(BitmapSource &source)
             throw AppError::streamRead(AppError::tr("the file ends inside its pixel data"));
     }
 
+    throwIfCancelled(control);
     QImage img = allocateRaster(int(h.width), int(h.height), QImage::Format_RGB888);
     if (img.isNull())
         throw AppError::outOfMemory();
 
     if (rle) {
-        decodeRle(img, source, pixelsAt, BandBytes, h, palette);
+        decodeRle(img, source, pixelsAt, BandBytes, h, palette, control);
     } else {
         uchar *const bits = img.bits();
         const qsizetype bpl = img.bytesPerLine();
         const std::int64_t bandRows = std::max<std::int64_t>(1, BandBytes / rowBytes);
         for (std::int64_t first = 0; first < h.height; first += bandRows) {
+            throwIfCancelled(control);
+            tellProgress(control, first, h.height);
             const std::int64_t count = std::min(bandRows, h.height - first);
             const std::int64_t at = pixelsAt + first * rowBytes;
             const uchar *band = source.bytes(at, std::min(count * rowBytes, size - at));
@@ -421,6 +429,7 @@ QImage decodeBmp(BitmapSource &source)
             }
         }
     }
+    tellProgress(control, 1, 1);
     return img;
 }
 

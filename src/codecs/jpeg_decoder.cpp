@@ -38,6 +38,8 @@ struct ErrorManager {
     bool tooManyScans; // our own limit ended the decode, not libjpeg
     bool sourceEnded;  // the data ran out before their end-of-image marker
     bool endsEarly;    // ... and coded data were still wanted: what they did not reach is grey
+    ReadingControl *control; // told the progress; its cancel ends the decode
+    bool cancelled;          // the control's cancel ended the decode
 };
 
 struct Decoder {
@@ -68,15 +70,31 @@ void noteMessage(j_common_ptr cinfo, int level)
 }
 void ignoreOutput(j_common_ptr) {}
 
-void limitScans(j_common_ptr cinfo)
+// libjpeg's progress monitor, called for every few rows of every pass: the limit of scans, the
+// progress of the reading and its cancel.
+void monitorProgress(j_common_ptr cinfo)
 {
     const auto d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
     const std::int64_t scans = d->input_scan_number;
     if (scans > MaxScans || scans * d->image_width * d->image_height > MaxScanPixels) {
-        reinterpret_cast<ErrorManager *>(cinfo->err)->tooManyScans = true;
+        err->tooManyScans = true;
         cinfo->err->msg_code = JERR_BAD_PROGRESSION;
         cinfo->err->error_exit(cinfo);
     }
+    if (!err->control)
+        return;
+    if (err->control->cancelled()) {
+        err->cancelled = true;
+        cinfo->err->error_exit(cinfo);
+    }
+    // The passes libjpeg counts (those of a progressive file's input, then the output), each
+    // counted in its rows.
+    const jpeg_progress_mgr *p = cinfo->progress;
+    constexpr std::int64_t Scale = 1000;
+    const std::int64_t passes = std::max(p->total_passes, 1);
+    const std::int64_t within = p->pass_limit > 0 ? std::int64_t(p->pass_counter) * Scale / p->pass_limit : 0;
+    err->control->setProgress(std::int64_t(p->completed_passes) * Scale + within, passes * Scale);
 }
 
 // The bytes of a file from a ByteSource, 64 KiB at a time, ending as libjpeg's own memory source
@@ -96,6 +114,11 @@ boolean fillInput(j_decompress_ptr cinfo)
 {
     static const JOCTET endOfImage[2] = {0xFF, JPEG_EOI};
     auto *src = reinterpret_cast<StreamSource *>(cinfo->src);
+    auto *err = reinterpret_cast<ErrorManager *>(cinfo->err);
+    if (err->control && err->control->cancelled()) {
+        err->cancelled = true;
+        cinfo->err->error_exit(reinterpret_cast<j_common_ptr>(cinfo));
+    }
     const qint64 got = src->input->read(reinterpret_cast<char *>(src->buffer), sizeof src->buffer);
     if (got < 0) {
         src->readFailed = true;
@@ -138,7 +161,7 @@ bool readHeader(Decoder &d, const uchar *data, std::size_t size, StreamSource *s
         return false;
     jpeg_create_decompress(&d.cinfo);
     d.cinfo.mem->max_memory_to_use = MaxDecoderMemory;
-    d.progress.progress_monitor = limitScans;
+    d.progress.progress_monitor = monitorProgress;
     d.cinfo.progress = &d.progress;
     if (stream) {
         stream->pub.init_source = initSource;
@@ -220,6 +243,8 @@ private:
 
 [[noreturn]] void fail(Decoder &d)
 {
+    if (d.err.cancelled)
+        throw ReadingCancelled();
     const int code = d.err.pub.msg_code;
     if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
         throw AppError::outOfMemory();
@@ -240,10 +265,13 @@ QImage decode(QByteArrayView bytes, StreamSource *stream, ReadingNotes *notes)
     d.err.pub.error_exit = errorExit;
     d.err.pub.emit_message = noteMessage;
     d.err.pub.output_message = ignoreOutput;
+    d.err.control = notes ? notes->control : nullptr;
     DecoderGuard guard(d);
 
     // A source that could not be read ends the decode with the read error, whatever libjpeg said.
     auto failed = [&] {
+        if (d.err.cancelled)
+            throw ReadingCancelled();
         if (stream && stream->readFailed)
             throw AppError::streamRead();
         fail(d);
@@ -254,11 +282,13 @@ QImage decode(QByteArrayView bytes, StreamSource *stream, ReadingNotes *notes)
     const std::int64_t height = d.cinfo.output_height;
     if (width * height > MaxPicturePixels)
         throw AppError::outOfMemory();
+    throwIfCancelled(d.err.control);
     QImage img = allocateRaster(int(width), int(height), QImage::Format_RGB888);
     if (img.isNull())
         throw AppError::outOfMemory();
     if (!readPixels(d, img.bits(), img.bytesPerLine()))
         failed();
+    tellProgress(d.err.control, 1, 1);
     if (notes)
         notes->endsEarly = d.err.endsEarly;
     return img;

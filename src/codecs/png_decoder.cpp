@@ -217,8 +217,9 @@ bool dataCanFill(const Reader &r, const RowForm &form)
 
 } // namespace
 
-SamplePicture decodePng(ByteSource &input)
+SamplePicture decodePng(ByteSource &input, ReadingNotes *notes)
 {
+    ReadingControl *const control = notes ? notes->control : nullptr;
     auto reader = std::make_unique<Reader>();
     Reader &r = *reader;
     r.input = &input;
@@ -237,6 +238,7 @@ SamplePicture decodePng(ByteSource &input)
         throw AppError::outOfMemory();
     if (!dataCanFill(r, form))
         failEndingEarly();
+    throwIfCancelled(control);
     const bool alpha = form.alpha;
     const QImage::Format format = form.depth == 8 ? QImage::Format_RGB888
                                   : form.channels <= 2 ? QImage::Format_Grayscale16 : QImage::Format_RGBX64;
@@ -261,6 +263,20 @@ SamplePicture decodePng(ByteSource &input)
     } catch (const std::bad_alloc &) {
         throw AppError::outOfMemory();
     }
+    // Progress and cancel are looked at a row at a time (of a pass, for an interlaced file).
+    std::int64_t rowsDone = 0;
+    std::int64_t rowsInAll = 0;
+    if (form.interlaced) {
+        for (int pass = 0; pass < 7; ++pass)
+            if (PNG_PASS_COLS(form.width, pass) != 0)
+                rowsInAll += PNG_PASS_ROWS(form.height, pass);
+    } else {
+        rowsInAll = form.height;
+    }
+    auto rowDone = [&] {
+        throwIfCancelled(control);
+        tellProgress(control, ++rowsDone, rowsInAll);
+    };
     if (form.interlaced) {
         for (int pass = 0; pass < 7; ++pass) {
             const png_uint_32 columns = PNG_PASS_COLS(form.width, pass);
@@ -268,6 +284,7 @@ SamplePicture decodePng(ByteSource &input)
             if (columns == 0 || passRows == 0)
                 continue; // libpng skips an empty pass
             for (png_uint_32 passRow = 0; passRow < passRows; ++passRow) {
+                rowDone();
                 if (!readRow(r, row.data()))
                     fail(r);
                 uchar *line = out.scanLine(int(PNG_ROW_FROM_PASS_ROW(passRow, pass)));
@@ -283,6 +300,7 @@ SamplePicture decodePng(ByteSource &input)
         }
     } else {
         for (png_uint_32 y = 0; y < form.height; ++y) {
+            rowDone();
             if (!readRow(r, alpha ? row.data() : out.scanLine(int(y))))
                 fail(r);
             if (alpha)

@@ -41,17 +41,49 @@ struct DeviceHandle {
     bool libraryFailed = false;
     bool endedEarly = false; // a read asked for bytes past the end of the file
     char reason[160] = {}; // libtiff's description of its first error
+    // The reading's progress and cancel: a read of the device once it is cancelled fails (libtiff
+    // reads some codecs' data, old-style JPEG's among them, piece by piece while it decodes a
+    // strip), and the decode looks at it between strips, tiles and rows.
+    ReadingControl *control = nullptr;
+    bool cancelled = false;
+    // The share of the reading the rows read now stand for, in millionths (wide samples are read
+    // twice, each half of it).
+    std::int64_t progressBase = 0;
+    std::int64_t progressSpan = ProgressScale;
+    static constexpr std::int64_t ProgressScale = 1000000;
+    // While a strip is decoded in one call: where its data lie in the file, by which the reads
+    // tell how far its decoding got.
+    qint64 partFrom = 0, partTo = 0;
 };
+
+// Tells the progress (done steps of total in the part of the reading under way); false once the
+// reading is cancelled.
+bool carryOn(DeviceHandle &h, std::int64_t done, std::int64_t total)
+{
+    if (readingCancelled(h.control)) {
+        h.cancelled = true;
+        return false;
+    }
+    if (h.control && total > 0)
+        h.control->setProgress(h.progressBase + h.progressSpan * std::min(done, total) / total, DeviceHandle::ProgressScale);
+    return true;
+}
 
 tmsize_t readDevice(thandle_t h, void *buffer, tmsize_t size)
 {
     auto *d = static_cast<DeviceHandle *>(h);
+    // A failed or cancelled read gives what it got, no bytes at all at worst, which libtiff takes
+    // as data ending early (its old-style JPEG reader asserts that a read never fails outright).
+    if (readingCancelled(d->control)) {
+        d->cancelled = true;
+        return 0;
+    }
     tmsize_t done = 0;
     while (done < size) {
         const qint64 got = d->device->read(static_cast<char *>(buffer) + done, size - done);
         if (got < 0) {
             d->readFailed = true;
-            return -1;
+            return done;
         }
         if (got == 0) {
             d->endedEarly = true;
@@ -59,6 +91,8 @@ tmsize_t readDevice(thandle_t h, void *buffer, tmsize_t size)
         }
         done += tmsize_t(got);
     }
+    if (d->partTo > d->partFrom)
+        carryOn(*d, std::max<qint64>(0, d->device->pos() - d->partFrom), d->partTo - d->partFrom);
     return done;
 }
 
@@ -113,6 +147,8 @@ QString libraryReason(const DeviceHandle &handle)
 
 [[noreturn]] void failDecoding(const DeviceHandle &handle)
 {
+    if (handle.cancelled)
+        throw ReadingCancelled();
     if (handle.readFailed)
         throw AppError::streamRead();
     throw AppError::tiffNotValid(libraryReason(handle));
@@ -338,7 +374,7 @@ private:
 
 // Reads the samples of the page a band of strips or tiles at a time (or a row at a time for
 // strips too large for a buffer) and hands each row to the store, all planes of a row in order.
-bool readRows(TIFF *tif, const Layout &l, RowStore &store)
+bool readRows(TIFF *tif, const Layout &l, RowStore &store, DeviceHandle &handle)
 {
     const int planeCount = planes(l);
     if (TIFFIsTiled(tif)) {
@@ -358,10 +394,14 @@ bool readRows(TIFF *tif, const Layout &l, RowStore &store)
         const size_t rowBytes = (size_t(across) * tw * size_t(samplesInRow) * l.bits + 7) / 8;
         std::vector<uint8_t> tile = buffer(tileRow * tmsize_t(bandRows));
         std::vector<uint8_t> band = buffer(tmsize_t(rowBytes) * bandRows);
+        const std::int64_t tiles = std::int64_t((l.height + th - 1) / th) * planeCount * across;
+        std::int64_t tilesDone = 0;
         for (uint32_t top = 0; top < l.height; top += th) {
             const uint32_t rows = std::min(th, l.height - top);
             for (int p = 0; p < planeCount; ++p) {
                 for (uint32_t i = 0; i < across; ++i) {
+                    if (!carryOn(handle, tilesDone++, tiles))
+                        return false;
                     const uint32_t t = TIFFComputeTile(tif, i * tw, top, 0, uint16_t(p));
                     if (TIFFReadEncodedTile(tif, t, tile.data(), tileRow * tmsize_t(rows)) < tileRow * tmsize_t(rows))
                         return false;
@@ -373,7 +413,7 @@ bool readRows(TIFF *tif, const Layout &l, RowStore &store)
                     store.store(top + r, p, band.data() + r * rowBytes);
             }
         }
-        return true;
+        return carryOn(handle, tiles, tiles);
     }
     uint32_t rowsPerStrip = l.height;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
@@ -389,6 +429,8 @@ bool readRows(TIFF *tif, const Layout &l, RowStore &store)
             const uint32_t top = s * rowsPerStrip;
             const uint32_t rows = std::min(rowsPerStrip, l.height - top);
             for (int p = 0; p < planeCount; ++p) {
+                if (!carryOn(handle, std::int64_t(s) * planeCount + p, std::int64_t(stripsPerPlane) * planeCount))
+                    return false;
                 const tmsize_t got = TIFFReadEncodedStrip(tif, s + uint32_t(p) * stripsPerPlane, strip.data(), stripSize);
                 if (got < rowSize * tmsize_t(rows))
                     return false;
@@ -396,17 +438,19 @@ bool readRows(TIFF *tif, const Layout &l, RowStore &store)
                     store.store(top + r, p, strip.data() + size_t(r) * size_t(rowSize));
             }
         }
-        return true;
+        return carryOn(handle, stripsPerPlane, stripsPerPlane);
     }
     // Huge strips: a row at a time, planes one after the other as libtiff reads them then.
     std::vector<uint8_t> row = buffer(rowSize);
     for (int p = 0; p < planeCount; ++p)
         for (uint32_t y = 0; y < l.height; ++y) {
+            if (!carryOn(handle, std::int64_t(p) * l.height + y, std::int64_t(planeCount) * l.height))
+                return false;
             if (TIFFReadScanline(tif, row.data(), y, uint16_t(p)) < 0)
                 return false;
             store.store(y, p, row.data());
         }
-    return true;
+    return carryOn(handle, 1, 1);
 }
 
 // What a file declares, weighed against what it holds before anything is allocated for it.
@@ -526,8 +570,13 @@ bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
     // stays within a few megabytes however the width and height are declared.
     constexpr uint32_t MostBandRows = 64;
     constexpr size_t MostBandPixels = size_t(1) << 20;
-    const uint32_t BandRows =
+    uint32_t BandRows =
         std::max<uint32_t>(1, std::min<uint32_t>({MostBandRows, h, uint32_t(std::min<size_t>(MostBandRows, MostBandPixels / std::max<uint32_t>(1, w)))}));
+    // Subsampled YCbCr is converted a block of rows at a time: the bands hold whole blocks.
+    uint16_t subsampleAcross = 1, subsampleDown = 1;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_YCBCRSUBSAMPLING, &subsampleAcross, &subsampleDown);
+    if (img.photometric == PHOTOMETRIC_YCBCR && subsampleDown > 1)
+        BandRows = std::max<uint32_t>(subsampleDown, BandRows / subsampleDown * subsampleDown);
     std::vector<uint32_t> band;
     try {
         band.resize(size_t(w) * BandRows);
@@ -542,21 +591,73 @@ bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
     const tmsize_t scanline = TIFFScanlineSize(tif);
     const bool rowByRow = !TIFFIsTiled(tif) && img.isContig && img.put.contig && scanline > 0 &&
                           img.photometric != PHOTOMETRIC_YCBCR && img.orientation == ORIENTATION_TOPLEFT;
-    std::vector<uint8_t> rawRows;
-    if (rowByRow) {
-        try {
-            rawRows.resize(size_t(scanline) * BandRows);
-        } catch (const std::bad_alloc &) {
-            TIFFRGBAImageEnd(&img);
-            throw AppError::outOfMemory();
-        }
+    // YCbCr in chunky strips (old-style JPEG among them) is decoded a whole strip at a time, each
+    // strip once, and handed to the conversion a band at a time: libtiff's own reading of a band
+    // would decode its strip again from the top into a cleared buffer of the whole strip, which for
+    // a picture in one strip grows with the square of its height. Such a strip takes no more than
+    // the picture's samples.
+    const bool wholeStrips = !TIFFIsTiled(tif) && img.isContig && img.put.contig && scanline > 0 &&
+                             img.photometric == PHOTOMETRIC_YCBCR && img.orientation == ORIENTATION_TOPLEFT;
+    uint32_t rowsPerStrip = h;
+    if (wholeStrips) {
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+        rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, h);
     }
+    std::vector<uint8_t> rawRows;
+    std::unique_ptr<uint8_t[]> stripData; // left as it comes: the decoder fills what is read of it
+    const tmsize_t stripSize = wholeStrips ? std::max<tmsize_t>(1, TIFFStripSize(tif)) : 0;
+    try {
+        if (rowByRow)
+            rawRows.resize(size_t(scanline) * BandRows);
+        else if (wholeStrips)
+            stripData = std::make_unique_for_overwrite<uint8_t[]>(size_t(stripSize));
+    } catch (const std::bad_alloc &) {
+        TIFFRGBAImageEnd(&img);
+        throw AppError::outOfMemory();
+    }
+    uint32_t stripRead = std::numeric_limits<uint32_t>::max();
     bool ok = true;
-    for (uint32_t top = 0; top < h && ok; top += BandRows) {
-        const uint32_t rows = std::min(BandRows, h - top);
-        if (rowByRow) {
+    uint32_t rows = 0;
+    for (uint32_t top = 0; top < h && ok; top += rows) {
+        rows = std::min(BandRows, h - top);
+        if (wholeStrips) // a band stays within its strip
+            rows = std::min(rows, rowsPerStrip - top % rowsPerStrip);
+        // A whole strip tells its progress as it is read and converted (below).
+        if (wholeStrips ? readingCancelled(handle.control) : !carryOn(handle, top, h)) {
+            handle.cancelled = true;
+            ok = false;
+            break;
+        }
+        if (wholeStrips) {
+            const uint32_t strip = top / rowsPerStrip;
+            const uint32_t stripTop = strip * rowsPerStrip;
+            if (strip != stripRead) {
+                const uint32_t stripRows = std::min(rowsPerStrip, h - stripTop);
+                int error = 0;
+                handle.partFrom = qint64(TIFFGetStrileOffsetWithErr(tif, strip, &error));
+                handle.partTo = handle.partFrom + qint64(TIFFGetStrileByteCountWithErr(tif, strip, &error));
+                // Four fifths of the strip's share of the progress for its reading, the rest for
+                // its conversion.
+                handle.progressBase = DeviceHandle::ProgressScale * stripTop / h;
+                handle.progressSpan = DeviceHandle::ProgressScale * stripRows / h * 4 / 5;
+                const tmsize_t got = TIFFReadEncodedStrip(tif, strip, stripData.get(), stripSize);
+                handle.partFrom = handle.partTo = 0;
+                handle.progressBase = 0;
+                handle.progressSpan = DeviceHandle::ProgressScale;
+                ok = got >= TIFFVStripSize(tif, stripRows) && !handle.libraryFailed && !handle.cancelled;
+                stripRead = strip;
+            }
+            if (ok) {
+                img.put.contig(&img, band.data(), 0, top, w, rows, 0, 0, stripData.get() + size_t(top - stripTop) * size_t(scanline));
+                const std::int64_t stripShare = DeviceHandle::ProgressScale * std::min(rowsPerStrip, h - stripTop) / h;
+                tellProgress(handle.control,
+                             DeviceHandle::ProgressScale * stripTop / h + stripShare * 4 / 5 +
+                                 stripShare / 5 * (top + rows - stripTop) / std::min(rowsPerStrip, h - stripTop),
+                             DeviceHandle::ProgressScale);
+            }
+        } else if (rowByRow) {
             for (uint32_t r = 0; r < rows && ok; ++r)
-                ok = TIFFReadScanline(tif, rawRows.data() + size_t(r) * size_t(scanline), top + r, 0) >= 0;
+                ok = carryOn(handle, top + r, h) && TIFFReadScanline(tif, rawRows.data() + size_t(r) * size_t(scanline), top + r, 0) >= 0;
             if (ok)
                 img.put.contig(&img, band.data(), 0, top, w, rows, 0, 0, rawRows.data());
             ok = ok && !handle.libraryFailed;
@@ -579,7 +680,7 @@ bool renderThroughLibrary(TIFF *tif, QImage &out, DeviceHandle &handle)
         }
     }
     TIFFRGBAImageEnd(&img);
-    return ok;
+    return ok && carryOn(handle, h, h);
 }
 
 // Whether a file of fileLength bytes is far too short for the width x height picture its directory
@@ -635,9 +736,10 @@ QString photometricName(uint16_t photometric)
 
 } // namespace
 
-SamplePicture decodeTiff(QIODevice &device)
+SamplePicture decodeTiff(QIODevice &device, ReadingNotes *notes)
 {
     DeviceHandle handle{&device};
+    handle.control = notes ? notes->control : nullptr;
     std::unique_ptr<TIFFOpenOptions, OptionsFree> options(TIFFOpenOptionsAlloc());
     if (!options)
         throw AppError::outOfMemory();
@@ -684,10 +786,13 @@ SamplePicture decodeTiff(QIODevice &device)
                          l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_PALETTE;
     if (!sampled && l.photometric != PHOTOMETRIC_MASK && l.bits <= 8) {
         checkDeclaredSizes(t, l, device, true);
+        throwIfCancelled(handle.control);
         QImage out = allocateRaster(int(l.width), int(l.height), QImage::Format_RGB888);
         if (out.isNull())
             throw AppError::outOfMemory();
         if (!renderThroughLibrary(t, out, handle)) {
+            if (handle.cancelled)
+                throw ReadingCancelled();
             if (handle.readFailed)
                 throw AppError::streamRead();
             if (handle.libraryFailed)
@@ -749,14 +854,17 @@ SamplePicture decodeTiff(QIODevice &device)
     QImage out;
     RowStore store(l, out, format);
     if (l.wide) {
-        if (!readRows(t, l, store) || handle.libraryFailed)
+        handle.progressSpan = DeviceHandle::ProgressScale / 2;
+        if (!readRows(t, l, store, handle) || handle.libraryFailed)
             failDecoding(handle);
         store.startScaling();
+        handle.progressBase = handle.progressSpan;
     }
+    throwIfCancelled(handle.control);
     out = allocateRaster(int(l.width), int(l.height), format);
     if (out.isNull())
         throw AppError::outOfMemory();
-    if (!readRows(t, l, store) || handle.libraryFailed)
+    if (!readRows(t, l, store, handle) || handle.libraryFailed)
         failDecoding(handle);
     return {out, int(TIFFNumberOfDirectories(t))};
 }

@@ -47,12 +47,12 @@ private:
 
 } // namespace
 
-QImage readBmpFile(const QString &path)
+QImage readBmpFile(const QString &path, ReadingNotes *notes)
 {
     QFile file;
     openRegularFile(file, path);
     FileSource source(file);
-    return decodeBmp(source);
+    return decodeBmp(source, notes);
 }
 
 void writeBmpFile(const QString &path, QSize size, const BandComposer &composeBand)

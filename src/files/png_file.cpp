@@ -8,12 +8,12 @@
 
 namespace spotra {
 
-SamplePicture readPngFile(const QString &path)
+SamplePicture readPngFile(const QString &path, ReadingNotes *notes)
 {
     QFile file;
     openRegularFile(file, path);
     FileByteSource input(file);
-    return decodePng(input);
+    return decodePng(input, notes);
 }
 
 void writePngFile(const QString &path, QSize size, const BandComposer &composeBand)

@@ -8,11 +8,11 @@
 
 namespace spotra {
 
-SamplePicture readTiffFile(const QString &path)
+SamplePicture readTiffFile(const QString &path, ReadingNotes *notes)
 {
     QFile file;
     openRegularFile(file, path);
-    return decodeTiff(file);
+    return decodeTiff(file, notes);
 }
 
 void writeTiffFile(const QString &path, QSize size, const BandComposer &composeBand)

@@ -1,6 +1,7 @@
 #include "window/error_box.h"
 
 #include "core/native_name.h"
+#include "codecs/reading_control.h"
 #include "core/app_error.h"
 
 #include <QCoreApplication>
@@ -19,6 +20,8 @@ std::optional<QString> failureOf(const std::function<void()> &command)
             return errorBoxText(e.message());
         return errorBoxText(e.message()) + QLatin1Char('\n')
             + QCoreApplication::translate("spotra::ErrorBox", "File: %1").arg(e.fileName());
+    } catch (const ReadingCancelled &) {
+        return std::nullopt; // the user stopped it: no failure
     } catch (const std::bad_alloc &) {
         return errorBoxText(AppError::outOfMemory().message());
     } catch (const std::exception &e) {

@@ -10,9 +10,11 @@
 #include "workspace_files/study.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
+#include "files/bitmap_file.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
 #include "window/about_dialog.h"
+#include "window/background_reading.h"
 #include "window/busy_cursor.h"
 #include "window/comparison_legend.h"
 #include "window/comparison_panel.h"
@@ -41,6 +43,7 @@
 #include <QKeyEvent>
 #include <QDir>
 #include <QMenuBar>
+#include <QProgressDialog>
 #include <QScrollBar>
 #include <QSettings>
 #include <QStatusTipEvent>
@@ -163,6 +166,22 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
     createMenus();
     createDialogs();
     showPictureName();
+    auto openDropped = [this](const DroppedFile &file) {
+        runGuarded([this, &file] {
+            if (file.kind == DroppedFile::Kind::Picture)
+                openImageFile(file.path);
+            else if (file.kind == DroppedFile::Kind::Folder)
+                openStudyFolder(file.path);
+            else if (!isReading()) // markers are an edit, and wait for no picture
+                importMarkersFile(file.path);
+        });
+    };
+    // The progress dialog of a reading takes what starts another open: a dropped picture or
+    // folder, and the keys of the open commands (the window under it takes no input meanwhile).
+    m_reading = new BackgroundReading(this, [this, openDropped](QProgressDialog &dialog) {
+        dialog.addActions({m_openImageAct, m_openFolderAct, m_nextPictureAct, m_previousPictureAct});
+        new FileDropTarget(&dialog, openDropped);
+    });
 
     const EditHistory &history = m_ws.history();
     connect(&history, &EditHistory::canUndoChanged, m_undoAct, &QAction::setEnabled);
@@ -194,16 +213,7 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
     m_aboutDialog = new AboutDialog(this);
     m_aboutDialog->hide();
 
-    new FileDropTarget(this, [this](const DroppedFile &file) {
-        runGuarded([this, &file] {
-            if (file.kind == DroppedFile::Kind::Picture)
-                openImageFile(file.path);
-            else if (file.kind == DroppedFile::Kind::Folder)
-                openStudyFolder(file.path);
-            else
-                importMarkersFile(file.path);
-        });
-    });
+    new FileDropTarget(this, openDropped);
 }
 
 MainWindow::~MainWindow()
@@ -310,7 +320,20 @@ QAction *MainWindow::createAction(const char *name, const QString &text, const Q
     setHint(action, hint);
     action->setShortcut(shortcut);
     action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, [this, command] { runGuarded(command); });
+    // While a picture is read, the commands that would change or save what the window shows wait
+    // for no one: they do nothing. Opens (which cancel the reading), the view and help go on.
+    static const QStringList takenWhileReading = {
+        QStringLiteral("openImageAction"),   QStringLiteral("openFolderAction"),  QStringLiteral("nextPictureAction"),
+        QStringLiteral("previousPictureAction"), QStringLiteral("recoverCountAction"), QStringLiteral("exitAction"),
+        QStringLiteral("aboutAction"),       QStringLiteral("keyboardShortcutsAction"), QStringLiteral("zoomInAction"),
+        QStringLiteral("zoomOutAction"),     QStringLiteral("actualSizeAction"),  QStringLiteral("fitToWindowAction"),
+        QStringLiteral("comparisonPanelAction")};
+    const bool taken = takenWhileReading.contains(QLatin1String(name));
+    connect(action, &QAction::triggered, this, [this, command, taken] {
+        if (!taken && isReading())
+            return;
+        runGuarded(command);
+    });
     return action;
 }
 
@@ -556,8 +579,39 @@ bool MainWindow::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
+bool MainWindow::isReading() const
+{
+    return m_reading && m_reading->isRunning();
+}
+
+bool MainWindow::heldWhileReading(QObject *watched) const
+{
+    auto *widget = qobject_cast<QWidget *>(watched);
+    if (!widget)
+        return false;
+    if (widget == menuBar() || menuBar()->isAncestorOf(widget) || widget == m_studyPanel || m_studyPanel->isAncestorOf(widget))
+        return false;
+    const QWidget *top = widget->window();
+    return top == this || top == m_levelsDialog || top == m_proposeDialog || top == m_comparisonPanel;
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (isReading()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::Wheel:
+            if (heldWhileReading(watched))
+                return true;
+            break;
+        default:
+            break;
+        }
+    }
     if (event->type() == QEvent::KeyPress && watched == m_scrollArea && focusWidget() == m_scrollArea) {
         bool taken = false;
         runGuarded([&] { taken = pressClassKey(*static_cast<QKeyEvent *>(event)); });
@@ -582,6 +636,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    m_reading->stop();
     m_ws.finishDrag();
     m_keeper->flush();
     // The window always closes; a count that cannot be kept is said, with where it is instead.
@@ -650,20 +705,49 @@ void MainWindow::openImage()
     openImageFile(m_openImageDialog.fileName);
 }
 
+bool MainWindow::deferWhileReading(std::function<void()> open)
+{
+    if (!isReading())
+        return false;
+    m_reading->cancel([this, open = std::move(open)] { runGuarded(open); });
+    return true;
+}
+
+SamplePicture MainWindow::readInBackground(const QString &path, ReadingNotes *notes)
+{
+    const PictureReader read = m_pictureReader ? m_pictureReader : PictureReader(readPictureFile);
+    auto [picture, seen] = m_reading->run(tr("Opening %1...").arg(QFileInfo(path).fileName()),
+                                          [read, path](ReadingControl &control) {
+                                              ReadingNotes own;
+                                              own.control = &control;
+                                              SamplePicture picture = read(path, &own);
+                                              own.control = nullptr;
+                                              return std::make_pair(std::move(picture), own);
+                                          });
+    if (notes)
+        notes->endsEarly = seen.endsEarly;
+    return std::move(picture);
+}
+
 void MainWindow::openImageFile(const QString &path)
 {
+    if (deferWhileReading([this, path] { openImageFile(path); }))
+        return;
     m_openImageDialog.fileName = path;
+    // Everything that can fail comes first, into a new raster; the workspace changes only after.
+    ReadingNotes notes;
+    SamplePicture picture = readInBackground(path, &notes);
     BusyCursor busy;
     if (m_study)
         m_study->keepCount();
-    const OpenedPicture opened = openPictureFile(m_ws, path);
+    m_ws.openPicture(std::move(picture.samples), path);
     closeStudy();
     addRecent(path);
     // What the hint panel said of the picture before (its pages, its end) is no longer so.
-    if (opened.notes.endsEarly)
+    if (notes.endsEarly)
         m_statusBar->setText(StatusPanel::Hint, fileEndsEarlyNotice());
-    else if (opened.pageCount > 1)
-        m_statusBar->setText(StatusPanel::Hint, tr("page 1 of %1").arg(opened.pageCount));
+    else if (picture.pageCount > 1)
+        m_statusBar->setText(StatusPanel::Hint, tr("page 1 of %1").arg(picture.pageCount));
     else
         m_statusBar->setText(StatusPanel::Hint, QString());
 }
@@ -684,7 +768,13 @@ void MainWindow::openMask()
     if (!isBitmapName(m_openImageDialog.fileName))
         return;
     BusyCursor busy;
-    openMaskBitmap(m_ws, m_openImageDialog.fileName);
+    openMaskBitmap(m_ws, m_openImageDialog.fileName, [this](const QString &path) {
+        return m_reading->run(tr("Opening %1...").arg(QFileInfo(path).fileName()), [path](ReadingControl &control) {
+            ReadingNotes notes;
+            notes.control = &control;
+            return readBmpFile(path, &notes);
+        });
+    });
 }
 
 void MainWindow::importMarkers()
@@ -789,6 +879,8 @@ void MainWindow::about()
 
 void MainWindow::recoverLastCount()
 {
+    if (deferWhileReading([this] { recoverLastCount(); }))
+        return;
     // The counts no running window keeps: one comes back at once, of several the user chooses.
     const std::vector<KeptCountFile> counts = m_keeper->keptCountsOfGoneWindows();
     if (counts.empty())
@@ -804,7 +896,8 @@ void MainWindow::recoverLastCount()
     // The kept count may be of a picture outside the study: the study is closed, as by Open image.
     if (m_study)
         m_study->keepCount();
-    restoreKeptCount(m_ws, readRecoveryFile(counts[chosen].path));
+    restoreKeptCount(m_ws, readRecoveryFile(counts[chosen].path),
+                     [this](const QString &path, ReadingNotes *notes) { return readInBackground(path, notes); });
     closeStudy();
     // The count now lives in this window's own file; once that holds it, the gone window's file
     // would only offer it twice.
@@ -827,6 +920,8 @@ void MainWindow::openFolder()
 
 void MainWindow::openStudyFolder(const QString &folder)
 {
+    if (deferWhileReading([this, folder] { openStudyFolder(folder); }))
+        return;
     m_lastFolder = folder;
     if (m_study)
         m_study->keepCount();
@@ -835,6 +930,10 @@ void MainWindow::openStudyFolder(const QString &folder)
         BusyCursor busy;
         session = std::make_unique<StudySession>(m_ws, Study::open(folder));
     }
+    // The first picture is opened before the study takes the place of the one open now, so that a
+    // reading cancelled leaves that as it was.
+    const StudyStep first =
+        session->openFirst([this](const QString &path, ReadingNotes *notes) { return readInBackground(path, notes); });
     const StudySession *opened = session.get();
     m_studyPanel->setSession(nullptr);
     m_study = std::move(session);
@@ -843,21 +942,22 @@ void MainWindow::openStudyFolder(const QString &folder)
     enableStudyActions();
     m_exportSummaryDialog.fileName = opened->study().proposedSummaryPath();
     addRecent(opened->study().folder());
-    showStudyStep(m_study->openFirst(), 1);
+    showStudyStep(first, 1);
 }
 
 void MainWindow::openStudyPicture(int index)
 {
-    std::optional<QString> unreadable;
-    ReadingNotes notes;
-    {
-        BusyCursor busy;
-        unreadable = m_study->openPicture(index, &notes);
-    }
+    if (deferWhileReading([this, index] { openStudyPicture(index); }))
+        return;
+    if (!m_study || index < 0 || index >= m_study->study().size())
+        return;
+    ReadingNotes seen;
+    const std::optional<QString> unreadable = m_study->openPicture(
+        index, &seen, [this](const QString &path, ReadingNotes *notes) { return readInBackground(path, notes); });
     StudyStep opened;
     opened.opened = index;
     opened.countUnreadable = unreadable;
-    opened.notes = notes;
+    opened.notes = seen;
     showStudyStep(opened, 1);
 }
 
@@ -909,13 +1009,12 @@ void MainWindow::previousPicture()
 
 void MainWindow::stepStudy(int direction)
 {
+    if (deferWhileReading([this, direction] { stepStudy(direction); }))
+        return;
     if (!m_study)
         return;
-    StudyStep step;
-    {
-        BusyCursor busy;
-        step = m_study->step(direction);
-    }
+    const StudyStep step =
+        m_study->step(direction, [this](const QString &path, ReadingNotes *notes) { return readInBackground(path, notes); });
     showStudyStep(step, direction);
 }
 

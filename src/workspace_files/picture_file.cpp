@@ -17,14 +17,14 @@ SamplePicture readPictureFile(const QString &path, ReadingNotes *notes)
     return namingFailuresAfter(path, [&]() -> SamplePicture {
         switch (signedFormat(readFileHead(path, SignatureLength))) {
         case SignedFormat::Tiff:
-            return readTiffFile(path);
+            return readTiffFile(path, notes);
         case SignedFormat::Png:
-            return readPngFile(path);
+            return readPngFile(path, notes);
         case SignedFormat::None:
             break;
         }
         if (isBitmapName(path)) {
-            QImage picture = readBmpFile(path);
+            QImage picture = readBmpFile(path, notes);
             if (picture.isNull()) // a zero-byte bitmap holds no picture
                 throw AppError::bitmapNotValid(AppError::tr("the file is empty"));
             return {picture, 1};
@@ -40,6 +40,11 @@ SamplePicture readPictureFile(const QString &path, ReadingNotes *notes)
             throw;
         }
     });
+}
+
+SamplePicture readPictureWith(const PictureReader &read, const QString &path, ReadingNotes *notes)
+{
+    return read ? read(path, notes) : readPictureFile(path, notes);
 }
 
 bool hasPictureSignature(const QString &path)

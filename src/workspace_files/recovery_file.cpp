@@ -167,7 +167,7 @@ std::vector<KeptCountFile> keptCountsOfGoneWindows(const QString &folder, const 
     return counts;
 }
 
-void restoreKeptCount(Workspace &ws, const KeptCount &count)
+void restoreKeptCount(Workspace &ws, const KeptCount &count, const PictureReader &read)
 {
     if (count.pictureName.isEmpty()) {
         ws.openPicture(ImageLayers::startPicture(), QString(), count.markers);
@@ -175,7 +175,7 @@ void restoreKeptCount(Workspace &ws, const KeptCount &count)
     }
     QImage picture;
     try {
-        picture = readPictureFile(count.pictureName).samples;
+        picture = readPictureWith(read, count.pictureName).samples;
     } catch (const AppError &e) {
         throw AppError::keptPictureUnopened(count.pictureName, e.message());
     }

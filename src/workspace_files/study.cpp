@@ -560,6 +560,10 @@ std::optional<QString> StudySession::keepCountAtExit(RecoveryKeeper &keeper)
 
 void StudySession::refresh()
 {
+    if (m_reading) { // listed once the picture read now is shown
+        m_refreshSoon.start();
+        return;
+    }
     m_refreshSoon.stop();
     int current = m_current;
     const bool changed = m_study.refresh(current);
@@ -570,23 +574,29 @@ void StudySession::refresh()
     emit listChanged();
 }
 
-QImage StudySession::readStudyPicture(int index, bool &news, ReadingNotes *notes)
+QImage StudySession::readStudyPicture(int index, bool &news, ReadingNotes *notes, const PictureReader &read)
 {
     news = false;
     const StudyPicture &row = m_study.picture(index);
     if (row.pictureGone)
         throw AppError::studyPictureGone(m_study.picturePath(index), m_study.countSource(index));
     try {
-        QImage picture = readPictureFile(m_study.picturePath(index), notes).samples;
+        m_reading = true;
+        QImage picture = readPictureWith(read, m_study.picturePath(index), notes).samples;
+        m_reading = false;
         if (!row.pictureUnreadable.isEmpty()) {
             m_study.markPictureReadable(index);
             emit pictureCountChanged(index);
         }
         return picture;
     } catch (const AppError &e) {
+        m_reading = false;
         news = m_study.markPictureUnreadable(index, e.message());
         if (news)
             emit pictureCountChanged(index);
+        throw;
+    } catch (...) {
+        m_reading = false;
         throw;
     }
 }
@@ -612,34 +622,34 @@ std::optional<QString> StudySession::show(int index, QImage picture)
     return unreadable;
 }
 
-std::optional<QString> StudySession::openPicture(int index, ReadingNotes *notes)
+std::optional<QString> StudySession::openPicture(int index, ReadingNotes *notes, const PictureReader &read)
 {
     keepCount();
     bool news = false;
-    QImage picture = readStudyPicture(index, news, notes);
+    QImage picture = readStudyPicture(index, news, notes, read);
     return show(index, std::move(picture));
 }
 
-StudyStep StudySession::step(int direction)
+StudyStep StudySession::step(int direction, const PictureReader &read)
 {
     keepCount();
     refresh();
-    return stepFrom(m_current + direction, direction);
+    return stepFrom(m_current + direction, direction, read);
 }
 
-StudyStep StudySession::openFirst()
+StudyStep StudySession::openFirst(const PictureReader &read)
 {
     const int first = m_study.firstToCount();
-    StudyStep step = stepFrom(first, 1);
+    StudyStep step = stepFrom(first, 1, read);
     if (step.opened < 0) {
-        StudyStep before = stepFrom(first - 1, -1);
+        StudyStep before = stepFrom(first - 1, -1, read);
         before.skipped = step.skipped + before.skipped;
         step = before;
     }
     return step;
 }
 
-StudyStep StudySession::stepFrom(int start, int direction)
+StudyStep StudySession::stepFrom(int start, int direction, const PictureReader &read)
 {
     keepCount();
     StudyStep step;
@@ -649,7 +659,7 @@ StudyStep StudySession::stepFrom(int start, int direction)
         QImage picture;
         bool news = false;
         try {
-            picture = readStudyPicture(i, news, &step.notes);
+            picture = readStudyPicture(i, news, &step.notes, read);
         } catch (const AppError &) {
             step.notes = {};
             if (news)

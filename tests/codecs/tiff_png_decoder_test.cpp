@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "files/png_file.h"
 #include "files/tiff_file.h"
+#include "support/encoded_pictures.h"
 #include "support/fixtures.h"
 
 #include <QBuffer>
@@ -636,24 +637,83 @@ private slots:
         QCOMPARE(sampleOf(picture.samples, 1, 0), (std::array<int, 3>{65535, 0, 0}));
     }
 
-    // A picture libtiff renders (CMYK here) in one large Deflate strip is decoded once, a band of
-    // rows after another, not again from the strip's top for every band; it agrees with libtiff's
-    // own rendering of the whole picture.
+    // A picture libtiff renders (CMYK, YCbCr, old-style JPEG) is decoded once, each strip a band of
+    // rows after another, not again from the strip's top for every band, also when the picture is
+    // one large strip; it agrees with libtiff's own rendering of the whole picture.
+    void decodesARenderedStripOnce_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<int>("across");      // YCbCr subsampling
+        QTest::addColumn<int>("down");
+        QTest::addColumn<int>("rowsPerStrip");
+        QTest::newRow("CMYK, one Deflate strip") << "cmyk" << 48 << 1000 << 1 << 1 << 1000;
+        QTest::newRow("YCbCr 2x2, one Deflate strip") << "ycbcr" << 47 << 999 << 2 << 2 << 999;
+        QTest::newRow("YCbCr 2x1, strips of 100 rows") << "ycbcr" << 48 << 1000 << 2 << 1 << 100;
+        QTest::newRow("YCbCr 2x2, strips of 16 rows") << "ycbcr" << 33 << 301 << 2 << 2 << 16;
+        QTest::newRow("YCbCr 1x1, one strip") << "ycbcr" << 40 << 300 << 1 << 1 << 300;
+        QTest::newRow("old-style JPEG, one strip") << "ojpeg" << 64 << 1000 << 2 << 2 << 1000;
+    }
     void decodesARenderedStripOnce()
     {
-        const int width = 48, height = 1000;
-        QByteArray raw(qsizetype(width) * height * 4, '\0');
-        for (qsizetype i = 0; i < raw.size(); ++i)
-            raw[i] = char((i * 7 + i / (width * 4) * 3) % 256);
-        const QByteArray strip = deflated(raw);
-        QByteArray bytes = handMadeTiff(pictureTags(width, height, 4, 5, 8, quint32(strip.size())), strip);
+        QFETCH(QString, kind);
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(int, across);
+        QFETCH(int, down);
+        QFETCH(int, rowsPerStrip);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("rendered.tif"));
+        QByteArray bytes;
+        if (kind == "cmyk") {
+            QByteArray raw(qsizetype(width) * height * 4, '\0');
+            for (qsizetype i = 0; i < raw.size(); ++i)
+                raw[i] = char((i * 7 + i / (width * 4) * 3) % 256);
+            const QByteArray strip = deflated(raw);
+            bytes = handMadeTiff(pictureTags(width, height, 4, 5, 8, quint32(strip.size())), strip);
+        } else if (kind == "ojpeg") {
+            // A baseline JPEG (2x2 subsampled) kept whole, as old-style JPEG files point at it.
+            QImage picture(width, height, QImage::Format_RGB888);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    picture.setPixel(x, y, qRgb(x * 4 % 256, y % 256, (x ^ y) % 256));
+            const QByteArray jpeg = encodeJpeg(picture);
+            std::vector<TiffEntry> tags = pictureTags(width, height, 3, 6, 6, quint32(jpeg.size()));
+            tags.push_back({513, {quint32(-1)}});
+            tags.push_back({514, {quint32(jpeg.size())}});
+            tags.push_back({530, {quint32(across), quint32(down)}, false});
+            bytes = handMadeTiff(tags, jpeg);
+        } else {
+            // Packed YCbCr samples of any value, written by libtiff in Deflate strips.
+            TIFF *out = TIFFOpen(QFile::encodeName(path).constData(), "w");
+            QVERIFY(out);
+            TIFFSetField(out, TIFFTAG_IMAGEWIDTH, uint32_t(width));
+            TIFFSetField(out, TIFFTAG_IMAGELENGTH, uint32_t(height));
+            TIFFSetField(out, TIFFTAG_BITSPERSAMPLE, uint16_t(8));
+            TIFFSetField(out, TIFFTAG_SAMPLESPERPIXEL, uint16_t(3));
+            TIFFSetField(out, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+            TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
+            TIFFSetField(out, TIFFTAG_YCBCRSUBSAMPLING, uint16_t(across), uint16_t(down));
+            TIFFSetField(out, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+            TIFFSetField(out, TIFFTAG_ROWSPERSTRIP, uint32_t(rowsPerStrip));
+            for (int top = 0, s = 0; top < height; top += rowsPerStrip, ++s) {
+                const tmsize_t size = TIFFVStripSize(out, uint32_t(std::min(rowsPerStrip, height - top)));
+                std::vector<uint8_t> strip(static_cast<size_t>(size));
+                for (size_t i = 0; i < strip.size(); ++i)
+                    strip[i] = uint8_t((i * 13 + size_t(s) * 31 + i / 97) % 256);
+                QVERIFY(TIFFWriteEncodedStrip(out, uint32_t(s), strip.data(), size) == size);
+            }
+            TIFFClose(out);
+            QFile written(path);
+            QVERIFY(written.open(QIODevice::ReadOnly));
+            bytes = written.readAll();
+        }
         CountingBuffer device(&bytes);
         device.open(QIODevice::ReadOnly);
         const SamplePicture picture = decodeTiff(device);
         QVERIFY2(device.bytesRead < 2 * bytes.size(), qPrintable(QStringLiteral("%1 bytes read").arg(device.bytesRead)));
 
-        QTemporaryDir folder;
-        const QString path = folder.filePath(QStringLiteral("cmyk.tif"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
         file.close();
@@ -666,7 +726,8 @@ private slots:
             for (int x = 0; x < width; ++x) {
                 const uint32_t p = rgba[size_t(y) * width + size_t(x)];
                 const std::array<int, 3> want = {int(TIFFGetR(p)), int(TIFFGetG(p)), int(TIFFGetB(p))};
-                QCOMPARE(sampleOf(picture.samples, x, y), want);
+                if (sampleOf(picture.samples, x, y) != want)
+                    QFAIL(qPrintable(QStringLiteral("pixel %1,%2 differs").arg(x).arg(y)));
             }
     }
 

@@ -1,4 +1,7 @@
+#include "codecs/bmp_reader.h"
 #include "codecs/jpeg_codec.h"
+#include "codecs/png_codec.h"
+#include "codecs/tiff_codec.h"
 #include "workspace_files/picture_file.h"
 #include "model/workspace.h"
 #include "support/encoded_pictures.h"
@@ -9,6 +12,7 @@
 #include "support/saved_file_checks.h"
 #include "support/workspace_pictures.h"
 
+#include <QBuffer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -67,6 +71,54 @@ void prepare(Workspace &ws, RecordingObserver &seen)
     ws.addMarker(MarkerClass::K, 5, 5);
     seen.reset();
 }
+
+// A file in memory whose reading is cancelled once its first bytes have been read; every reader
+// takes it through its own kind of source (below).
+class CancellingDevice : public QBuffer {
+public:
+    CancellingDevice(const QByteArray &bytes, ReadingControl &control) : m_control(control)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    int reads = 0;
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (++reads == 1)
+            m_control.cancel();
+        return QBuffer::readData(data, maxSize);
+    }
+
+private:
+    ReadingControl &m_control;
+};
+
+class DeviceBytes : public ByteSource {
+public:
+    explicit DeviceBytes(QIODevice &device) : m_device(device) {}
+    qint64 read(char *buffer, qint64 capacity) override { return m_device.read(buffer, capacity); }
+
+private:
+    QIODevice &m_device;
+};
+
+class DeviceBitmap : public BitmapSource {
+public:
+    explicit DeviceBitmap(QIODevice &device) : m_device(device) {}
+    std::int64_t size() const override { return m_device.size(); }
+    const uchar *bytes(std::int64_t pos, std::int64_t n) override
+    {
+        m_device.seek(pos);
+        m_buffer = m_device.read(n);
+        return reinterpret_cast<const uchar *>(m_buffer.constData());
+    }
+
+private:
+    QIODevice &m_device;
+    QByteArray m_buffer;
+};
 
 } // namespace
 
@@ -385,6 +437,63 @@ private slots:
         ReadingNotes read;
         readPictureFile(path, &read);
         QCOMPARE(read.endsEarly, endsEarly);
+    }
+
+    // Each reader, whatever way its file keeps the samples, tells how far it got, and stops with
+    // ReadingCancelled when its reading is cancelled: before it starts, and after its first read
+    // of the file.
+    void readersHonourCancel_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::newRow("BMP rows") << "rgb24.bmp";
+        QTest::newRow("BMP run-length") << "rle8.bmp";
+        QTest::newRow("JPEG") << "photo.jpg";
+        QTest::newRow("JPEG progressive") << "photo-progressive.jpg";
+        QTest::newRow("PNG") << "codecs/rgb8.png";
+        QTest::newRow("PNG interlaced with alpha") << "codecs/rgba8-interlaced.png";
+        QTest::newRow("TIFF strips") << "codecs/rgb8-lzw.tif";
+        QTest::newRow("TIFF planar strips") << "codecs/rgb8-planar-packbits.tif";
+        QTest::newRow("TIFF tiles") << "codecs/rgb8-tiled-deflate.tif";
+        QTest::newRow("TIFF rendered CMYK") << "codecs/cmyk8.tif";
+        QTest::newRow("TIFF float samples read twice") << "codecs/grey-float32.tif";
+    }
+    void readersHonourCancel()
+    {
+        QFETCH(QString, fixture);
+        const QString path = fixturePath(fixture);
+        const SamplePicture plain = readPictureFile(path);
+
+        ReadingControl followed;
+        ReadingNotes notes;
+        notes.control = &followed;
+        QCOMPARE(readPictureFile(path, &notes).samples, plain.samples);
+        QCOMPARE(followed.permille(), 1000);
+        QVERIFY(!followed.cancelled());
+
+        ReadingControl cancelled;
+        cancelled.cancel();
+        ReadingNotes stopped;
+        stopped.control = &cancelled;
+        QVERIFY_THROWS_EXCEPTION(ReadingCancelled, readPictureFile(path, &stopped));
+
+        ReadingControl midway;
+        ReadingNotes cut;
+        cut.control = &midway;
+        CancellingDevice device(fixtureBytes(fixture), midway);
+        DeviceBytes bytes(device);
+        DeviceBitmap bitmap(device);
+        const auto decode = [&] {
+            if (fixture.endsWith(".bmp"))
+                decodeBmp(bitmap, &cut);
+            else if (fixture.endsWith(".jpg"))
+                decodeJpeg(bytes, &cut);
+            else if (fixture.endsWith(".png"))
+                decodePng(bytes, &cut);
+            else
+                decodeTiff(device, &cut);
+        };
+        QVERIFY_THROWS_EXCEPTION(ReadingCancelled, decode());
+        QVERIFY(device.reads >= 1);
     }
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codecs/sample_picture.h"
+
 #include <QByteArrayView>
 #include <QImage>
 
@@ -26,6 +28,8 @@ public:
 // The same as decodeBmp of all the source's bytes: the header first, then uncompressed rows a
 // band (about 1 MiB) at a time straight into the raster, run-length data a window of the same
 // size at a time.
-QImage decodeBmp(BitmapSource &source);
+// notes, where given, may hold the control the reading is followed and cancelled by (looked at
+// for every band and window).
+QImage decodeBmp(BitmapSource &source, ReadingNotes *notes = nullptr);
 
 } // namespace spotra

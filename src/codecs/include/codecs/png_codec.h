@@ -12,8 +12,9 @@ namespace spotra {
 // SamplePicture): every colour type and bit depth, interlaced or not; palette and fewer than 8
 // bits become 8-bit RGB, 16-bit grey stays 16-bit grey and 16-bit colour 16-bit colour; alpha
 // (and tRNS transparency) is composed over white. Failures: "PNG image is not valid",
-// "Stream read error", "Out of memory" (also for more than 2^28 pixels).
-SamplePicture decodePng(ByteSource &input);
+// "Stream read error", "Out of memory" (also for more than 2^28 pixels). notes, where given, may
+// hold the control the reading is followed and cancelled by.
+SamplePicture decodePng(ByteSource &input, ReadingNotes *notes = nullptr);
 
 // The PNG the program saves: 8-bit RGB, not interlaced, zlib's default level and libpng's
 // default filters, bands from the top down; band() is Format_RGB888. Failures: "Out of memory"

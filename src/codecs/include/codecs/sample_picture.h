@@ -1,5 +1,7 @@
 #pragma once
 
+#include "codecs/reading_control.h"
+
 #include <QImage>
 
 namespace spotra {
@@ -9,6 +11,9 @@ struct ReadingNotes {
     // The data stop before the picture does (a JPEG cut short): the rows they do not reach are
     // decoded from nothing and show grey.
     bool endsEarly = false;
+    // Where given (by the caller, before the reading), the reader tells it how far it got and
+    // stops with ReadingCancelled soon after it is cancelled.
+    ReadingControl *control = nullptr;
 };
 
 // A decoded picture with its own sample values, as the TIFF and PNG readers give it: samples of 8

@@ -16,8 +16,9 @@ namespace spotra {
 // tiles, every compression libtiff decodes; CMYK, YCbCr, CIE L*a*b* and the other colour spaces
 // libtiff renders, at 8 bits. libtiff's warnings are dropped and its errors end the decode, never
 // reaching stderr. Failures: "TIFF image is not valid", "TIFF with <what> is not supported",
-// "Stream read error", "Out of memory" (also for more than 2^28 pixels).
-SamplePicture decodeTiff(QIODevice &device);
+// "Stream read error", "Out of memory" (also for more than 2^28 pixels). notes, where given, may
+// hold the control the reading is followed and cancelled by.
+SamplePicture decodeTiff(QIODevice &device, ReadingNotes *notes = nullptr);
 
 // The TIFF the program saves: 8-bit RGB, chunky, Deflate, strips of 64 rows from the top down;
 // band() is Format_RGB888. Failures: "Out of memory" for a size beyond what it can hold,

@@ -2,6 +2,7 @@
 
 #include "model/marker_class.h"
 #include "window/prompts.h"
+#include "workspace_files/picture_file.h"
 
 #include <QMainWindow>
 #include <functional>
@@ -12,6 +13,7 @@ class QKeyEvent;
 namespace spotra {
 
 class AboutDialog;
+class BackgroundReading;
 class KeyboardShortcutsDialog;
 class LevelsDialog;
 class ComparisonLegend;
@@ -57,11 +59,23 @@ public:
     // The named file opened as "Open image" opens the name chosen in its dialog, which proposes it
     // next time; for a picture named on the command line or dropped on the window. Throws on failure.
     // An open study first keeps its picture's count and is closed once the picture has opened.
+    //
+    // Every picture the window opens (these two, a step through a study, Recover last count, a
+    // mask bitmap) is read on a worker thread while the window goes on answering (see
+    // BackgroundReading): past half a second a progress dialog with Cancel shows. Cancel leaves
+    // everything as it was, without an error box (the call throws ReadingCancelled). While a
+    // reading runs the window takes no edit; a new open cancels the one under way and runs once
+    // that has ended (the call itself returns at once).
     void openImageFile(const QString &path);
     // Opens the folder as a study, as "Open folder..." opens the one chosen in its dialog, after
     // keeping the count of a study open before; the first picture without a count opens. For a
     // folder named on the command line or dropped on the window. Throws on failure.
     void openStudyFolder(const QString &folder);
+    // Whether a picture is being read.
+    bool isReading() const;
+    // What the window reads picture files with on its worker thread: readPictureFile, unless
+    // another reader is set (one that reads a slow device, or that tests hold).
+    void setPictureReader(PictureReader read) { m_pictureReader = std::move(read); }
     // The open study, or none.
     const StudySession *studySession() const { return m_study.get(); }
     // Puts the window where and as large as it was last closed, its docks too (kept in the settings).
@@ -114,6 +128,14 @@ private:
     void createActions();
     void createMenus();
     void createDialogs();
+    // Reads the picture file with the picture reader on a worker thread (see openImageFile).
+    SamplePicture readInBackground(const QString &path, ReadingNotes *notes);
+    // While a reading runs: cancels it, has open run once it has ended and returns true. Every
+    // open calls this first.
+    bool deferWhileReading(std::function<void()> open);
+    // Whether input to this object is held back while a reading runs: the window's own widgets
+    // and its dialogs that edit, not its menus or the study's table.
+    bool heldWhileReading(QObject *watched) const;
     void showPictureName();
     // Undo or Redo as the Edit menu shows it: "Undo add marker", or "Undo" alone with nothing to undo.
     static QString historyActionText(const QString &action, const QString &step);
@@ -144,6 +166,8 @@ private:
     QString m_title;
     Prompts &m_prompts;
     RecoveryKeeper *m_keeper = nullptr;
+    BackgroundReading *m_reading = nullptr;
+    PictureReader m_pictureReader;
 
     ToolStrip *m_toolStrip = nullptr;
     PictureScrollArea *m_scrollArea = nullptr;

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace spotra {
 
 class Workspace;
@@ -15,6 +17,13 @@ class Workspace;
 // message that the file does not start as its name says. What the reader noticed about a file
 // that opened (a JPEG cut short) goes to notes, where given.
 SamplePicture readPictureFile(const QString &path, ReadingNotes *notes = nullptr);
+
+// How a picture file is read where the caller chooses: readPictureFile itself, or the window's
+// reading of it on a worker thread, which may also throw ReadingCancelled.
+using PictureReader = std::function<SamplePicture(const QString &path, ReadingNotes *notes)>;
+
+// Reads with read, or with readPictureFile where read is empty.
+SamplePicture readPictureWith(const PictureReader &read, const QString &path, ReadingNotes *notes = nullptr);
 
 // Whether the file at path starts with the signature of TIFF or PNG (false when it cannot be read).
 bool hasPictureSignature(const QString &path);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/marker_store.h"
+#include "workspace_files/picture_file.h"
 
 #include <QDateTime>
 #include <QFutureWatcher>
@@ -46,8 +47,9 @@ std::vector<KeptCountFile> keptCountsOfGoneWindows(const QString &folder, const 
 
 // Puts a kept count back: opens its picture (the start picture for an empty name) with its
 // markers, as a fresh history. All or nothing: when the picture cannot be opened, the failure
-// names it and the workspace is unchanged.
-void restoreKeptCount(Workspace &ws, const KeptCount &count);
+// names it and the workspace is unchanged. The picture is read with read (readPictureFile where
+// it is empty); a reading cancelled changes nothing.
+void restoreKeptCount(Workspace &ws, const KeptCount &count, const PictureReader &read = {});
 
 // Keeps the workspace's markers and picture name in a recovery file of the window's own, one
 // file for each picture it counts, in the recovery folder: "recovery-<process>-<start token>-

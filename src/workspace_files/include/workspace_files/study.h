@@ -1,6 +1,7 @@
 #pragma once
 
 #include "codecs/sample_picture.h"
+#include "workspace_files/picture_file.h"
 #include "model/marker_class.h"
 #include "model/marker_store.h"
 
@@ -183,8 +184,9 @@ public:
     // now. All or nothing: when the count cannot be kept or the picture cannot be read, it
     // fails and the workspace stays as it was. A count file that cannot be read is no failure:
     // the picture opens without markers and the message is returned. What the reader noticed
-    // about the picture's file goes to notes, where given.
-    std::optional<QString> openPicture(int index, ReadingNotes *notes = nullptr);
+    // about the picture's file goes to notes, where given. The picture is read with read
+    // (readPictureFile where it is empty); a reading cancelled changes nothing.
+    std::optional<QString> openPicture(int index, ReadingNotes *notes = nullptr, const PictureReader &read = {});
     // Writes the open picture's count if this program changed its markers.
     void keepCount();
     // Keeps the count as the program ends: never fails. When the count cannot be written, brings
@@ -196,12 +198,17 @@ public:
     // Keeps the open picture's count, lists the folder again, and opens the next picture that can
     // be read in this direction (+1 or -1), passing over those that cannot (each is marked so, and
     // said once) and the rows whose picture is gone. When there is none, nothing else changes.
-    StudyStep step(int direction);
+    // Each picture is read with read (readPictureFile where it is empty: the window reads off its
+    // thread and the picture is shown on it); while a read is under way the folder is not listed
+    // again, so the rows stay where they are. A reading cancelled (ReadingCancelled) ends the step
+    // with the open picture and the study's place as they were; the pictures found unreadable
+    // before it stay marked.
+    StudyStep step(int direction, const PictureReader &read = {});
     // The same from the row start on, start included.
-    StudyStep stepFrom(int start, int direction);
+    StudyStep stepFrom(int start, int direction, const PictureReader &read = {});
     // Opens the first picture to count that can be read: from firstToCount() on, or else the
     // nearest one before it.
-    StudyStep openFirst();
+    StudyStep openFirst(const PictureReader &read = {});
     // Lists the study folder again (see Study::refresh); the folder is watched, so this runs by
     // itself soon after a change.
     void refresh();
@@ -216,8 +223,8 @@ signals:
 
 private:
     void noteEdit();
-    // Reads the picture at index, marking it unreadable on failure (and rethrowing).
-    QImage readStudyPicture(int index, bool &news, ReadingNotes *notes = nullptr);
+    // Reads the picture at index with read, marking it unreadable on failure (and rethrowing).
+    QImage readStudyPicture(int index, bool &news, ReadingNotes *notes, const PictureReader &read);
     // Shows the picture read from the row at index with its count.
     std::optional<QString> show(int index, QImage picture);
     void watchFolders();
@@ -228,6 +235,7 @@ private:
     QString m_currentPath; // the path the open picture was opened from
     bool m_changed = false;
     bool m_opening = false;
+    bool m_reading = false; // a picture is being read: the rows stay as they are
     QFileSystemWatcher m_watcher;
     QTimer m_refreshSoon; // gathers the watcher's reports of one change into one listing
 };
