@@ -1282,6 +1282,10 @@
         <translation>Серия</translation>
     </message>
     <message>
+        <source>The study&apos;s %1 is a link or no folder and is left alone; counts are kept in %2</source>
+        <translation>%1 серии — ссылка или не папка, и программа её не трогает; подсчёты хранятся в %2</translation>
+    </message>
+    <message>
         <source>The study folder cannot be written; counts are kept in %1</source>
         <translation>В папку серии нельзя записать; подсчёты хранятся в %1</translation>
     </message>

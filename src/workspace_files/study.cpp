@@ -248,8 +248,10 @@ Study Study::open(const QString &folderPath, const QString &dataRoot)
     const bool there = ::lstat(QFile::encodeName(study.m_studyCountFolder).constData(), &st) == 0;
     const bool ownFolder = there && S_ISDIR(st.st_mode);
     const bool writable = there ? ownFolder && writableFolder(study.m_studyCountFolder) : writableFolder(study.m_folder);
-    if (there && !ownFolder)
+    if (there && !ownFolder) {
         study.m_studyCountFolder.clear();
+        study.m_countFolderLeftAlone = true;
+    }
     study.m_countsElsewhere = !writable;
     study.m_countFolder = writable ? study.m_studyCountFolder
                                    : elsewhereFolder(dataRoot.isEmpty() ? defaultDataRoot() : dataRoot, study.m_folder);

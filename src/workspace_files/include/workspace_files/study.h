@@ -101,6 +101,9 @@ public:
     // Where the counts are written: the study folder's "spotra-counts", or its folder in the data root.
     const QString &countFolder() const { return m_countFolder; }
     bool countsElsewhere() const { return m_countsElsewhere; }
+    // The study folder's "spotra-counts" is no folder of its own (a link, a file, a pipe): it is
+    // left alone, neither read nor written, and the counts go elsewhere.
+    bool countFolderLeftAlone() const { return m_countFolderLeftAlone; }
 
     int size() const { return int(m_pictures.size()); }
     const StudyPicture &picture(int index) const { return m_pictures[size_t(index)]; }
@@ -184,6 +187,7 @@ private:
     // of its own (a link, a file).
     QString m_studyCountFolder;
     bool m_countsElsewhere = false;
+    bool m_countFolderLeftAlone = false;
     std::vector<StudyPicture> m_pictures;
     // The highest number of each picture's count files (1 for "<picture>.txt"), in the count
     // folder and in the study's own when the counts go elsewhere, as last listed.
