@@ -153,13 +153,18 @@ QString notPlainFileReason(const QString &path)
     return {};
 }
 
+// The digest a count file's bytes are told by: BLAKE2b, a cryptographic hash at about twice the
+// speed of SHA-256 here (a count file is hashed three times a step: as read, before it is replaced,
+// and as written).
+constexpr QCryptographicHash::Algorithm StampDigest = QCryptographicHash::Blake2b_256;
+
 QByteArray digestOf(const QByteArray &bytes)
 {
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(bytes, StampDigest);
 }
 
 // What the count file at path holds, to tell a change by: empty for nothing at the name, the
-// SHA-256 of a plain file's bytes (32 bytes), and a marker of another length for a name held by
+// digest of a plain file's bytes (32 bytes), and a marker of another length for a name held by
 // something else or a file that cannot be read. Two windows on one picture write through a
 // rename, so a count written meanwhile is another file with, as a rule, other bytes; a count
 // written with the very bytes read here is no change to keep.
@@ -172,7 +177,7 @@ QByteArray stampOf(const QString &path)
         return QByteArrayLiteral("!") + QByteArray::number(quint32(st.st_mode));
     try {
         TextFileReader file(path, LinkAtName::Refused);
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QCryptographicHash hash(StampDigest);
         char buffer[1 << 14];
         while (const std::size_t n = file.read(buffer, sizeof buffer))
             hash.addData(QByteArrayView(buffer, qsizetype(n)));
@@ -569,7 +574,7 @@ std::vector<MarkerCentre> Study::readCount(int index)
     }
     // What is read is what is compared before the count is written again: the bytes are taken
     // in as the markers are read from them, so nothing can come between.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QCryptographicHash hash(StampDigest);
     try {
         readMarkerTextFile(
             source,
@@ -625,8 +630,12 @@ CountWriting Study::tryWriteCount(int index, const std::vector<Marker> &markers,
         // The study folder's "spotra-counts" may have been swapped for a link since it was opened.
         if (!m_countsElsewhere) {
             struct stat st;
-            if (::lstat(QFile::encodeName(m_countFolder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
-                throw AppError::fileAccessDenied().because(AppError::isSymbolicLink()).inFile(m_countFolder);
+            if (::lstat(QFile::encodeName(m_countFolder).constData(), &st) != 0)
+                throw AppError::fileAccessDenied().becauseOfSystemError(errno).inFile(m_countFolder);
+            if (!S_ISDIR(st.st_mode))
+                throw AppError::fileAccessDenied()
+                    .because(S_ISLNK(st.st_mode) ? AppError::isSymbolicLink() : AppError::systemReason(ENOTDIR))
+                    .inFile(m_countFolder);
         }
         replaceTextFile(writing.target, text, LinkAtName::Refused);
     } catch (const AppError &e) {
