@@ -86,6 +86,15 @@ bool nameTaken(const QString &path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
+// Whether nothing at all holds the name; false where that cannot be told (the folder cannot be
+// searched, say), so that the reading says why.
+bool nothingAt(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    return ::lstat(native.constData(), &st) != 0 && errno == ENOENT;
+}
+
 constexpr int FirstAsideNumber = 2;
 
 // The picture whose count a file of the count folder is, with the file's number: 1 for
@@ -170,8 +179,9 @@ QByteArray digestOf(const QByteArray &bytes)
 // written with the very bytes read here is no change to keep.
 QByteArray stampOf(const QString &path)
 {
+    const QByteArray native = QFile::encodeName(path);
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+    if (::lstat(native.constData(), &st) != 0)
         return errno == ENOENT ? QByteArray() : QByteArrayLiteral("?") + QByteArray::number(errno);
     if (!notPlainFileReason(path).isEmpty())
         return QByteArrayLiteral("!") + QByteArray::number(quint32(st.st_mode));
@@ -316,7 +326,7 @@ void Study::readCountOf(StudyPicture &picture) const
     const QString source = countSourceOf(picture.name);
     picture.countFile = source;
     picture.countIdentity = identityAt(source);
-    if (!nameTaken(source) && errno == ENOENT)
+    if (nothingAt(source))
         return;
     if (const QString reason = notPlainFileReason(source); !reason.isEmpty()) {
         picture.state = CountState::Unreadable;
@@ -453,7 +463,8 @@ void Study::moveCountFiles(const QString &from, const QString &to)
             // Never over a file that came meanwhile (where the file system cannot promise that,
             // the name is looked at first).
             int done = ::renameat2(AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(), RENAME_NOREPLACE);
-            if (done != 0 && (errno == EINVAL || errno == ENOSYS) && !nameTaken(QFile::decodeName(newName)))
+            const int error = done == 0 ? 0 : errno;
+            if ((error == EINVAL || error == ENOSYS) && !nameTaken(QFile::decodeName(newName)))
                 done = ::rename(oldName.constData(), newName.constData());
             if (done == 0)
                 moved = n;
@@ -562,7 +573,7 @@ std::vector<MarkerCentre> Study::readCount(int index)
         baseline.target = nextCountFile(picture.name);
         m_baselines.insert(picture.name, baseline);
     };
-    if (!nameTaken(source) && errno == ENOENT) {
+    if (nothingAt(source)) {
         picture.state = CountState::NotCounted;
         baseline.target = QFileInfo(source).path() == m_countFolder ? source : nextCountFile(picture.name);
         m_baselines.insert(picture.name, baseline);
@@ -629,8 +640,9 @@ CountWriting Study::tryWriteCount(int index, const std::vector<Marker> &markers,
             throw AppError::fileAccessDenied().inFile(m_countFolder);
         // The study folder's "spotra-counts" may have been swapped for a link since it was opened.
         if (!m_countsElsewhere) {
+            const QByteArray native = QFile::encodeName(m_countFolder);
             struct stat st;
-            if (::lstat(QFile::encodeName(m_countFolder).constData(), &st) != 0)
+            if (::lstat(native.constData(), &st) != 0)
                 throw AppError::fileAccessDenied().becauseOfSystemError(errno).inFile(m_countFolder);
             if (!S_ISDIR(st.st_mode))
                 throw AppError::fileAccessDenied()

@@ -26,6 +26,7 @@ using namespace spotra;
 namespace {
 
 const char *const ChildVariable = "SPOTRA_STUDY_CHILD";
+const char *const OneCountVariable = "SPOTRA_STUDY_ONE_COUNT";
 
 // A small picture of its own colour, so that which one is open shows.
 void putPicture(const QString &path, int shade)
@@ -103,6 +104,21 @@ int runCountingChild(int argc, char **argv)
     });
     clicks.start(1);
     return app.exec();
+}
+
+// The other program of two on one study: opens its first picture, places one marker and keeps
+// the count.
+int runOneCountChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Workspace ws;
+    ws.reset();
+    StudySession session(ws, Study::open(qEnvironmentVariable(OneCountVariable)));
+    if (session.openPicture(0))
+        return 2;
+    ws.addMarker(MarkerClass::K, 9, 9);
+    session.keepCount();
+    return 0;
 }
 
 } // namespace
@@ -704,6 +720,33 @@ private slots:
         QCOMPARE(QDir(f.folder + "/spotra-counts").entryList(QDir::Files), QStringList{"a1.bmp.txt"});
     }
 
+    // The same with two programs: the count another one kept while this one counted the same
+    // picture stays, and this one's goes beside it.
+    void countKeptByAnotherProgramIsKeptApart()
+    {
+        StudyFolder f;
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        QSignalSpy told(&session, &StudySession::countKeptBeside);
+        QVERIFY(!session.openPicture(0));
+        ws.addMarker(MarkerClass::R, 1, 1);
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(OneCountVariable), f.folder);
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        const QByteArray theirs = fileBytes(f.countFile("a1.bmp"));
+        QVERIFY(theirs.endsWith("\r\nK 9 9\r\n"));
+        session.keepCount();
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told[0][0].toString().endsWith("this count is kept in " + f.countFile("a1.bmp-2")));
+        QCOMPARE(fileBytes(f.countFile("a1.bmp")), theirs);
+        QVERIFY(fileBytes(f.countFile("a1.bmp-2")).endsWith("\r\nR 1 1\r\n"));
+    }
+
     // The panel's numbers and the summary follow the count files as they are on disk: a count
     // written by another program is read again, while the open picture's row keeps its markers'.
     void countsWrittenElsewhereAreReadAgain()
@@ -933,6 +976,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(ChildVariable))
         return runCountingChild(argc, argv);
+    if (qEnvironmentVariableIsSet(OneCountVariable))
+        return runOneCountChild(argc, argv);
     QCoreApplication app(argc, argv);
     StudyTest test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -113,10 +113,11 @@ public:
     // The first picture without a count, or the first picture when all have one.
     int firstToCount() const;
 
-    // The file the count of the picture is read from (may not exist).
+    // The file the count of the picture is read from, its count file with the highest number (may
+    // not exist), as the count folder was last listed.
     QString countSource(int index) const;
-    // The file the picture's count is written to: its count file, or for one that cannot be read a
-    // free name beside it, chosen once.
+    // The file the picture's count is written to while its count file stays as it was read: that
+    // file, or for one that cannot be read or replaced the next free name beside it.
     QString countTarget(int index) const;
 
     // Reads the picture's count file, as it is on disk now: the markers, as far as a store holds
