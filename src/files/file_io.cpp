@@ -87,15 +87,18 @@ void writeFileAtomically(const QString &path, const std::function<void(ByteSink 
 {
     // A picture save creates a file: whatever else holds the name (a device, a pipe) is refused
     // as a failed create, and its messages name the step that failed, not the error number.
-    ReplacementRules rules{false, [&path](ReplacementStep step, int errnum, const QString &target) {
+    // Where only a plain file may be replaced, a refusal says what holds the name instead.
+    const bool plainFileOnly = link == LinkAtName::Refused;
+    ReplacementRules rules{false, [&path, plainFileOnly](ReplacementStep step, int errnum, const QString &target) {
                                if (step == ReplacementStep::Create) {
-                                   if (const QString refusal = plainFileRefusal(target); !refusal.isEmpty())
+                                   const QString refusal = plainFileOnly ? plainFileRefusal(target) : QString();
+                                   if (!refusal.isEmpty())
                                        return AppError::cannotCreateFile(path).because(refusal);
                                    return AppError::cannotCreateFile(path).becauseOfSystemError(errnum);
                                }
                                return AppError::streamWrite().becauseOfSystemError(errnum);
                            }};
-    rules.plainFileOnly = link == LinkAtName::Refused;
+    rules.plainFileOnly = plainFileOnly;
     replaceFile(path, write, rules);
 }
 
