@@ -154,6 +154,8 @@ void BM_StudyCountWriteAndRead(benchmark::State &state)
 {
     Study study = Study::open(stepStudy());
     const std::vector<Marker> markers = someMarkers(StepMarkers, StepWidth, StepHeight, 9);
+    // The count left was read when its picture opened: what the write compares with.
+    study.readCount(0);
     runManual(state, [&] {
         study.writeCount(0, markers, 10);
         benchmark::DoNotOptimize(study.readCount(1));

@@ -52,6 +52,22 @@
 <context>
     <name>spotra::AppError</name>
     <message>
+        <source>Is a symbolic link</source>
+        <translation>Это символическая ссылка</translation>
+    </message>
+    <message>
+        <source>Is an executable file</source>
+        <translation>Это исполняемый файл</translation>
+    </message>
+    <message>
+        <source>The count file %1 cannot be replaced: %2. The picture opens without markers, and the file is left as it is; a new count of this picture will be kept in %3</source>
+        <translation>Файл подсчёта %1 нельзя заменить: %2. Картинка открывается без меток, а этот файл остаётся как есть; новый подсчёт этой картинки будет сохраняться в %3</translation>
+    </message>
+    <message>
+        <source>The count of %1 in %2 was changed by another window or program since it was read here. So as not to overwrite that change, this count is kept in %3</source>
+        <translation>Подсчёт %1 в %2 изменён другим окном или программой после того, как был прочитан здесь. Чтобы не затереть это изменение, этот подсчёт сохранён в %3</translation>
+    </message>
+    <message>
         <source>Too many progressive scans for a picture of this size</source>
         <translation>Слишком много прогрессивных проходов для картинки такого размера</translation>
     </message>
@@ -1294,6 +1310,10 @@
     <message>
         <source>Study</source>
         <translation>Серия</translation>
+    </message>
+    <message>
+        <source>The study&apos;s %1 is a link or no folder and is left alone; counts are kept in %2</source>
+        <translation>%1 серии — ссылка или не папка, и программа её не трогает; подсчёты хранятся в %2</translation>
     </message>
     <message>
         <source>The study folder cannot be written; counts are kept in %1</source>

@@ -90,20 +90,28 @@ QByteArray readFileHead(const QString &path, qsizetype n)
     return head;
 }
 
-void writeFileAtomically(const QString &path, const QByteArray &data)
+void writeFileAtomically(const QString &path, const QByteArray &data, LinkAtName link)
 {
-    writeFileAtomically(path, [&data](ByteSink &file) { file.write(data.constData(), data.size()); });
+    writeFileAtomically(path, [&data](ByteSink &file) { file.write(data.constData(), data.size()); }, link);
 }
 
-void writeFileAtomically(const QString &path, const std::function<void(ByteSink &)> &write)
+void writeFileAtomically(const QString &path, const std::function<void(ByteSink &)> &write, LinkAtName link)
 {
     // A picture save creates a file: whatever else holds the name (a device, a pipe) is refused
     // as a failed create, and its messages name the step that failed, not the error number.
-    replaceFile(path, write, {false, [&path](ReplacementStep step, int errnum, const QString &) {
-                    const AppError described =
-                        step == ReplacementStep::Create ? AppError::cannotCreateFile(path) : AppError::streamWrite();
-                    return described.becauseOfSystemError(errnum);
-                }});
+    // Where only a plain file may be replaced, a refusal says what holds the name instead.
+    const bool plainFileOnly = link == LinkAtName::Refused;
+    ReplacementRules rules{false, [&path, plainFileOnly](ReplacementStep step, int errnum, const QString &target) {
+                               if (step == ReplacementStep::Create) {
+                                   const QString refusal = plainFileOnly ? plainFileRefusal(target) : QString();
+                                   if (!refusal.isEmpty())
+                                       return AppError::cannotCreateFile(path).because(refusal);
+                                   return AppError::cannotCreateFile(path).becauseOfSystemError(errnum);
+                               }
+                               return AppError::streamWrite().becauseOfSystemError(errnum);
+                           }};
+    rules.plainFileOnly = plainFileOnly;
+    replaceFile(path, write, rules);
 }
 
 } // namespace spotra

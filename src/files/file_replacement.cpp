@@ -1,5 +1,7 @@
 #include "file_replacement.h"
 
+#include "core/native_name.h"
+
 #include "files/text_file_errors.h"
 
 #include <QFile>
@@ -187,12 +189,42 @@ QString followLinks(const QString &path)
     return info.isSymLink() ? path : info.filePath();
 }
 
+// Why what an lstat() found may not be replaced as a plain file; 0 when it may.
+int notPlainFile(const struct stat &st)
+{
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;
+    if (S_ISDIR(st.st_mode))
+        return EISDIR;
+    if (!S_ISREG(st.st_mode) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
+        return EACCES;
+    return 0;
+}
+
 void writeInPlace(const QString &target, const std::function<void(ByteSink &)> &data, const ReplacementRules &rules)
 {
-    const int fd = ::open(QFile::encodeName(target).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (!rules.plainFileOnly) {
+        const int fd = ::open(nativeName(target).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+        if (fd < 0)
+            failToCreate(rules, errno, target);
+        OutputFile file(target, rules, fd);
+        file.writeAll(data);
+        file.close();
+        return;
+    }
+    // What is opened is looked at before anything of it is cut: it may have changed since the name
+    // was. A pipe must not make the open wait.
+    const int fd = ::open(nativeName(target).constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         failToCreate(rules, errno, target);
     OutputFile file(target, rules, fd);
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        failToCreate(rules, errno, target);
+    if (const int refused = notPlainFile(st))
+        failToCreate(rules, refused, target);
+    if (::ftruncate(fd, 0) != 0)
+        file.fail();
     file.writeAll(data);
     file.close();
 }
@@ -227,7 +259,7 @@ constexpr off_t LargeFile = off_t(16) << 20;
 
 int holdLargeFile(const QByteArray &path, const struct stat &file)
 {
-    return file.st_size >= LargeFile ? ::open(path.constData(), O_PATH | O_CLOEXEC) : -1;
+    return file.st_size >= LargeFile ? ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
 }
 
 void letGoInBackground(int fd)
@@ -243,6 +275,23 @@ void letGoInBackground(int fd)
 
 } // namespace
 
+QString plainFileRefusal(const QString &path)
+{
+    struct stat st;
+    if (::lstat(nativeName(path).constData(), &st) != 0)
+        return {};
+    switch (notPlainFile(st)) {
+    case ELOOP:
+        return AppError::isSymbolicLink();
+    case EISDIR:
+        return AppError::notARegularFile(true);
+    case EACCES:
+        return S_ISREG(st.st_mode) ? AppError::isExecutable() : AppError::notARegularFile(false);
+    default:
+        return {};
+    }
+}
+
 void replaceFile(const QString &path, const QByteArray &data, const ReplacementRules &rules)
 {
     replaceFile(path, [&data](ByteSink &file) { file.write(data.constData(), data.size()); }, rules);
@@ -252,13 +301,20 @@ void replaceFile(const QString &path, const std::function<void(ByteSink &)> &dat
 {
     if (path.isEmpty())
         failToCreate(rules, ENOENT, path);
-    const QString target = followLinks(path);
-    const QByteArray nativeTarget = QFile::encodeName(target);
+    // A plain file only is replaced where its name is: a link there is refused, not followed. The
+    // rename below replaces the name itself, so a link put there meanwhile is what it would replace.
+    const QString target = rules.plainFileOnly ? path : followLinks(path);
+    const QByteArray nativeTarget = nativeName(target);
 
     struct stat old;
-    const bool exists = ::stat(nativeTarget.constData(), &old) == 0;
+    const bool exists = (rules.plainFileOnly ? ::lstat(nativeTarget.constData(), &old)
+                                             : ::stat(nativeTarget.constData(), &old)) == 0;
     if (!exists && errno != ENOENT)
         failToCreate(rules, errno, target);
+    if (exists && rules.plainFileOnly) {
+        if (const int refused = notPlainFile(old))
+            failToCreate(rules, refused, target);
+    }
     if (exists) {
         if (S_ISDIR(old.st_mode))
             failToCreate(rules, EISDIR, target);

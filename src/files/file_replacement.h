@@ -22,7 +22,18 @@ struct ReplacementRules {
     // The error for a failure at step with the system error number errnum; target is the file
     // a chain of symbolic links leads to.
     std::function<AppError(ReplacementStep step, int errnum, const QString &target)> error;
+    // Replace only a plain file: a regular file, reached without a symbolic link, that no one may
+    // run, or create one where nothing holds the name. A link at the name is not followed but
+    // refused (ELOOP), and so are a folder (EISDIR), a device or a pipe, whatever writeIntoDevices
+    // says, and a file with an execute permission (EACCES), all as a failed create. For the files
+    // the program names by itself, whose names another may have taken.
+    bool plainFileOnly = false;
 };
+
+// Why the name holds nothing a replacement with plainFileOnly may replace, in the user's words
+// ("Is a symbolic link", "Is a directory", "Not a regular file", "Is an executable file"); empty
+// when it holds a plain file or nothing.
+QString plainFileRefusal(const QString &path);
 
 // Puts data into the file at path as one step: the data go to a temporary file in the target's
 // folder, which is renamed over the target only when complete and synced, so a failure leaves any
@@ -31,7 +42,8 @@ struct ReplacementRules {
 // superuser, its owner). A folder at the name, and a read-only file, are refused even where the
 // folder would allow a rename over them. Where no temporary file may be made but the existing
 // file may be written, the data are written straight into it. A device or pipe at the name is
-// handled as rules say; it is never replaced by a regular file.
+// handled as rules say; it is never replaced by a regular file. Where rules ask for a plain file
+// only, no link is followed (see ReplacementRules::plainFileOnly).
 void replaceFile(const QString &path, const QByteArray &data, const ReplacementRules &rules);
 
 // The same for data made piece by piece: data hands them to the sink in order (nothing of them

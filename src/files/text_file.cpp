@@ -13,12 +13,14 @@
 
 namespace spotra {
 
-TextFileReader::TextFileReader(const QString &path, LinkRule links)
+TextFileReader::TextFileReader(const QString &path, LinkAtName link)
     : m_path(path)
 {
     // Without O_NONBLOCK, opening a named pipe would wait for a writer, perhaps for ever.
-    m_fd = ::open(nativeName(path).constData(),
-                  O_RDONLY | O_NONBLOCK | O_CLOEXEC | (links == LinkRule::Refuse ? O_NOFOLLOW : 0));
+    const int noFollow = link == LinkAtName::Refused ? O_NOFOLLOW : 0;
+    m_fd = ::open(nativeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
+    if (m_fd < 0 && errno == ELOOP && noFollow != 0)
+        throw AppError::fileAccessDenied().because(AppError::isSymbolicLink()).inFile(m_path);
     if (m_fd < 0)
         throw textFileError(errno, m_path);
     // Only a regular file has an end; a pipe or a device may never deliver one. The destructor
@@ -60,11 +62,22 @@ void TextFileReader::close()
         throw textFileError(errno, m_path);
 }
 
-void replaceTextFile(const QString &path, const QByteArray &data)
+void replaceTextFile(const QString &path, const QByteArray &data, LinkAtName link)
 {
-    replaceFile(path, data, {true, [](ReplacementStep, int errnum, const QString &target) {
-                    return textFileError(errnum, target);
-                }});
+    ReplacementRules rules{true, [](ReplacementStep, int errnum, const QString &target) {
+                               return textFileError(errnum, target);
+                           }};
+    if (link == LinkAtName::Refused) {
+        rules.plainFileOnly = true;
+        // A refusal gives the reason in the program's words; the rest as they come.
+        rules.error = [](ReplacementStep step, int errnum, const QString &target) {
+            if (const QString refusal = step == ReplacementStep::Create ? plainFileRefusal(target) : QString();
+                !refusal.isEmpty())
+                return AppError::fileAccessDenied().because(refusal).inFile(target);
+            return textFileError(errnum, target);
+        };
+    }
+    replaceFile(path, data, rules);
 }
 
 } // namespace spotra

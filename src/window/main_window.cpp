@@ -935,6 +935,9 @@ void MainWindow::openStudyFolder(const QString &folder)
     const StudyStep first =
         session->openFirst([this](const QString &path, ReadingNotes *notes) { return readInBackground(path, notes); });
     const StudySession *opened = session.get();
+    // Said once the command that kept the count is done, not in the middle of it.
+    connect(opened, &StudySession::countKeptBeside, this,
+            [this](const QString &message) { showError(errorBoxText(message)); }, Qt::QueuedConnection);
     m_studyPanel->setSession(nullptr);
     m_study = std::move(session);
     m_studyPanel->setSession(opened);

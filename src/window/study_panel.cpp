@@ -296,9 +296,13 @@ void StudyPanel::showCountFolder()
         return;
     }
     const Study &study = m_session->study();
-    m_countFolder->setText(study.countsElsewhere()
-                               ? tr("The study folder cannot be written; counts are kept in %1").arg(study.countFolder())
-                               : tr("Counts are kept in %1").arg(study.countFolder()));
+    if (study.countFolderLeftAlone())
+        m_countFolder->setText(tr("The study's %1 is a link or no folder and is left alone; counts are kept in %2")
+                                   .arg(QLatin1String(StudyCountFolderName), study.countFolder()));
+    else
+        m_countFolder->setText(study.countsElsewhere()
+                                   ? tr("The study folder cannot be written; counts are kept in %1").arg(study.countFolder())
+                                   : tr("Counts are kept in %1").arg(study.countFolder()));
 }
 
 void StudyPanel::selectPicture(int index)

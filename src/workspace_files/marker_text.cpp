@@ -38,15 +38,17 @@ QByteArray commentText(const QString &text)
 
 // The marker lines of the file at path, handed to marker one by one; gives line 1.
 QByteArray readMarkerLines(const QString &path, const std::function<void(const MarkerCentre &)> &marker,
-                           LinkRule links)
+                           const MarkerFileReading &reading)
 {
-    TextFileReader file(path, links);
+    TextFileReader file(path, reading.link);
     // Line 1 is kept as the bytes go by, as far as a sensible line goes.
     constexpr qsizetype MaxFirstLine = 1 << 16;
     QByteArray firstLine;
     bool firstLineEnded = false;
     MarkerTextReader reader([&](char *buf, std::size_t cap) {
         const std::size_t n = file.read(buf, cap);
+        if (reading.bytesRead && n > 0)
+            reading.bytesRead(buf, n);
         if (!firstLineEnded) {
             const QByteArrayView got(buf, qsizetype(n));
             const qsizetype end = got.indexOf('\n');
@@ -60,6 +62,12 @@ QByteArray readMarkerLines(const QString &path, const std::function<void(const M
         const MarkerLine line = reader.next();
         switch (line.kind) {
         case MarkerLine::End:
+            // The bytes after a Ctrl-Z that ended the markers are the file's too.
+            if (reading.bytesRead) {
+                char rest[1 << 14];
+                while (const std::size_t n = file.read(rest, sizeof rest))
+                    reading.bytesRead(rest, n);
+            }
             file.close();
             if (firstLine.endsWith('\r'))
                 firstLine.chop(1);
@@ -93,10 +101,15 @@ QByteArray markerFileText(const QString &pictureFileName, const std::vector<Mark
     return text;
 }
 
-QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker,
-                              LinkRule links)
+QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker)
 {
-    return namingFailuresAfter(path, [&] { return readMarkerLines(path, marker, links); });
+    return readMarkerTextFile(path, marker, {});
+}
+
+QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker,
+                              const MarkerFileReading &reading)
+{
+    return namingFailuresAfter(path, [&] { return readMarkerLines(path, marker, reading); });
 }
 
 void exportMarkerText(const Workspace &ws, const QString &path)

@@ -140,7 +140,7 @@ KeptCount readRecoveryFile(const QString &path)
         first = readMarkerTextFile(path, [&](const MarkerCentre &m) {
             if (count.markers.size() < size_t(MarkerStore::MaxMarkers))
                 count.markers.push_back(m);
-        }, LinkRule::Refuse);
+        }, {LinkAtName::Refused, {}});
     } catch (const AppError &e) {
         throw AppError::keptCountUnreadable(path, e.message());
     }
@@ -189,12 +189,9 @@ QString writeKeptCount(const QString &path, const QByteArray &text)
 {
     try {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        // The keeper's own names hold regular files only; anything else there was not made by
-        // this program and is neither written through nor replaced.
-        struct stat st;
-        if (::lstat(nativeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
-            throw AppError::fileAccessDenied().because(AppError::notARegularFile(S_ISDIR(st.st_mode))).inFile(path);
-        writeFileAtomically(path, text);
+        // The keeper's own names hold plain files only; a link or anything else there was not made
+        // by this program and is neither written through nor replaced.
+        writeFileAtomically(path, text, LinkAtName::Refused);
         return {};
     } catch (const AppError &e) {
         return e.message();

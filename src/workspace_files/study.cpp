@@ -17,6 +17,7 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
@@ -39,22 +40,14 @@ bool writableFolder(const QString &path)
     return ::eaccess(nativeName(path).constData(), W_OK | X_OK) == 0;
 }
 
-// The file checks below take the name's own bytes: Qt's would lose those that are not UTF-8.
-bool exists(const QString &path)
-{
-    struct stat st;
-    return ::stat(nativeName(path).constData(), &st) == 0;
-}
+// The file checks take the name's own bytes (nativeName()): Qt's would lose those that are not UTF-8.
 
-bool isFile(const QString &path)
-{
-    struct stat st;
-    return ::stat(nativeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
-}
+// What a listing of a folder takes in: its files (and links to files), or every name in it.
+enum class Listing { Files, Everything };
 
-// The names of the folder's files (and links to files), as the system gives them; Qt's listing
-// leaves out every name that is not UTF-8.
-QStringList fileNamesIn(const QString &folder)
+// The names in the folder, as the system gives them; Qt's listing leaves out every name that is
+// not UTF-8.
+QStringList namesIn(const QString &folder, Listing listing)
 {
     QStringList names;
     DIR *dir = ::opendir(nativeName(folder).constData());
@@ -66,7 +59,7 @@ QStringList fileNamesIn(const QString &folder)
         if (name == "." || name == "..")
             continue;
         struct stat st;
-        if (::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode))
+        if (listing == Listing::Everything || (::fstatat(fd, entry->d_name, &st, 0) == 0 && S_ISREG(st.st_mode)))
             names.append(nameFromNative(name));
     }
     ::closedir(dir);
@@ -102,6 +95,133 @@ StudyPicture::FileIdentity identityOf(const QString &path)
 bool rowLess(const StudyPicture &a, const StudyPicture &b)
 {
     return naturalLess(a.name, b.name);
+}
+
+// The same for whatever holds the name, a link itself rather than what it names.
+StudyPicture::FileIdentity identityAt(const QString &path)
+{
+    struct stat st;
+    if (::lstat(nativeName(path).constData(), &st) != 0)
+        return {};
+    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
+            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+// Whether anything holds the name, a dangling link too.
+bool nameTaken(const QString &path)
+{
+    struct stat st;
+    return ::lstat(nativeName(path).constData(), &st) == 0;
+}
+
+// Whether nothing at all holds the name; false where that cannot be told (the folder cannot be
+// searched, say), so that the reading says why.
+bool nothingAt(const QString &path)
+{
+    const QByteArray native = nativeName(path);
+    struct stat st;
+    return ::lstat(native.constData(), &st) != 0 && errno == ENOENT;
+}
+
+constexpr int FirstAsideNumber = 2;
+
+// The picture whose count a file of the count folder is, with the file's number: 1 for
+// "<picture>.txt", n for "<picture>-<n>.txt" (n from 2, no leading zero). Empty for any other
+// name. A picture's name has its extension, so "a.png-2.txt" is a.png's and "a-2.png.txt" a-2.png's.
+QString countedPictureOf(const QString &fileName, int &number)
+{
+    if (!fileName.endsWith(QLatin1String(".txt")))
+        return {};
+    const QString base = fileName.chopped(4);
+    if (isSupportedPictureName(base)) {
+        number = 1;
+        return base;
+    }
+    const qsizetype dash = base.lastIndexOf(QLatin1Char('-'));
+    if (dash <= 0 || base.size() - dash - 1 > 9 || base.size() - dash - 1 == 0 || base[dash + 1] == QLatin1Char('0'))
+        return {};
+    for (qsizetype i = dash + 1; i < base.size(); ++i)
+        if (!isDigit(base[i]))
+            return {};
+    const int n = base.mid(dash + 1).toInt();
+    const QString picture = base.left(dash);
+    if (n < FirstAsideNumber || !isSupportedPictureName(picture))
+        return {};
+    number = n;
+    return picture;
+}
+
+QString countFileNameOf(const QString &picture, int number)
+{
+    return number <= 1 ? picture + QStringLiteral(".txt") : picture + QStringLiteral("-%1.txt").arg(number);
+}
+
+// The highest number of each picture's count files in the folder. Whatever holds a name counts,
+// a link, a folder or a pipe too: the name is taken.
+QHash<QString, int> countFilesIn(const QString &folder)
+{
+    QHash<QString, int> highest;
+    if (folder.isEmpty())
+        return highest;
+    const QStringList names = namesIn(folder, Listing::Everything);
+    for (const QString &name : names) {
+        int number = 0;
+        const QString picture = countedPictureOf(name, number);
+        if (!picture.isEmpty() && number > highest.value(picture, 0))
+            highest.insert(picture, number);
+    }
+    return highest;
+}
+
+// Why the file at path may be neither read nor replaced as a count: it is a symbolic link, a
+// folder, a pipe or a device, or a file someone may run. Empty for a plain file or nothing.
+QString notPlainFileReason(const QString &path)
+{
+    struct stat st;
+    if (::lstat(nativeName(path).constData(), &st) != 0)
+        return {};
+    if (S_ISLNK(st.st_mode))
+        return AppError::isSymbolicLink();
+    if (!S_ISREG(st.st_mode))
+        return AppError::notARegularFile(S_ISDIR(st.st_mode));
+    if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
+        return AppError::isExecutable();
+    return {};
+}
+
+// The digest a count file's bytes are told by: BLAKE2b, a cryptographic hash at about twice the
+// speed of SHA-256 here (a count file is hashed three times a step: as read, before it is replaced,
+// and as written).
+constexpr QCryptographicHash::Algorithm StampDigest = QCryptographicHash::Blake2b_256;
+
+QByteArray digestOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, StampDigest);
+}
+
+// What the count file at path holds, to tell a change by: empty for nothing at the name, the
+// digest of a plain file's bytes (32 bytes), and a marker of another length for a name held by
+// something else or a file that cannot be read. Two windows on one picture write through a
+// rename, so a count written meanwhile is another file with, as a rule, other bytes; a count
+// written with the very bytes read here is no change to keep.
+QByteArray stampOf(const QString &path)
+{
+    const QByteArray native = nativeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0)
+        return errno == ENOENT ? QByteArray() : QByteArrayLiteral("?") + QByteArray::number(errno);
+    if (!notPlainFileReason(path).isEmpty())
+        return QByteArrayLiteral("!") + QByteArray::number(quint32(st.st_mode));
+    try {
+        TextFileReader file(path, LinkAtName::Refused);
+        QCryptographicHash hash(StampDigest);
+        char buffer[1 << 14];
+        while (const std::size_t n = file.read(buffer, sizeof buffer))
+            hash.addData(QByteArrayView(buffer, qsizetype(n)));
+        return hash.result();
+    } catch (const AppError &) {
+        return QByteArrayLiteral("?");
+    }
 }
 
 } // namespace
@@ -163,8 +283,17 @@ Study Study::open(const QString &folderPath, const QString &dataRoot)
         throw AppError::cannotListFolder(study.m_folder);
 
     study.m_studyCountFolder = joined(study.m_folder, QLatin1String(StudyCountFolderName));
-    const bool writable = exists(study.m_studyCountFolder) ? writableFolder(study.m_studyCountFolder)
-                                                           : writableFolder(study.m_folder);
+    // "spotra-counts" must be a folder of the study's own: a link (to wherever), a file or a pipe
+    // under that name is left alone, and the counts go elsewhere as for a folder that cannot be
+    // written.
+    struct stat st;
+    const bool there = ::lstat(nativeName(study.m_studyCountFolder).constData(), &st) == 0;
+    const bool ownFolder = there && S_ISDIR(st.st_mode);
+    const bool writable = there ? ownFolder && writableFolder(study.m_studyCountFolder) : writableFolder(study.m_folder);
+    if (there && !ownFolder) {
+        study.m_studyCountFolder.clear();
+        study.m_countFolderLeftAlone = true;
+    }
     study.m_countsElsewhere = !writable;
     study.m_countFolder = writable ? study.m_studyCountFolder
                                    : elsewhereFolder(dataRoot.isEmpty() ? defaultDataRoot() : dataRoot, study.m_folder);
@@ -183,7 +312,7 @@ std::vector<StudyPicture> Study::listRows() const
 {
     std::vector<StudyPicture> rows;
     QSet<QString> names;
-    for (const QString &fileName : fileNamesIn(m_folder)) {
+    for (const QString &fileName : namesIn(m_folder, Listing::Files)) {
         if (!isSupportedPictureName(fileName))
             continue;
         StudyPicture picture;
@@ -192,24 +321,27 @@ std::vector<StudyPicture> Study::listRows() const
         names.insert(picture.name);
         rows.push_back(std::move(picture));
     }
-    // Count files named after a picture that is not there: their counts stay in view. (A count
-    // kept beside an unreadable one, "name-2.txt", is named after no picture.)
-    for (const QString &countFolder : {m_countFolder, m_studyCountFolder}) {
-        for (const QString &fileName : fileNamesIn(countFolder)) {
-            if (!fileName.endsWith(QStringLiteral(".txt")))
-                continue;
-            const QString name = fileName.chopped(4);
-            if (!isSupportedPictureName(name) || names.contains(name))
+    // Count files of a picture that is not there: their counts stay in view.
+    rescanCountFiles();
+    for (const QHash<QString, int> *counts : {&m_countFiles, &m_studyCountFiles}) {
+        for (auto it = counts->constBegin(); it != counts->constEnd(); ++it) {
+            if (names.contains(it.key()))
                 continue;
             StudyPicture gone;
-            gone.name = name;
+            gone.name = it.key();
             gone.pictureGone = true;
-            names.insert(name);
+            names.insert(gone.name);
             rows.push_back(std::move(gone));
         }
     }
     std::sort(rows.begin(), rows.end(), rowLess);
     return rows;
+}
+
+void Study::rescanCountFiles() const
+{
+    m_countFiles = countFilesIn(m_countFolder);
+    m_studyCountFiles = m_countsElsewhere ? countFilesIn(m_studyCountFolder) : QHash<QString, int>();
 }
 
 void Study::readCountOf(StudyPicture &picture) const
@@ -218,16 +350,26 @@ void Study::readCountOf(StudyPicture &picture) const
     picture.counts = {};
     picture.unreadableReason.clear();
     const QString source = countSourceOf(picture.name);
-    if (!isFile(source))
+    picture.countFile = source;
+    picture.countIdentity = identityAt(source);
+    if (nothingAt(source))
         return;
+    if (const QString reason = notPlainFileReason(source); !reason.isEmpty()) {
+        picture.state = CountState::Unreadable;
+        picture.unreadableReason = reason;
+        return;
+    }
     try {
         std::uint32_t read = 0;
-        readMarkerTextFile(source, [&](const MarkerCentre &m) {
-            if (read < std::uint32_t(MarkerStore::MaxMarkers)) {
-                ++read;
-                ++picture.counts[classIndex(m.cls)];
-            }
-        });
+        readMarkerTextFile(
+            source,
+            [&](const MarkerCentre &m) {
+                if (read < std::uint32_t(MarkerStore::MaxMarkers)) {
+                    ++read;
+                    ++picture.counts[classIndex(m.cls)];
+                }
+            },
+            {LinkAtName::Refused, {}});
         picture.state = CountState::Counted;
     } catch (const AppError &e) {
         picture.counts = {};
@@ -236,7 +378,7 @@ void Study::readCountOf(StudyPicture &picture) const
     }
 }
 
-bool Study::refresh(int &keep)
+bool Study::refresh(int &keep, std::vector<int> *recounted)
 {
     const QDir dir(m_folder);
     if (!QFileInfo(m_folder).isDir() || !dir.isReadable())
@@ -253,6 +395,7 @@ bool Study::refresh(int &keep)
     const QString kept = keep >= 0 && keep < size() ? picture(keep).name : QString();
     QString keptNow = kept;
     QSet<QString> renamedAway;
+    QSet<QString> recountedNames;
     bool changed = fresh.size() != m_pictures.size();
     for (StudyPicture &row : fresh) {
         if (const auto it = old.constFind(row.name); it != old.constEnd()) {
@@ -264,8 +407,13 @@ bool Study::refresh(int &keep)
             row.pictureGone = gone;
             if (!gone)
                 row.identity = identity;
-            if (gone && !before.pictureGone)
+            if (gone && !before.pictureGone) {
                 readCountOf(row); // the count file seen alone now
+            } else if (const QString source = countSourceOf(row.name);
+                       source != row.countFile || identityAt(source) != row.countIdentity) {
+                readCountOf(row); // counted meanwhile by another program
+                recountedNames.insert(row.name);
+            }
             continue;
         }
         changed = true;
@@ -279,14 +427,9 @@ bool Study::refresh(int &keep)
         }
         if (from) {
             renamedAway.insert(from->name);
-            const QString oldCount = joined(m_countFolder, countFileName(*from));
-            const QString newCount = joined(m_countFolder, countFileName(row));
-            if (isFile(oldCount) && !exists(newCount))
-                ::rename(nativeName(oldCount).constData(), nativeName(newCount).constData());
+            moveCountFiles(from->name, row.name);
             if (from->name == kept)
                 keptNow = row.name;
-            if (const auto aside = m_asideNames.constFind(from->name); aside != m_asideNames.constEnd())
-                m_asideNames.insert(row.name, *aside);
         }
         if (from && from->name == kept) {
             // The open picture: its row goes on as it was (its numbers may be its markers'), renamed.
@@ -294,6 +437,8 @@ bool Study::refresh(int &keep)
             row = *from;
             row.name = renamed.name;
             row.identity = renamed.identity;
+            row.countFile = countSourceOf(row.name);
+            row.countIdentity = identityAt(row.countFile);
             continue;
         }
         readCountOf(row);
@@ -315,7 +460,7 @@ bool Study::refresh(int &keep)
     fresh.erase(std::remove_if(fresh.begin(), fresh.end(),
                                [&](const StudyPicture &p) {
                                    return p.pictureGone && renamedAway.contains(p.name)
-                                       && !isFile(countSourceOf(p.name));
+                                       && !nameTaken(countSourceOf(p.name));
                                }),
                 fresh.end());
     if (!changed) {
@@ -324,10 +469,52 @@ bool Study::refresh(int &keep)
     }
     m_pictures = std::move(fresh);
     keep = -1;
-    for (int i = 0; i < size() && !keptNow.isEmpty(); ++i)
-        if (picture(i).name == keptNow)
+    for (int i = 0; i < size(); ++i) {
+        if (!keptNow.isEmpty() && picture(i).name == keptNow)
             keep = i;
+        if (recounted && recountedNames.contains(picture(i).name))
+            recounted->push_back(i);
+    }
     return changed;
+}
+
+void Study::moveCountFiles(const QString &from, const QString &to)
+{
+    const int highest = m_countFiles.value(from, 0);
+    if (highest > 0 && !m_countFiles.contains(to)) {
+        int moved = 0;
+        for (int n = 1; n <= highest; ++n) {
+            const QByteArray oldName = nativeName(joined(m_countFolder, countFileNameOf(from, n)));
+            const QByteArray newName = nativeName(joined(m_countFolder, countFileNameOf(to, n)));
+            // Never over a file that came meanwhile (where the file system cannot promise that,
+            // the name is looked at first).
+            int done = ::renameat2(AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(), RENAME_NOREPLACE);
+            const int error = done == 0 ? 0 : errno;
+            if ((error == EINVAL || error == ENOSYS) && !nameTaken(QFile::decodeName(newName)))
+                done = ::rename(oldName.constData(), newName.constData());
+            if (done == 0)
+                moved = n;
+        }
+        if (moved > 0) {
+            m_countFiles.remove(from);
+            m_countFiles.insert(to, moved);
+        }
+    }
+    // What was read of the picture's count goes with it. Where its files could not follow, the
+    // files under the new name are not what was read, and a count written is kept apart from them.
+    if (const auto it = m_baselines.constFind(from); it != m_baselines.constEnd()) {
+        CountBaseline baseline = *it;
+        const auto renamed = [&](QString &path) {
+            int number = 0;
+            const QString fileName = QFileInfo(path).fileName();
+            if (QFileInfo(path).path() == m_countFolder && countedPictureOf(fileName, number) == from)
+                path = joined(m_countFolder, countFileNameOf(to, number));
+        };
+        renamed(baseline.source);
+        renamed(baseline.target);
+        m_baselines.remove(from);
+        m_baselines.insert(to, baseline);
+    }
 }
 
 bool Study::markPictureUnreadable(int index, const QString &reason)
@@ -368,82 +555,147 @@ QString Study::countSource(int index) const
 
 QString Study::countSourceOf(const QString &name) const
 {
-    const QString fileName = name + QStringLiteral(".txt");
-    const QString own = joined(m_countFolder, fileName);
-    if (m_countsElsewhere && !exists(own))
-        return joined(m_studyCountFolder, fileName);
-    return own;
+    // The counts kept where they go now are newer than those of the study folder's own.
+    if (const int n = m_countFiles.value(name, 0))
+        return joined(m_countFolder, countFileNameOf(name, n));
+    if (const int n = m_studyCountFiles.value(name, 0))
+        return joined(m_studyCountFolder, countFileNameOf(name, n));
+    return joined(m_countFolder, countFileNameOf(name, 1));
+}
+
+QString Study::nextCountFile(const QString &name) const
+{
+    const int highest = m_countFiles.value(name, 0);
+    return joined(m_countFolder, countFileNameOf(name, highest == 0 ? 1 : std::max(highest + 1, FirstAsideNumber)));
 }
 
 QString Study::countTarget(int index) const
 {
-    const QString own = joined(m_countFolder, picture(index).name + QStringLiteral(".txt"));
-    if (picture(index).state != CountState::Unreadable || countSource(index) != own)
-        return own;
-    QString &aside = m_asideNames[picture(index).name];
-    for (int n = 2; aside.isEmpty(); ++n) {
-        const QString candidate = joined(m_countFolder, picture(index).name + QStringLiteral("-%1.txt").arg(n));
-        struct stat st;
-        if (::lstat(nativeName(candidate).constData(), &st) != 0)
-            aside = candidate;
-    }
-    return aside;
+    const QString &name = picture(index).name;
+    if (const auto it = m_baselines.constFind(name); it != m_baselines.constEnd())
+        return it->target;
+    const QString source = countSource(index);
+    if (picture(index).state != CountState::Unreadable && QFileInfo(source).path() == m_countFolder)
+        return source;
+    return nextCountFile(name);
 }
 
 std::vector<MarkerCentre> Study::readCount(int index)
 {
     StudyPicture &picture = m_pictures[size_t(index)];
+    // Another program may have counted since the folder was last listed.
+    rescanCountFiles();
     const QString source = countSource(index);
+    CountBaseline baseline{source, {}, {}};
+    picture.countFile = source;
+    picture.countIdentity = identityAt(source);
+    picture.counts = {};
+    picture.unreadableReason.clear();
     std::vector<MarkerCentre> markers;
-    if (picture.state == CountState::Unreadable)
-        throw AppError::studyCountUnreadable(source, picture.unreadableReason, countTarget(index));
-    if (!isFile(source)) {
+    const auto unreadable = [&](const QString &reason) {
+        picture.state = CountState::Unreadable;
+        picture.unreadableReason = reason;
+        baseline.stamp = stampOf(source);
+        baseline.target = nextCountFile(picture.name);
+        m_baselines.insert(picture.name, baseline);
+    };
+    if (nothingAt(source)) {
         picture.state = CountState::NotCounted;
-        picture.counts = {};
+        baseline.target = QFileInfo(source).path() == m_countFolder ? source : nextCountFile(picture.name);
+        m_baselines.insert(picture.name, baseline);
         return markers;
     }
+    if (const QString reason = notPlainFileReason(source); !reason.isEmpty()) {
+        unreadable(reason);
+        throw AppError::studyCountNotReplaceable(source, reason, baseline.target);
+    }
+    // What is read is what is compared before the count is written again: the bytes are taken
+    // in as the markers are read from them, so nothing can come between.
+    QCryptographicHash hash(StampDigest);
     try {
-        readMarkerTextFile(source, [&](const MarkerCentre &m) {
-            if (markers.size() < size_t(MarkerStore::MaxMarkers))
-                markers.push_back(m);
-        });
+        readMarkerTextFile(
+            source,
+            [&](const MarkerCentre &m) {
+                if (markers.size() < size_t(MarkerStore::MaxMarkers))
+                    markers.push_back(m);
+            },
+            {LinkAtName::Refused, [&](const char *data, std::size_t n) { hash.addData(QByteArrayView(data, qsizetype(n))); }});
     } catch (const AppError &e) {
-        picture.state = CountState::Unreadable;
-        picture.unreadableReason = e.message();
-        picture.counts = {};
-        throw AppError::studyCountUnreadable(source, e.message(), countTarget(index));
+        unreadable(e.message());
+        throw AppError::studyCountUnreadable(source, e.message(), baseline.target);
     }
     picture.state = CountState::Counted;
-    picture.counts = {};
     for (const MarkerCentre &m : markers)
         ++picture.counts[classIndex(m.cls)];
+    baseline.stamp = hash.result();
+    baseline.target = QFileInfo(source).path() == m_countFolder ? source : nextCountFile(picture.name);
+    m_baselines.insert(picture.name, baseline);
     return markers;
 }
 
-void Study::writeCount(int index, const std::vector<Marker> &markers, std::int32_t size)
+std::optional<QString> Study::writeCount(int index, const std::vector<Marker> &markers, std::int32_t size)
 {
-    if (const std::optional<QString> reason = tryWriteCount(index, markers, size))
-        throw AppError::studyCountUnwritten(picturePath(index), countTarget(index), *reason);
+    const CountWriting writing = tryWriteCount(index, markers, size);
+    if (writing.failure)
+        throw AppError::studyCountUnwritten(picturePath(index), writing.target, *writing.failure);
+    return writing.notice;
 }
 
-std::optional<QString> Study::tryWriteCount(int index, const std::vector<Marker> &markers, std::int32_t size)
+CountWriting Study::tryWriteCount(int index, const std::vector<Marker> &markers, std::int32_t size)
 {
-    const QString target = countTarget(index);
+    StudyPicture &picture = m_pictures[size_t(index)];
+    const QString name = picture.name;
+    // Compared with what was read, right before it is replaced: a count another window or
+    // program wrote meanwhile (over the file read, or beside it) is never written over. A count
+    // nothing was read for here is compared with no count file at all.
+    rescanCountFiles();
+    const QString source = countSourceOf(name);
+    const CountBaseline baseline = m_baselines.value(name, CountBaseline{joined(m_countFolder, countFileNameOf(name, 1)), {},
+                                                                         joined(m_countFolder, countFileNameOf(name, 1))});
+    CountWriting writing;
+    writing.target = baseline.target;
+    if (source != baseline.source || stampOf(source) != baseline.stamp) {
+        writing.target = nextCountFile(name);
+        // A count removed meanwhile leaves nothing to keep apart from.
+        if (nameTaken(source))
+            writing.notice = AppError::studyCountChangedElsewhere(picturePath(index), source, writing.target).message();
+    }
+    const QByteArray text = markerFileText(picturePath(index), markers, size);
     try {
         if (!QDir().mkpath(m_countFolder))
             throw AppError::fileAccessDenied().inFile(m_countFolder);
-        replaceTextFile(target, markerFileText(picturePath(index), markers, size));
+        // The study folder's "spotra-counts" may have been swapped for a link since it was opened.
+        if (!m_countsElsewhere) {
+            const QByteArray native = nativeName(m_countFolder);
+            struct stat st;
+            if (::lstat(native.constData(), &st) != 0)
+                throw AppError::fileAccessDenied().becauseOfSystemError(errno).inFile(m_countFolder);
+            if (!S_ISDIR(st.st_mode))
+                throw AppError::fileAccessDenied()
+                    .because(S_ISLNK(st.st_mode) ? AppError::isSymbolicLink() : AppError::systemReason(ENOTDIR))
+                    .inFile(m_countFolder);
+        }
+        replaceTextFile(writing.target, text, LinkAtName::Refused);
     } catch (const AppError &e) {
-        return e.message();
+        writing.notice.reset();
+        writing.failure = e.message();
+        return writing;
     }
-    StudyPicture &picture = m_pictures[size_t(index)];
-    // A file that cannot be read stays so; its picture's count is now kept beside it.
-    if (picture.state == CountState::NotCounted)
-        picture.state = CountState::Counted;
+    m_baselines.insert(name, {writing.target, digestOf(text), writing.target});
+    int number = 0;
+    countedPictureOf(QFileInfo(writing.target).fileName(), number);
+    if (number > m_countFiles.value(name, 0))
+        m_countFiles.insert(name, number);
+    // The count written is now the picture's count, also where it went beside a file that cannot
+    // be read.
+    picture.state = CountState::Counted;
+    picture.unreadableReason.clear();
+    picture.countFile = writing.target;
+    picture.countIdentity = identityAt(writing.target);
     picture.counts = {};
     for (const Marker &m : markers)
         ++picture.counts[classIndex(m.cls)];
-    return std::nullopt;
+    return writing;
 }
 
 void Study::showCounts(int index, const std::array<std::uint16_t, MarkerClassCount> &counts)
@@ -454,7 +706,12 @@ void Study::showCounts(int index, const std::array<std::uint16_t, MarkerClassCou
 QByteArray Study::summaryCsv() const
 {
     QByteArray csv = "picture,R,G,B,K,total\r\n";
-    for (const StudyPicture &picture : m_pictures) {
+    // As the folder and the count files are now: another program may have counted meanwhile.
+    std::vector<StudyPicture> rows = listRows();
+    for (StudyPicture &picture : rows) {
+        if (picture.pictureGone)
+            continue;
+        readCountOf(picture);
         csv += csvTextField(picture.name);
         if (picture.state == CountState::Counted) {
             for (std::uint32_t n : picture.counts)
@@ -530,10 +787,12 @@ void StudySession::keepCount()
     if (m_current < 0 || !m_changed)
         return;
     m_ws.finishDrag();
-    m_study.writeCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
+    const std::optional<QString> notice = m_study.writeCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
     m_changed = false;
     watchFolders();
     emit pictureCountChanged(m_current);
+    if (notice)
+        emit countKeptBeside(*notice);
 }
 
 std::optional<QString> StudySession::keepCountAtExit(RecoveryKeeper &keeper)
@@ -541,16 +800,16 @@ std::optional<QString> StudySession::keepCountAtExit(RecoveryKeeper &keeper)
     if (m_current < 0 || !m_changed)
         return std::nullopt;
     m_ws.finishDrag();
-    const std::optional<QString> failure =
-        m_study.tryWriteCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
-    if (!failure) {
+    const CountWriting writing = m_study.tryWriteCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
+    if (!writing.failure) {
         m_changed = false;
         emit pictureCountChanged(m_current);
-        return std::nullopt;
+        return writing.notice;
     }
+    const std::optional<QString> &failure = writing.failure;
     keeper.flush();
     const QString picture = m_study.picturePath(m_current);
-    const QString target = m_study.countTarget(m_current);
+    const QString &target = writing.target;
     if (keeper.holdsPresentCount())
         return AppError::studyCountInRecoveryFile(picture, target, *failure, keeper.path()).message();
     if (m_ws.store().markerCount() == 0)
@@ -566,12 +825,19 @@ void StudySession::refresh()
     }
     m_refreshSoon.stop();
     int current = m_current;
-    const bool changed = m_study.refresh(current);
+    std::vector<int> recounted;
+    const bool changed = m_study.refresh(current, &recounted);
     watchFolders();
-    if (!changed)
-        return;
     m_current = current;
-    emit listChanged();
+    // The open picture's row shows its markers as they stand, not what another program wrote.
+    if (m_changed && m_current >= 0)
+        m_study.showCounts(m_current, m_ws.store().classCounts());
+    if (changed) {
+        emit listChanged();
+        return;
+    }
+    for (int index : recounted)
+        emit pictureCountChanged(index);
 }
 
 QImage StudySession::readStudyPicture(int index, bool &news, ReadingNotes *notes, const PictureReader &read)

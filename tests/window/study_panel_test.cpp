@@ -349,6 +349,26 @@ private slots:
         QCOMPARE(panel(w)->width(), keptWidth);
     }
 
+    // A "spotra-counts" that is a link is left alone: the panel says so and where the counts go
+    // instead, and nothing reaches the folder the link names.
+    void countFolderThatIsALinkIsSaid()
+    {
+        QTemporaryDir outside;
+        QVERIFY(QDir(m_folder + "/spotra-counts").removeRecursively());
+        QVERIFY(QFile::link(outside.path(), m_folder + "/spotra-counts"));
+        WindowFixture w;
+        openStudy(w);
+        const QString text = w.child<QLabel>("studyCountFolder")->text();
+        const QString lead = "The study's spotra-counts is a link or no folder and is left alone; counts are kept in ";
+        QVERIFY2(text.startsWith(lead), qPrintable(text));
+        const QString countFolder = text.mid(lead.size());
+        QVERIFY(countFolder.contains("/studies/"));
+        w.ws->addMarker(MarkerClass::B, 5, 5);
+        QVERIFY(w.window->close());
+        QVERIFY(fileBytes(countFolder + "/" + w.ws->pictureFileName().section('/', -1) + ".txt").endsWith("\r\nB 5 5\r\n"));
+        QVERIFY(QDir(outside.path()).isEmpty());
+    }
+
     // The wheel scrolls the list under the pointer, whichever control has the focus.
     void wheelScrollsTheListUnderThePointer()
     {

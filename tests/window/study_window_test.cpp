@@ -238,6 +238,33 @@ private slots:
         QCOMPARE(w.prompts.errorsUnderBusyCursor, 0);
     }
 
+    // A count another window or program wrote since this window read it is not written over: this
+    // window's count goes beside it, and the message says so once the step is done.
+    void countChangedElsewhereIsKeptBeside()
+    {
+        WindowFixture w;
+        openThroughDialog(w, m_folder);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/b1.bmp");
+        QVERIFY(QDir(m_folder).mkpath("spotra-counts"));
+        const QByteArray theirs = "; another window\r\nG 1 1\r\n";
+        putFileBytes(countFile("b1.bmp"), theirs);
+        w.ws->addMarker(MarkerClass::K, 10, 10);
+        pressOnPicture(w, Qt::Key_PageDown);
+        QCOMPARE(w.ws->pictureFileName(), m_folder + "/B2.BMP");
+        QTRY_COMPARE(w.prompts.errors.size(), 1);
+        QCOMPARE(w.prompts.errors.last().second,
+                 QString("The count of %1 in %2 was changed by another window or program since it was read here. So as not "
+                         "to overwrite that change, this count is kept in %3.")
+                     .arg(m_folder + "/b1.bmp", countFile("b1.bmp"), countFile("b1.bmp-2")));
+        QCOMPARE(w.prompts.errorsUnderBusyCursor, 0);
+        QCOMPARE(fileBytes(countFile("b1.bmp")), theirs);
+        QVERIFY(fileBytes(countFile("b1.bmp-2")).endsWith("\r\nK 10 10\r\n"));
+        pressOnPicture(w, Qt::Key_PageUp); // the newer count is the picture's
+        QCOMPARE(w.counter(MarkerClass::K), QString("1"));
+        QCOMPARE(w.counter(MarkerClass::G), QString("0"));
+        QCOMPARE(w.prompts.errors.size(), 1);
+    }
+
     void exportSummaryProposesTheStudyFolder()
     {
         WindowFixture w;

@@ -1,4 +1,5 @@
 #include "workspace_files/marker_text.h"
+#include "files/file_io.h"
 #include "files/text_file_errors.h"
 #include "model/workspace.h"
 #include "support/checks.h"
@@ -548,6 +549,77 @@ private slots:
         QVERIFY(::stat(QFile::encodeName(real).constData(), &st) == 0);
         QCOMPARE(st.st_mode & 0777, mode_t(0640));
         QCOMPARE(entriesOf(dir.path()), (QStringList{"link.txt", "real.txt"}));
+    }
+
+    // A name the program chose by itself is neither read nor replaced through a link, nor when a
+    // folder, a pipe, a device or an executable file holds it: whatever is there stays, and what
+    // a link names is not touched. A plain file is replaced as ever.
+    void namesOfTheProgramsOwnFollowNoLink_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to a file") << "link" << "Is a symbolic link";
+        QTest::newRow("dangling link") << "dangling" << "Is a symbolic link";
+        QTest::newRow("link to a device") << "device link" << "Is a symbolic link";
+        QTest::newRow("folder") << "folder" << "Is a directory";
+        QTest::newRow("pipe") << "pipe" << "Not a regular file";
+        QTest::newRow("executable") << "executable" << "Is an executable file";
+        QTest::newRow("plain file") << "plain" << "";
+    }
+    void namesOfTheProgramsOwnFollowNoLink()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        QTemporaryDir dir, outside;
+        const QString name = dir.filePath("count.txt");
+        const QString elsewhere = outside.filePath("theirs.txt");
+        if (kind == "link" || kind == "dangling") {
+            if (kind == "link")
+                putFileBytes(elsewhere, "R 1 1\r\n");
+            QVERIFY(QFile::link(elsewhere, name));
+        } else if (kind == "device link") {
+            QVERIFY(QFile::link("/dev/zero", name));
+        } else if (kind == "folder") {
+            QVERIFY(QDir(dir.path()).mkdir("count.txt"));
+        } else if (kind == "pipe") {
+            QCOMPARE(::mkfifo(QFile::encodeName(name).constData(), 0666), 0);
+        } else {
+            putFileBytes(name, "R 1 1\r\n");
+            if (kind == "executable")
+                QCOMPARE(::chmod(QFile::encodeName(name).constData(), 0755), 0);
+        }
+        struct stat before;
+        QCOMPARE(::lstat(QFile::encodeName(name).constData(), &before), 0);
+
+        const QString readError = errorOf([&] {
+            readMarkerTextFile(name, [](const MarkerCentre &) {}, {LinkAtName::Refused, {}});
+        });
+        const QString writeError = errorOf([&] { replaceTextFile(name, "B 2 2\r\n", LinkAtName::Refused); });
+        const QString saveError = errorOf([&] { writeFileAtomically(name, QByteArray("B 3 3\r\n"), LinkAtName::Refused); });
+        if (kind == "plain") {
+            QCOMPARE(readError, QString());
+            QCOMPARE(writeError, QString());
+            QCOMPARE(saveError, QString());
+            QCOMPARE(fileBytes(name), QByteArray("B 3 3\r\n"));
+            return;
+        }
+        QCOMPARE(writeError, "File access denied: " + reason);
+        QCOMPARE(saveError, QString("Cannot create file %1: %2").arg(name, reason));
+        if (kind.contains("link") || kind == "dangling")
+            QCOMPARE(readError, "File access denied: " + reason);
+        else if (kind != "executable") // an executable file is read as any other
+            QVERIFY(!readError.isEmpty());
+        struct stat after;
+        QCOMPARE(::lstat(QFile::encodeName(name).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(entriesOf(dir.path()), QStringList{"count.txt"});
+        if (kind == "link")
+            QCOMPARE(fileBytes(elsewhere), QByteArray("R 1 1\r\n"));
+        else if (kind == "executable")
+            QCOMPARE(fileBytes(name), QByteArray("R 1 1\r\n"));
+        else
+            QVERIFY(entriesOf(outside.path()).isEmpty());
     }
 
     // The program's words first, then the system's reason in words; the file is named.

@@ -31,6 +31,7 @@ using namespace spotra;
 namespace {
 
 const char *const ChildVariable = "SPOTRA_STUDY_CHILD";
+const char *const OneCountVariable = "SPOTRA_STUDY_ONE_COUNT";
 
 // A small picture of its own colour, so that which one is open shows.
 void putPicture(const QString &path, int shade)
@@ -110,6 +111,21 @@ int runCountingChild(int argc, char **argv)
     return app.exec();
 }
 
+// The other program of two on one study: opens its first picture, places one marker and keeps
+// the count.
+int runOneCountChild(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Workspace ws;
+    ws.reset();
+    StudySession session(ws, Study::open(qEnvironmentVariable(OneCountVariable)));
+    if (session.openPicture(0))
+        return 2;
+    ws.addMarker(MarkerClass::K, 9, 9);
+    session.keepCount();
+    return 0;
+}
+
 } // namespace
 
 class StudyTest : public QObject {
@@ -163,7 +179,6 @@ private slots:
         QCOMPARE(::unlink(countFile.constData()), 0);
         QCOMPARE(study.tryWriteCount(0, {Marker{MarkerClass::K, 5, 5}}, 10), std::nullopt);
         struct stat st;
-        QEXPECT_FAIL("", "the replacement path still turns the name into text before it writes", Continue);
         QCOMPARE(::stat(countFile.constData(), &st), 0);
     }
 
@@ -241,8 +256,9 @@ private slots:
         QCOMPARE(study.firstToCount(), 0); // all have a count file: the first
     }
 
-    // A count file whose picture is not in the folder is a row of its own, its picture gone; a count
-    // kept beside an unreadable one, and other text files, are no such rows.
+    // A count file whose picture is not in the folder is a row of its own, its picture gone (not
+    // in the summary); a count kept beside another, "<picture>-<n>.txt", belongs to its picture,
+    // and other files are no such rows.
     void listingShowsCountsWhosePictureIsGone()
     {
         StudyFolder f;
@@ -250,16 +266,23 @@ private slots:
         putFileBytes(f.countFile("a1.bmp"), "; a1\r\nR 1 1\r\n");
         putFileBytes(f.countFile("gone.bmp"), "; gone\r\nG 1 1\r\nG 2 2\r\n");
         putFileBytes(f.countFile("a2.bmp-2"), "; aside\r\nB 1 1\r\n");
+        putFileBytes(f.countFile("left.png-3"), "; aside of a gone one\r\nK 1 1\r\n");
         putFileBytes(f.folder + "/spotra-counts/notes.txt", "R 1 1\r\n");
+        putFileBytes(f.folder + "/spotra-counts/a1.bmp.regions.geojson", "{}");
+        putFileBytes(f.folder + "/spotra-counts/spotra-classes.json", "{}");
         const Study study = Study::open(f.folder);
-        QCOMPARE(namesOf(study), QStringList({"a1.bmp", "a2.bmp", "a10.bmp", "gone.bmp"}));
+        QCOMPARE(namesOf(study), QStringList({"a1.bmp", "a2.bmp", "a10.bmp", "gone.bmp", "left.png"}));
         QVERIFY(!study.picture(0).pictureGone);
+        QCOMPARE(study.picture(1).counts, (std::array<std::uint32_t, 4>{0, 0, 1, 0}));
+        QCOMPARE(study.countSource(1), f.countFile("a2.bmp-2"));
         QVERIFY(study.picture(3).pictureGone);
         QCOMPARE(study.picture(3).state, CountState::Counted);
         QCOMPARE(study.picture(3).counts, (std::array<std::uint32_t, 4>{0, 2, 0, 0}));
         QVERIFY(!study.picture(3).canOpen());
-        QCOMPARE(study.firstToCount(), 1);
-        QVERIFY(study.summaryCsv().contains("\r\ngone.bmp,0,2,0,0,2\r\n"));
+        QVERIFY(study.picture(4).pictureGone);
+        QCOMPARE(study.picture(4).total(), 1u);
+        QCOMPARE(study.firstToCount(), 2);
+        QCOMPARE(study.summaryCsv(), QByteArray("picture,R,G,B,K,total\r\na1.bmp,1,0,0,0,1\r\na2.bmp,0,0,1,0,1\r\na10.bmp,,,,,\r\n"));
 
         // Counts alone are no study.
         QTemporaryDir empty;
@@ -447,36 +470,366 @@ private slots:
     }
 
     // A count file the reader refuses is never replaced: the picture opens without markers and
-    // its new count goes beside it, under the name the message gives.
+    // its new count goes beside it, under the name the message gives, after the highest number
+    // there. That count is the picture's from then on: read back, shown and summed.
     void unreadableCountIsNeverReplaced()
     {
         StudyFolder f;
         QVERIFY(QDir(f.folder).mkpath("spotra-counts"));
         const QByteArray damaged = "; a2\r\nR 1 1\r\nR 1,5 2\r\n";
+        const QByteArray alsoDamaged = "; someone's own file\r\nG 2 x\r\n";
         putFileBytes(f.countFile("a2.bmp"), damaged);
-        putFileBytes(f.folder + "/spotra-counts/a2.bmp-2.txt", "someone's own file");
+        putFileBytes(f.countFile("a2.bmp-2"), alsoDamaged);
         Workspace ws;
         ws.reset();
         StudySession session(ws, Study::open(f.folder));
-        const QString aside = f.folder + "/spotra-counts/a2.bmp-3.txt";
+        const QString aside = f.countFile("a2.bmp-3");
         const std::optional<QString> message = session.openPicture(1);
         QCOMPARE(message.value_or(QString()),
-                 QString("The count kept in %1 cannot be read: Invalid numeric input on line 3. The picture opens without "
+                 QString("The count kept in %1 cannot be read: Invalid numeric input on line 2. The picture opens without "
                          "markers, and its file is left as it is; a new count of this picture will be kept in %2")
-                     .arg(f.countFile("a2.bmp"), aside));
+                     .arg(f.countFile("a2.bmp-2"), aside));
         QCOMPARE(ws.pictureFileName(), f.folder + "/a2.bmp");
         QCOMPARE(ws.store().markerCount(), 0);
         QCOMPARE(session.study().picture(1).state, CountState::Unreadable);
 
-        ws.addMarker(MarkerClass::B, 7, 8);
         session.openPicture(2);
-        session.openPicture(1); // still unreadable, and still the same new name
+        QVERIFY(session.openPicture(1)); // still unreadable, and still the same new name
         ws.addMarker(MarkerClass::R, 3, 4);
         session.openPicture(0);
         QCOMPARE(fileBytes(f.countFile("a2.bmp")), damaged);
-        QCOMPARE(fileBytes(f.folder + "/spotra-counts/a2.bmp-2.txt"), QByteArray("someone's own file"));
+        QCOMPARE(fileBytes(f.countFile("a2.bmp-2")), alsoDamaged);
         QVERIFY(fileBytes(aside).endsWith("\r\nR 3 4\r\n"));
+        QCOMPARE(session.study().picture(1).state, CountState::Counted);
+        QCOMPARE(session.study().picture(1).total(), 1u);
+
+        // Read back: the count kept beside is the picture's, and the next one goes over it.
+        QVERIFY(!session.openPicture(1));
+        QVERIFY(sameCentres(centresOf(ws), {{MarkerClass::R, 3, 4}}));
+        ws.addMarker(MarkerClass::G, 5, 5);
+        session.keepCount();
+        QVERIFY(fileBytes(aside).endsWith("\r\nR 3 4\r\nG 5 5\r\n"));
+        QVERIFY(!QFile::exists(f.countFile("a2.bmp-4")));
+        const Study again = Study::open(f.folder);
+        QCOMPARE(again.picture(1).state, CountState::Counted);
+        QCOMPARE(again.picture(1).total(), 2u);
+        QVERIFY(again.summaryCsv().contains("\r\na2.bmp,1,1,0,0,2\r\n"));
+    }
+
+    // Of a picture's count files the highest number is its count, by value; a picture's name has
+    // its extension, so "a.png-2.txt" is a.png's and "a-2.png.txt" is a-2.png's. Names that only
+    // look alike are no counts.
+    void highestNumberedCountFileIsTheCount()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"a.png", "a-2.png", "b.jpg", "a.png-2"})
+            putFileBytes(dir.filePath(name), "x");
+        QVERIFY(QDir(dir.path()).mkpath("spotra-counts"));
+        const QString counts = dir.filePath("spotra-counts/");
+        putFileBytes(counts + "a.png.txt", "R 1 1\r\n");
+        putFileBytes(counts + "a.png-2.txt", "G 1 1\r\nG 2 2\r\n");
+        putFileBytes(counts + "a-2.png.txt", "K 1 1\r\nK 2 2\r\nK 3 3\r\nK 4 4\r\n");
+        putFileBytes(counts + "b.jpg-9.txt", "B 1 1\r\n");
+        putFileBytes(counts + "b.jpg-10.txt", "B 1 1\r\nB 2 2\r\nB 3 3\r\n");
+        for (const char *name : {"b.jpg-011.txt", "b.jpg-1.txt", "b.jpg-x.txt", "b.jpg-.txt", "a.png-2.txt.txt"})
+            putFileBytes(counts + name, "R 1 1\r\nR 1 1\r\nR 1 1\r\nR 1 1\r\nR 1 1\r\nR 1 1\r\n");
+        const Study study = Study::open(dir.path());
+        QCOMPARE(namesOf(study), QStringList({"a-2.png", "a.png", "b.jpg"}));
+        QCOMPARE(study.countSource(0), counts + "a-2.png.txt");
+        QCOMPARE(study.countSource(1), counts + "a.png-2.txt");
+        QCOMPARE(study.countSource(2), counts + "b.jpg-10.txt");
+        QCOMPARE(study.summaryCsv(), QByteArray("picture,R,G,B,K,total\r\na-2.png,0,0,0,4,4\r\na.png,0,2,0,0,2\r\n"
+                                                "b.jpg,0,0,3,0,3\r\n"));
+        QCOMPARE(study.countTarget(2), counts + "b.jpg-10.txt"); // a plain file read: replaced
+    }
+
+    // A count file that is no plain file (a link, a folder, a pipe, an executable file) is neither
+    // read nor replaced, and nothing a link names is touched: the picture opens without markers,
+    // and its count goes beside it under the next free name, as the message says.
+    void countFileThatIsNoPlainFileIsLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("link to a file outside") << "outside" << "Is a symbolic link";
+        QTest::newRow("dangling link") << "dangling" << "Is a symbolic link";
+        QTest::newRow("link to another picture's count") << "other count" << "Is a symbolic link";
+        QTest::newRow("link to a device") << "device" << "Is a symbolic link";
+        QTest::newRow("link to a pipe") << "pipe link" << "Is a symbolic link";
+        QTest::newRow("folder") << "folder" << "Is a directory";
+        QTest::newRow("pipe") << "pipe" << "Not a regular file";
+        QTest::newRow("executable") << "executable" << "Is an executable file";
+    }
+    void countFileThatIsNoPlainFileIsLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        StudyFolder f;
+        QTemporaryDir outside;
+        QVERIFY(QDir(f.folder).mkpath("spotra-counts"));
+        const QByteArray other = "; a1\r\nR 1 1\r\n";
+        putFileBytes(f.countFile("a1.bmp"), other);
+        const QString name = f.countFile("a2.bmp");
+        const QString theirs = outside.filePath("theirs.txt");
+        const QByteArray nativeName = QFile::encodeName(name);
+        if (kind == "outside") {
+            putFileBytes(theirs, "their own words\n");
+            QVERIFY(QFile::link(theirs, name));
+        } else if (kind == "dangling") {
+            QVERIFY(QFile::link(theirs, name));
+        } else if (kind == "other count") {
+            QVERIFY(QFile::link(f.countFile("a1.bmp"), name));
+        } else if (kind == "device") {
+            QVERIFY(QFile::link("/dev/zero", name));
+        } else if (kind == "pipe link") {
+            QCOMPARE(::mkfifo(QFile::encodeName(theirs).constData(), 0666), 0);
+            QVERIFY(QFile::link(theirs, name));
+        } else if (kind == "folder") {
+            QVERIFY(QDir().mkpath(name));
+        } else if (kind == "pipe") {
+            QCOMPARE(::mkfifo(nativeName.constData(), 0666), 0);
+        } else {
+            putFileBytes(name, "#!/bin/sh\nR 1 1\n");
+            QCOMPARE(::chmod(nativeName.constData(), 0755), 0);
+        }
+        struct stat before;
+        QCOMPARE(::lstat(nativeName.constData(), &before), 0);
+
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
         QCOMPARE(session.study().picture(1).state, CountState::Unreadable);
+        QCOMPARE(session.study().picture(1).unreadableReason, reason);
+        const QString aside = f.countFile("a2.bmp-2");
+        QCOMPARE(session.openPicture(1).value_or(QString()),
+                 QString("The count file %1 cannot be replaced: %2. The picture opens without markers, and the file is "
+                         "left as it is; a new count of this picture will be kept in %3")
+                     .arg(name, reason, aside));
+        QCOMPARE(ws.store().markerCount(), 0);
+        ws.addMarker(MarkerClass::G, 4, 4);
+        QVERIFY(!session.openPicture(0));
+        QCOMPARE(ws.store().markerCount(), 1); // a1's own count, not merged with a2's
+        QVERIFY(fileBytes(aside).endsWith("\r\nG 4 4\r\n"));
+        QCOMPARE(session.study().picture(1).total(), 1u);
+
+        struct stat after;
+        QCOMPARE(::lstat(nativeName.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(fileBytes(f.countFile("a1.bmp")), other);
+        if (kind == "outside")
+            QCOMPARE(fileBytes(theirs), QByteArray("their own words\n"));
+        if (kind == "dangling")
+            QVERIFY(!QFileInfo::exists(theirs) && QDir(outside.path()).isEmpty());
+        const Study again = Study::open(f.folder);
+        QCOMPARE(again.picture(1).total(), 1u);
+        QCOMPARE(again.countSource(1), aside);
+    }
+
+    // A "spotra-counts" that is no folder of the study's own (a link to another folder, a file, a
+    // pipe, an executable file) is left alone, and the counts go to the data folder, as for a study
+    // folder that cannot be written.
+    void countFolderThatIsNoFolderOfItsOwn_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("link to a folder outside") << "link";
+        QTest::newRow("file") << "file";
+        QTest::newRow("pipe") << "pipe";
+        QTest::newRow("executable") << "executable";
+    }
+    void countFolderThatIsNoFolderOfItsOwn()
+    {
+        QFETCH(QString, kind);
+        StudyFolder f;
+        QTemporaryDir outside, data;
+        const QString countFolder = f.folder + "/spotra-counts";
+        const QByteArray native = QFile::encodeName(countFolder);
+        putFileBytes(outside.filePath("a1.bmp.txt"), "; theirs\r\nR 1 1\r\n");
+        if (kind == "link") {
+            QVERIFY(QFile::link(outside.path(), countFolder));
+        } else if (kind == "pipe") {
+            QCOMPARE(::mkfifo(native.constData(), 0666), 0);
+        } else {
+            putFileBytes(countFolder, "#!/bin/sh\n");
+            if (kind == "executable")
+                QCOMPARE(::chmod(native.constData(), 0755), 0);
+        }
+        struct stat before;
+        QCOMPARE(::lstat(native.constData(), &before), 0);
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder, data.path()));
+        QVERIFY(session.study().countsElsewhere());
+        QVERIFY(session.study().countFolder().startsWith(data.path() + "/studies/"));
+        QCOMPARE(session.study().picture(0).state, CountState::NotCounted); // nothing read through it
+        QVERIFY(!session.openPicture(0));
+        QCOMPARE(ws.store().markerCount(), 0);
+        ws.addMarker(MarkerClass::K, 3, 3);
+        QVERIFY(!session.openPicture(1));
+        QVERIFY(fileBytes(session.study().countFolder() + "/a1.bmp.txt").endsWith("\r\nK 3 3\r\n"));
+        struct stat after;
+        QCOMPARE(::lstat(native.constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(after.st_mode, before.st_mode);
+        QCOMPARE(fileBytes(outside.filePath("a1.bmp.txt")), QByteArray("; theirs\r\nR 1 1\r\n"));
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{"a1.bmp.txt"});
+    }
+
+    // Two windows on one study: a count file another one wrote since this one read it is never
+    // written over; this window's count goes beside it under the next free name, with a message.
+    // Two windows on different pictures, and one window keeping its own count again, go on as
+    // ever.
+    void countChangedElsewhereIsKeptApart_data()
+    {
+        QTest::addColumn<QByteArray>("before"); // the count file when both open the picture; "-" for none
+        QTest::addColumn<QString>("first");     // where the window that keeps first writes
+        QTest::addColumn<QString>("second");    // where the other one's count goes
+        QTest::newRow("counted") << QByteArray("; a1\r\nB 9 9\r\n") << "a1.bmp" << "a1.bmp-2";
+        QTest::newRow("not counted") << QByteArray("-") << "a1.bmp" << "a1.bmp-2";
+        QTest::newRow("unreadable") << QByteArray("R 1 x\r\n") << "a1.bmp-2" << "a1.bmp-3";
+    }
+    void countChangedElsewhereIsKeptApart()
+    {
+        QFETCH(QByteArray, before);
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        StudyFolder f;
+        if (before != "-") {
+            QVERIFY(QDir(f.folder).mkpath("spotra-counts"));
+            putFileBytes(f.countFile("a1.bmp"), before);
+        }
+        Workspace wsA, wsB;
+        wsA.reset();
+        wsB.reset();
+        StudySession a(wsA, Study::open(f.folder));
+        StudySession b(wsB, Study::open(f.folder));
+        QSignalSpy toldA(&a, &StudySession::countKeptBeside);
+        QSignalSpy toldB(&b, &StudySession::countKeptBeside);
+        a.openPicture(0);
+        b.openPicture(0);
+        wsA.addMarker(MarkerClass::R, 1, 1);
+        wsB.addMarker(MarkerClass::G, 2, 2);
+        wsB.addMarker(MarkerClass::G, 3, 3);
+
+        a.keepCount();
+        QCOMPARE(toldA.size(), 0);
+        QVERIFY(fileBytes(f.countFile(first)).endsWith("\r\nR 1 1\r\n"));
+        b.keepCount();
+        QCOMPARE(toldB.size(), 1);
+        QCOMPARE(toldB[0][0].toString(),
+                 QString("The count of %1 in %2 was changed by another window or program since it was read here. So as not "
+                         "to overwrite that change, this count is kept in %3")
+                     .arg(f.folder + "/a1.bmp", f.countFile(first), f.countFile(second)));
+        QVERIFY(fileBytes(f.countFile(first)).endsWith("\r\nR 1 1\r\n"));
+        QVERIFY(fileBytes(f.countFile(second)).endsWith("\r\nG 2 2\r\nG 3 3\r\n"));
+        if (before != "-")
+            QCOMPARE(fileBytes(f.countFile("a1.bmp")), first == "a1.bmp" ? fileBytes(f.countFile(first)) : before);
+
+        // Each keeps its own count again: B over its own file, A beside B's newer one.
+        wsB.addMarker(MarkerClass::K, 4, 4);
+        b.keepCount();
+        QCOMPARE(toldB.size(), 1);
+        QVERIFY(fileBytes(f.countFile(second)).endsWith("\r\nK 4 4\r\n"));
+        wsA.addMarker(MarkerClass::R, 5, 5);
+        a.keepCount();
+        QCOMPARE(toldA.size(), 1);
+        const QString third = f.countFile(second.left(second.size() - 1) + QString::number(second.back().digitValue() + 1));
+        QVERIFY(toldA[0][0].toString().endsWith("this count is kept in " + third));
+        QVERIFY(fileBytes(third).endsWith("\r\nR 1 1\r\nR 5 5\r\n"));
+        QVERIFY(fileBytes(f.countFile(second)).endsWith("\r\nG 2 2\r\nG 3 3\r\nK 4 4\r\n"));
+
+        // The newest is the picture's count, as both see it now.
+        const QByteArray expected = before.contains("B 9 9") ? "\r\na1.bmp,2,0,1,0,3\r\n" : "\r\na1.bmp,2,0,0,0,2\r\n";
+        QVERIFY(a.study().summaryCsv().contains(expected));
+        QVERIFY(b.study().summaryCsv().contains(expected));
+
+        // Windows on different pictures keep theirs where they are.
+        a.openPicture(1);
+        b.openPicture(2);
+        wsA.addMarker(MarkerClass::B, 6, 6);
+        wsB.addMarker(MarkerClass::B, 7, 7);
+        a.openPicture(0);
+        b.openPicture(0);
+        QCOMPARE(toldA.size(), 1);
+        QCOMPARE(toldB.size(), 1);
+        QVERIFY(fileBytes(f.countFile("a2.bmp")).endsWith("\r\nB 6 6\r\n"));
+        QVERIFY(fileBytes(f.countFile("a10.bmp")).endsWith("\r\nB 7 7\r\n"));
+    }
+
+    // What was read is the whole file, also past a Ctrl-Z that ends the markers: a window keeping
+    // a count it read itself writes over it, with nothing to say.
+    void countReadHereIsReplacedQuietly()
+    {
+        StudyFolder f;
+        QVERIFY(QDir(f.folder).mkpath("spotra-counts"));
+        putFileBytes(f.countFile("a1.bmp"), QByteArray("; a1\r\nR 1 1\r\n\x1A") + QByteArray(40000, 'x'));
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        QSignalSpy told(&session, &StudySession::countKeptBeside);
+        QVERIFY(!session.openPicture(0));
+        QCOMPARE(ws.store().markerCount(), 1);
+        ws.addMarker(MarkerClass::G, 2, 2);
+        session.keepCount();
+        QCOMPARE(told.size(), 0);
+        QVERIFY(fileBytes(f.countFile("a1.bmp")).endsWith("\r\nR 1 1\r\nG 2 2\r\n"));
+        QCOMPARE(QDir(f.folder + "/spotra-counts").entryList(QDir::Files), QStringList{"a1.bmp.txt"});
+    }
+
+    // The same with two programs: the count another one kept while this one counted the same
+    // picture stays, and this one's goes beside it.
+    void countKeptByAnotherProgramIsKeptApart()
+    {
+        StudyFolder f;
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        QSignalSpy told(&session, &StudySession::countKeptBeside);
+        QVERIFY(!session.openPicture(0));
+        ws.addMarker(MarkerClass::R, 1, 1);
+        QProcess other;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(OneCountVariable), f.folder);
+        other.setProcessEnvironment(env);
+        other.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(other.waitForFinished(30000));
+        QCOMPARE(other.exitCode(), 0);
+        const QByteArray theirs = fileBytes(f.countFile("a1.bmp"));
+        QVERIFY(theirs.endsWith("\r\nK 9 9\r\n"));
+        session.keepCount();
+        QCOMPARE(told.size(), 1);
+        QVERIFY(told[0][0].toString().endsWith("this count is kept in " + f.countFile("a1.bmp-2")));
+        QCOMPARE(fileBytes(f.countFile("a1.bmp")), theirs);
+        QVERIFY(fileBytes(f.countFile("a1.bmp-2")).endsWith("\r\nR 1 1\r\n"));
+    }
+
+    // The panel's numbers and the summary follow the count files as they are on disk: a count
+    // written by another program is read again, while the open picture's row keeps its markers'.
+    void countsWrittenElsewhereAreReadAgain()
+    {
+        StudyFolder f;
+        Workspace wsA, wsB;
+        wsA.reset();
+        wsB.reset();
+        StudySession a(wsA, Study::open(f.folder));
+        StudySession b(wsB, Study::open(f.folder));
+        a.openPicture(0);
+        wsA.addMarker(MarkerClass::R, 1, 1);
+        QSignalSpy rowsOfA(&a, &StudySession::pictureCountChanged);
+        b.openPicture(2);
+        wsB.addMarker(MarkerClass::K, 1, 1);
+        wsB.addMarker(MarkerClass::K, 2, 2);
+        b.openPicture(0);
+        QVERIFY(a.study().summaryCsv().contains("\r\na10.bmp,0,0,0,2,2\r\n")); // at once
+        QTRY_COMPARE(a.study().picture(2).total(), 2u);                           // when the folder is watched
+        QVERIFY(rowsOfA.contains(QVariantList{2}));
+        QCOMPARE(a.study().picture(0).total(), 1u); // A's open picture: its live markers
+        wsB.addMarker(MarkerClass::G, 3, 3);
+        wsB.addMarker(MarkerClass::G, 4, 4);
+        b.openPicture(1); // B's count of a1 beside A's, which A has not kept yet
+        a.refresh();
+        QCOMPARE(a.study().picture(0).total(), 1u);
+        QVERIFY(a.study().summaryCsv().contains("\r\na1.bmp,0,2,0,0,2\r\n"));
     }
 
     // A study folder this user may not write opens all the same; its counts go to the data
@@ -682,6 +1035,8 @@ int main(int argc, char **argv)
 {
     if (qEnvironmentVariableIsSet(ChildVariable))
         return runCountingChild(argc, argv);
+    if (qEnvironmentVariableIsSet(OneCountVariable))
+        return runOneCountChild(argc, argv);
     QCoreApplication app(argc, argv);
     StudyTest test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -38,6 +38,9 @@ public:
     }
     // Why a name that is no regular file (a folder, a device, a pipe) gives no picture.
     static QString notARegularFile(bool folder) { return folder ? tr("Is a directory") : tr("Not a regular file"); }
+    // Why a name the program keeps its own files under holds nothing it may read or replace.
+    static QString isSymbolicLink() { return tr("Is a symbolic link"); }
+    static QString isExecutable() { return tr("Is an executable file"); }
     static AppError cannotCreateFile(const QString &path) { return AppError(tr("Cannot create file %1").arg(path)); }
     // reason, here and below: what exactly is wrong with the file, where the reader knows it.
     static AppError bitmapNotValid(const QString &reason = QString())
@@ -128,6 +131,22 @@ public:
         return AppError(tr("The count kept in %1 cannot be read: %2. The picture opens without markers, "
                                        "and its file is left as it is; a new count of this picture will be kept in %3")
                             .arg(path, reason, newPath));
+    }
+    // The count file cannot be replaced (reason: it is a link, a folder, a pipe or a device, or an
+    // executable file): it is not read either, and the picture's counts go to newPath.
+    static AppError studyCountNotReplaceable(const QString &path, const QString &reason, const QString &newPath)
+    {
+        return AppError(tr("The count file %1 cannot be replaced: %2. The picture opens without markers, and the "
+                           "file is left as it is; a new count of this picture will be kept in %3")
+                            .arg(path, reason, newPath));
+    }
+    // The count file was changed by another window or program since this one read it: the count
+    // goes to newPath instead of over that change.
+    static AppError studyCountChangedElsewhere(const QString &picture, const QString &path, const QString &newPath)
+    {
+        return AppError(tr("The count of %1 in %2 was changed by another window or program since it was read here. "
+                           "So as not to overwrite that change, this count is kept in %3")
+                            .arg(picture, path, newPath));
     }
     static AppError studyCountUnwritten(const QString &picture, const QString &path, const QString &reason)
     {

@@ -7,16 +7,18 @@
 
 namespace spotra {
 
-// Whether a symbolic link at a name is followed to its file, or the name refused.
-enum class LinkRule { Follow, Refuse };
+// What is done with a symbolic link at a file's name: it is followed to the file it names (the
+// user chose the name), or refused (the program chose the name, and another may have put a link
+// there to a file of theirs).
+enum class LinkAtName { Followed, Refused };
 
 // A file opened for reading with plain system calls, so that every failure carries the real
 // error number. Failures are thrown as the mapped AppError. The file is closed when the reader
 // goes away, on every path.
 class TextFileReader {
 public:
-    // With LinkRule::Refuse, a link at path fails as the system fails it (ELOOP).
-    explicit TextFileReader(const QString &path, LinkRule links = LinkRule::Follow);
+    // A link refused fails as "File access denied: Is a symbolic link".
+    explicit TextFileReader(const QString &path, LinkAtName link = LinkAtName::Followed);
     ~TextFileReader();
     TextFileReader(const TextFileReader &) = delete;
     TextFileReader &operator=(const TextFileReader &) = delete;
@@ -34,6 +36,9 @@ private:
 // Puts data into the file at path through replaceFile(). The marker text is written as a plain
 // stream of text: a device or a named pipe at the name is written into as it is (a count sent to
 // a terminal or another program), and every failure carries the message of its error number.
-void replaceTextFile(const QString &path, const QByteArray &data);
+// With the link refused, only a plain file is replaced (ReplacementRules::plainFileOnly): a link,
+// a folder, a device, a pipe or an executable file at the name fails as "File access denied" with
+// the reason.
+void replaceTextFile(const QString &path, const QByteArray &data, LinkAtName link = LinkAtName::Followed);
 
 } // namespace spotra

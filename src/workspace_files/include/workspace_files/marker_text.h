@@ -21,8 +21,17 @@ QByteArray markerFileText(const QString &pictureFileName, const std::vector<Mark
 // Reads the marker text file at path, passing each marker line to marker in file order, and
 // returns its first line (without the line end). Fails with the file's own error, or with
 // "Invalid numeric input on line N" at a malformed marker line once the lines before it were passed on.
+QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker);
+
+// How a marker text file the program names by itself is read: a link at its name is refused
+// (LinkAtName), and where bytesRead is given, every byte of a file read through is handed to it
+// in order, those after a Ctrl-Z that ends the markers too.
+struct MarkerFileReading {
+    LinkAtName link = LinkAtName::Followed;
+    std::function<void(const char *data, std::size_t size)> bytesRead;
+};
 QByteArray readMarkerTextFile(const QString &path, const std::function<void(const MarkerCentre &)> &marker,
-                              LinkRule links = LinkRule::Follow);
+                              const MarkerFileReading &reading);
 
 // Writes the workspace's markers as a marker text file. An existing file is replaced only when
 // complete.
