@@ -97,6 +97,7 @@ void BackgroundReading::runOnWorker(const QString &label, std::function<void(Rea
     m_job.reset();
     dialog.hide();
     QGuiApplication::restoreOverrideCursor();
+    emit finished();
     if (m_next)
         QTimer::singleShot(0, this, [next = std::exchange(m_next, {})] { next(); });
     // A cancelled reading goes on stopping on its thread; the window does not wait for it.

@@ -182,6 +182,8 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
         dialog.addActions({m_openImageAct, m_openFolderAct, m_nextPictureAct, m_previousPictureAct});
         new FileDropTarget(&dialog, openDropped);
     });
+    connect(m_reading, &BackgroundReading::finished, this,
+            [this] { QTimer::singleShot(0, this, &MainWindow::showCountNotices); });
 
     const EditHistory &history = m_ws.history();
     connect(&history, &EditHistory::canUndoChanged, m_undoAct, &QAction::setEnabled);
@@ -579,6 +581,16 @@ bool MainWindow::event(QEvent *event)
     return QMainWindow::event(event);
 }
 
+// What keeping a count had to say is said once the command that kept it is done and no picture
+// is being read, not in the middle of either.
+void MainWindow::showCountNotices()
+{
+    if (isReading())
+        return; // the reading's end asks again
+    for (const QString &message : std::exchange(m_countNotices, {}))
+        showError(errorBoxText(message));
+}
+
 bool MainWindow::isReading() const
 {
     return m_reading && m_reading->isRunning();
@@ -935,9 +947,10 @@ void MainWindow::openStudyFolder(const QString &folder)
     const StudyStep first =
         session->openFirst([this](const QString &path, ReadingNotes *notes) { return readInBackground(path, notes); });
     const StudySession *opened = session.get();
-    // Said once the command that kept the count is done, not in the middle of it.
-    connect(opened, &StudySession::countKeptBeside, this,
-            [this](const QString &message) { showError(errorBoxText(message)); }, Qt::QueuedConnection);
+    connect(opened, &StudySession::countKeptBeside, this, [this](const QString &message) {
+        m_countNotices.append(message);
+        QTimer::singleShot(0, this, &MainWindow::showCountNotices);
+    });
     m_studyPanel->setSession(nullptr);
     m_study = std::move(session);
     m_studyPanel->setSession(opened);

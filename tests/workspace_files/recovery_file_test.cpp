@@ -247,7 +247,7 @@ private slots:
         keeper.flush();
         QCOMPARE(fileBytes(target), count);
         QVERIFY(QFileInfo(keeper.path()).isSymLink());
-        QCOMPARE(keeper.lastError(), QStringLiteral("File access denied: Not a regular file"));
+        QCOMPARE(keeper.lastError(), QStringLiteral("Cannot create file %1: Is a symbolic link").arg(keeper.path()));
         QVERIFY(!keeper.holdsPresentCount());
     }
 

@@ -177,7 +177,7 @@ private slots:
         QCOMPARE(errorOf([&] { openPictureFile(ws, study.picturePath(0)); }), QString());
         QCOMPARE(ws.pictureSize(), QSize(40, 30));
         QCOMPARE(::unlink(countFile.constData()), 0);
-        QCOMPARE(study.tryWriteCount(0, {Marker{MarkerClass::K, 5, 5}}, 10), std::nullopt);
+        QCOMPARE(study.tryWriteCount(0, {Marker{MarkerClass::K, 5, 5}}, 10).failure, std::nullopt);
         struct stat st;
         QCOMPARE(::stat(countFile.constData(), &st), 0);
     }

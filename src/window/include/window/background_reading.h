@@ -66,6 +66,8 @@ public:
 signals:
     // A reading started (its dialog is made, not yet shown).
     void started();
+    // A reading ended, done, failed or cancelled; its dialog is gone.
+    void finished();
 
 private:
     struct Job;

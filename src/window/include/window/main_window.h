@@ -150,6 +150,7 @@ private:
     void openStudyPicture(int index);
     // Steps through the study (+1 next, -1 previous) past the pictures that cannot be read.
     void stepStudy(int direction);
+    void showCountNotices();
     // Says where a step through the study went, and what it found unreadable on the way.
     void showStudyStep(const StudyStep &step, int direction);
     // Keeps the open study's count (throws when it cannot be written) and closes the study.
@@ -167,6 +168,7 @@ private:
     Prompts &m_prompts;
     RecoveryKeeper *m_keeper = nullptr;
     BackgroundReading *m_reading = nullptr;
+    QStringList m_countNotices; // what keeping counts had to say, not yet said
     PictureReader m_pictureReader;
 
     ToolStrip *m_toolStrip = nullptr;
