@@ -82,11 +82,13 @@ QString elsewhereFolder(const QString &dataRoot, const QString &folder)
     return dataRoot + QStringLiteral("/studies/") + name + QLatin1Char('-') + QString::fromLatin1(digest);
 }
 
-// The file's identity (see StudyPicture::identity); unknown when it cannot be told.
-StudyPicture::FileIdentity identityOf(const QString &path)
+// The identity (see StudyPicture::identity) of the file at path, or with LinkAtName::Refused of
+// whatever holds the name, a link itself rather than what it names; unknown when it cannot be told.
+StudyPicture::FileIdentity identityOf(const QString &path, LinkAtName link = LinkAtName::Followed)
 {
     struct stat st;
-    if (::stat(nativeName(path).constData(), &st) != 0)
+    const QByteArray native = nativeName(path);
+    if ((link == LinkAtName::Followed ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st)) != 0)
         return {};
     return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
             std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
@@ -95,16 +97,6 @@ StudyPicture::FileIdentity identityOf(const QString &path)
 bool rowLess(const StudyPicture &a, const StudyPicture &b)
 {
     return naturalLess(a.name, b.name);
-}
-
-// The same for whatever holds the name, a link itself rather than what it names.
-StudyPicture::FileIdentity identityAt(const QString &path)
-{
-    struct stat st;
-    if (::lstat(nativeName(path).constData(), &st) != 0)
-        return {};
-    return {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino), std::uint64_t(st.st_size),
-            std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
 // Whether anything holds the name, a dangling link too.
@@ -351,7 +343,7 @@ void Study::readCountOf(StudyPicture &picture) const
     picture.unreadableReason.clear();
     const QString source = countSourceOf(picture.name);
     picture.countFile = source;
-    picture.countIdentity = identityAt(source);
+    picture.countIdentity = identityOf(source, LinkAtName::Refused);
     if (nothingAt(source))
         return;
     if (const QString reason = notPlainFileReason(source); !reason.isEmpty()) {
@@ -410,7 +402,7 @@ bool Study::refresh(int &keep, std::vector<int> *recounted)
             if (gone && !before.pictureGone) {
                 readCountOf(row); // the count file seen alone now
             } else if (const QString source = countSourceOf(row.name);
-                       source != row.countFile || identityAt(source) != row.countIdentity) {
+                       source != row.countFile || identityOf(source, LinkAtName::Refused) != row.countIdentity) {
                 readCountOf(row); // counted meanwhile by another program
                 recountedNames.insert(row.name);
             }
@@ -438,7 +430,7 @@ bool Study::refresh(int &keep, std::vector<int> *recounted)
             row.name = renamed.name;
             row.identity = renamed.identity;
             row.countFile = countSourceOf(row.name);
-            row.countIdentity = identityAt(row.countFile);
+            row.countIdentity = identityOf(row.countFile, LinkAtName::Refused);
             continue;
         }
         readCountOf(row);
@@ -588,7 +580,7 @@ std::vector<MarkerCentre> Study::readCount(int index)
     const QString source = countSource(index);
     CountBaseline baseline{source, {}, {}};
     picture.countFile = source;
-    picture.countIdentity = identityAt(source);
+    picture.countIdentity = identityOf(source, LinkAtName::Refused);
     picture.counts = {};
     picture.unreadableReason.clear();
     std::vector<MarkerCentre> markers;
@@ -691,7 +683,7 @@ CountWriting Study::tryWriteCount(int index, const std::vector<Marker> &markers,
     picture.state = CountState::Counted;
     picture.unreadableReason.clear();
     picture.countFile = writing.target;
-    picture.countIdentity = identityAt(writing.target);
+    picture.countIdentity = identityOf(writing.target, LinkAtName::Refused);
     picture.counts = {};
     for (const Marker &m : markers)
         ++picture.counts[classIndex(m.cls)];
