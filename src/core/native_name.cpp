@@ -1,5 +1,7 @@
 #include "core/native_name.h"
 
+#include <QUrl>
+
 namespace spotra {
 
 namespace {
@@ -102,6 +104,11 @@ bool isPlainName(const QString &name)
         if (isKeptByte(name, i))
             return false;
     return true;
+}
+
+QString nameFromFileUrl(const QUrl &url)
+{
+    return nameFromNative(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
 }
 
 } // namespace spotra

@@ -353,7 +353,7 @@ QString localFileOfArgument(const QString &argument)
         if (!file.isValid() || !file.isLocalFile() || !file.host().isEmpty())
             throw AppError::cannotOpenFile(argument);
         // The path's bytes as the URL gives them (a file name need not be UTF-8).
-        return QDir::cleanPath(nameFromNative(QByteArray::fromPercentEncoding(file.path(QUrl::FullyEncoded).toLatin1())));
+        return QDir::cleanPath(nameFromFileUrl(file));
     }
     return QDir::cleanPath(QDir::current().absoluteFilePath(argument));
 }

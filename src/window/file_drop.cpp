@@ -1,13 +1,15 @@
 #include "window/file_drop.h"
 
+#include "core/native_name.h"
 #include "workspace_files/file_name.h"
 #include "workspace_files/picture_file.h"
 
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
 #include <QWidget>
+
+#include <sys/stat.h>
 
 namespace spotra {
 
@@ -18,10 +20,14 @@ DroppedFile droppedFile(const QMimeData *data)
     const QList<QUrl> urls = data->urls();
     if (urls.size() != 1 || !urls.first().isLocalFile())
         return {};
-    const QString path = urls.first().toLocalFile();
-    if (QFileInfo(path).isDir())
+    // The name's own bytes: a file name need not be UTF-8.
+    const QString path = nameFromFileUrl(urls.first());
+    struct stat st;
+    if (::stat(nativeName(path).constData(), &st) != 0)
+        return {};
+    if (S_ISDIR(st.st_mode))
         return {DroppedFile::Kind::Folder, path};
-    if (!QFileInfo(path).isFile())
+    if (!S_ISREG(st.st_mode))
         return {};
     if (isSupportedPictureName(path) || hasPictureSignature(path))
         return {DroppedFile::Kind::Picture, path};

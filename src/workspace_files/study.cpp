@@ -40,6 +40,33 @@ bool writableFolder(const QString &path)
     return ::eaccess(nativeName(path).constData(), W_OK | X_OK) == 0;
 }
 
+bool isFolder(const QByteArray &native)
+{
+    struct stat st;
+    return ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Makes the folder and those missing above it, as QDir::mkpath() does but by the name's own bytes;
+// whether the folder is there now.
+bool madeFolder(const QString &path)
+{
+    const QByteArray native = nativeName(path);
+    for (qsizetype slash = native.indexOf('/', 1);; slash = native.indexOf('/', slash + 1)) {
+        const QByteArray part = slash < 0 ? native : native.left(slash);
+        if (::mkdir(part.constData(), 0777) != 0 && errno != EEXIST && !isFolder(part))
+            return false;
+        if (slash < 0)
+            return isFolder(native);
+    }
+}
+
+// Whether path is a folder whose names can be listed.
+bool listableFolder(const QString &path)
+{
+    const QByteArray native = nativeName(path);
+    return isFolder(native) && ::eaccess(native.constData(), R_OK | X_OK) == 0;
+}
+
 // The file checks take the name's own bytes (nativeName()): Qt's would lose those that are not UTF-8.
 
 // What a listing of a folder takes in: its files (and links to files), or every name in it.
@@ -268,10 +295,10 @@ QString Study::defaultDataRoot()
 Study Study::open(const QString &folderPath, const QString &dataRoot)
 {
     Study study;
-    const QFileInfo info(folderPath);
-    study.m_folder = QDir::cleanPath(info.absoluteFilePath());
-    QDir dir(study.m_folder);
-    if (!info.isDir() || !dir.isReadable())
+    // The name's own bytes throughout: a folder's name need not be UTF-8.
+    study.m_folder = QDir::cleanPath(QDir::isAbsolutePath(folderPath) ? folderPath
+                                                                      : QDir::currentPath() + QLatin1Char('/') + folderPath);
+    if (!listableFolder(study.m_folder))
         throw AppError::cannotListFolder(study.m_folder);
 
     study.m_studyCountFolder = joined(study.m_folder, QLatin1String(StudyCountFolderName));
@@ -372,8 +399,7 @@ void Study::readCountOf(StudyPicture &picture) const
 
 bool Study::refresh(int &keep, std::vector<int> *recounted)
 {
-    const QDir dir(m_folder);
-    if (!QFileInfo(m_folder).isDir() || !dir.isReadable())
+    if (!listableFolder(m_folder))
         return false;
     std::vector<StudyPicture> fresh = listRows();
     QHash<QString, const StudyPicture *> old;
@@ -654,7 +680,7 @@ CountWriting Study::tryWriteCount(int index, const std::vector<Marker> &markers,
     }
     const QByteArray text = markerFileText(picturePath(index), markers, size);
     try {
-        if (!QDir().mkpath(m_countFolder))
+        if (!madeFolder(m_countFolder))
             throw AppError::fileAccessDenied().inFile(m_countFolder);
         // The study folder's "spotra-counts" may have been swapped for a link since it was opened.
         if (!m_countsElsewhere) {
@@ -726,7 +752,7 @@ QString Study::proposedSummaryPath() const
 {
     if (!m_countsElsewhere)
         return joined(m_folder, QStringLiteral("summary.csv"));
-    QDir().mkpath(m_countFolder);
+    madeFolder(m_countFolder);
     return joined(m_countFolder, QStringLiteral("summary.csv"));
 }
 

@@ -1,3 +1,4 @@
+#include "core/native_name.h"
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
 #include "window/about_dialog.h"
@@ -19,6 +20,9 @@
 
 #include <QTest>
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace spotra;
 
@@ -153,6 +157,35 @@ private slots:
         const DroppedFile file = droppedFile(data.get());
         QCOMPARE(int(file.kind), kind);
         QCOMPARE(file.path, kind == int(DroppedFile::Kind::None) ? QString() : paths.first());
+    }
+
+    // A file manager writes a name's bytes into the URL as they are: one that is not UTF-8 is still
+    // the file dropped, a picture or a folder.
+    void namesThatAreNotUtf8_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("picture") << false;
+        QTest::newRow("folder") << true;
+    }
+    void namesThatAreNotUtf8()
+    {
+        QFETCH(bool, folder);
+        const QByteArray raw = QFile::encodeName(m_dir.path()) + (folder ? "/caf\xe9" : "/caf\xe9.bmp");
+        if (folder) {
+            QCOMPARE(::mkdir(raw.constData(), 0755), 0);
+        } else {
+            QVERIFY(QFile::copy(path("small.bmp"), path("plain-copy.bmp")));
+            QCOMPARE(::rename(QFile::encodeName(path("plain-copy.bmp")).constData(), raw.constData()), 0);
+        }
+        const QUrl url = QUrl::fromEncoded("file://" + raw.toPercentEncoding("/"));
+        const auto data = filesDrag({url});
+        const DroppedFile file = droppedFile(data.get());
+        QCOMPARE(int(file.kind), int(folder ? DroppedFile::Kind::Folder : DroppedFile::Kind::Picture));
+        QCOMPARE(nativeName(file.path), raw);
+        if (folder)
+            QCOMPARE(::rmdir(raw.constData()), 0);
+        else
+            QCOMPARE(::unlink(raw.constData()), 0);
     }
 
     void remoteAndTextDragsBringNothing()

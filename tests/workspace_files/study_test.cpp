@@ -182,6 +182,31 @@ private slots:
         QCOMPARE(::stat(countFile.constData(), &st), 0);
     }
 
+    // A study folder whose own name is not UTF-8 opens, lists its pictures and keeps their counts
+    // inside it.
+    void folderNameThatIsNotUtf8()
+    {
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + "/r\xe9sultats";
+        QCOMPARE(::mkdir(folder.constData(), 0755), 0);
+        putPicture(dir.filePath("a1.bmp"), 40);
+        QCOMPARE(::rename(QFile::encodeName(dir.filePath("a1.bmp")).constData(), (folder + "/a1.bmp").constData()), 0);
+        {
+            Study study = Study::open(nameFromNative(folder));
+            QCOMPARE(study.size(), 1);
+            QCOMPARE(nativeName(study.picturePath(0)), folder + "/a1.bmp");
+            QCOMPARE(study.tryWriteCount(0, {Marker{MarkerClass::R, 5, 5}}, 10).failure, std::nullopt);
+            QVERIFY(!study.countsElsewhere());
+        }
+        const QByteArray countFile = folder + '/' + StudyCountFolderName + "/a1.bmp.txt";
+        struct stat st;
+        QCOMPARE(::stat(countFile.constData(), &st), 0);
+        ::unlink(countFile.constData());
+        ::rmdir((folder + '/' + StudyCountFolderName).constData());
+        ::unlink((folder + "/a1.bmp").constData());
+        QCOMPARE(::rmdir(folder.constData()), 0);
+    }
+
     void naturalOrder_data()
     {
         QTest::addColumn<QString>("first");

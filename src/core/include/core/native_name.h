@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QUrl;
+
 namespace spotra {
 
 // File names as the system gives them are bytes; Qt turns them into text as UTF-8 and loses every
@@ -16,6 +18,9 @@ namespace spotra {
 QString nameFromNative(const QByteArrayView bytes);
 // The bytes the system knows the name by: UTF-8, a kept byte as itself.
 QByteArray nativeName(const QString &name);
+// The local file a file: URL names, from the bytes of its path as the URL gives them (a dropped
+// file's, or one named on the command line); Qt's toLocalFile() would take them as UTF-8.
+QString nameFromFileUrl(const QUrl &url);
 // The name as a person reads it: each kept byte as U+FFFD.
 QString shownName(const QString &name);
 // Whether the name has no kept byte, so that Qt's own file functions and any UTF-8 text (a
