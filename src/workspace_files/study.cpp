@@ -121,6 +121,16 @@ StudyPicture::FileIdentity identityOf(const QString &path, LinkAtName link = Lin
             std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
+// How many of the markers are of each class.
+template <class Markers>
+std::array<std::uint32_t, MarkerClassCount> classTally(const Markers &markers)
+{
+    std::array<std::uint32_t, MarkerClassCount> tally{};
+    for (const auto &m : markers)
+        ++tally[classIndex(m.cls)];
+    return tally;
+}
+
 bool rowLess(const StudyPicture &a, const StudyPicture &b)
 {
     return naturalLess(a.name, b.name);
@@ -610,6 +620,9 @@ std::vector<MarkerCentre> Study::readCount(int index)
     picture.counts = {};
     picture.unreadableReason.clear();
     std::vector<MarkerCentre> markers;
+    // The count goes back to the file it was read from, when that is where counts are written;
+    // else to a new name beside.
+    const auto writtenBackTo = [&] { return QFileInfo(source).path() == m_countFolder ? source : nextCountFile(picture.name); };
     const auto unreadable = [&](const QString &reason) {
         picture.state = CountState::Unreadable;
         picture.unreadableReason = reason;
@@ -619,7 +632,7 @@ std::vector<MarkerCentre> Study::readCount(int index)
     };
     if (nothingAt(source)) {
         picture.state = CountState::NotCounted;
-        baseline.target = QFileInfo(source).path() == m_countFolder ? source : nextCountFile(picture.name);
+        baseline.target = writtenBackTo();
         m_baselines.insert(picture.name, baseline);
         return markers;
     }
@@ -643,10 +656,9 @@ std::vector<MarkerCentre> Study::readCount(int index)
         throw AppError::studyCountUnreadable(source, e.message(), baseline.target);
     }
     picture.state = CountState::Counted;
-    for (const MarkerCentre &m : markers)
-        ++picture.counts[classIndex(m.cls)];
+    picture.counts = classTally(markers);
     baseline.stamp = hash.result();
-    baseline.target = QFileInfo(source).path() == m_countFolder ? source : nextCountFile(picture.name);
+    baseline.target = writtenBackTo();
     m_baselines.insert(picture.name, baseline);
     return markers;
 }
@@ -710,9 +722,7 @@ CountWriting Study::tryWriteCount(int index, const std::vector<Marker> &markers,
     picture.unreadableReason.clear();
     picture.countFile = writing.target;
     picture.countIdentity = identityOf(writing.target, LinkAtName::Refused);
-    picture.counts = {};
-    for (const Marker &m : markers)
-        ++picture.counts[classIndex(m.cls)];
+    picture.counts = classTally(markers);
     return writing;
 }
 
