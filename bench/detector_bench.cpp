@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 
 #include <cmath>
+#include <cstdio>
+#include <optional>
 #include <ctime>
 #include <random>
 
@@ -260,4 +262,22 @@ BENCHMARK_CAPTURE(BM_Quality, nuclei_256, "nuclei-256", 9)->Unit(benchmark::kMil
 
 } // namespace
 
-BENCHMARK_MAIN();
+// SPOTRA_DETECTOR_PATH=avx512|avx2|sse2 runs the filters on that vector unit instead of the widest
+// the processor has; a path this processor lacks is refused. The path that ran is in the context.
+int main(int argc, char **argv)
+{
+    if (const QString wanted = qEnvironmentVariable("SPOTRA_DETECTOR_PATH"); !wanted.isEmpty()) {
+        const std::optional<spotra::DetectorCodePath> path = spotra::detectorCodePathNamed(wanted);
+        if (!path || !spotra::useDetectorCodePath(*path)) {
+            std::fprintf(stderr, "SPOTRA_DETECTOR_PATH=%s: this processor or build has no such path\n", qPrintable(wanted));
+            return 2;
+        }
+    }
+    benchmark::AddCustomContext("detector_path", spotra::detectorCodePathName(spotra::detectorCodePath()).toStdString());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -168,32 +168,24 @@ Tiling chooseTiling(int workWidth, int workHeight, int margin, int workers)
     return best;
 }
 
-// The filters' inner loops, compiled for the widest vector unit the processor has (chosen when the
-// program starts). Their sums are taken in the same order on every processor, and the file is
-// compiled without fused multiply-adds, so every processor finds the same objects.
-#if defined(__x86_64__) && defined(__has_attribute)
-#if __has_attribute(target_clones)
-#define SPOTRA_WIDEST_VECTORS __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-#endif
-#ifndef SPOTRA_WIDEST_VECTORS
-#define SPOTRA_WIDEST_VECTORS
-#endif
-
-// Sixteen floats: one AVX-512 register, two AVX or four SSE ones. Sums kept in such blocks cost
-// one load, one multiply and one add a tap.
-typedef float FloatBlock __attribute__((vector_size(64)));
-constexpr int BlockFloats = 16;
+// The filters' inner loops, compiled once for each vector unit an x86-64 processor may have and
+// chosen when the program starts (see DetectorCodePath). Each output is summed in the same order
+// on every path, and the file is compiled without fused multiply-adds, so every path finds the
+// same objects. A path works in blocks of its own registers' width: a block wider than the
+// registers is split by the compiler into memory traffic that costs many times the arithmetic.
 
 // out[x] = k[0] first[x] + k[1] first[x + step] + ... + k[taps - 1] first[x + (taps - 1) step], summed
 // in that order, for x in [x0, x1): one row of a separable filter across (step 1) or down (step
-// the row length).
-SPOTRA_WIDEST_VECTORS
-void weightedSum(const float *first, std::ptrdiff_t step, const float *k, int taps, float *out, int x0, int x1)
+// the row length). Block is a vector of floats of the path's register width; four are summed at
+// once, which costs a load, a multiply and an add a tap each.
+template <class Block>
+[[gnu::always_inline]] inline void weightedSumIn(const float *first, std::ptrdiff_t step, const float *k, int taps,
+                                                 float *out, int x0, int x1)
 {
+    constexpr int BlockFloats = int(sizeof(Block) / sizeof(float));
     int x = x0;
     for (; x + 4 * BlockFloats <= x1; x += 4 * BlockFloats) {
-        FloatBlock a0, a1, a2, a3, v;
+        Block a0, a1, a2, a3, v;
         const float *p = first + x;
         __builtin_memcpy(&v, p, sizeof v);
         a0 = k[0] * v;
@@ -225,7 +217,7 @@ void weightedSum(const float *first, std::ptrdiff_t step, const float *k, int ta
     if (x < x1 && x1 - x0 >= BlockFloats) {
         while (x < x1) {
             x = std::min(x, x1 - BlockFloats);
-            FloatBlock a, v;
+            Block a, v;
             const float *p = first + x;
             __builtin_memcpy(&v, p, sizeof v);
             a = k[0] * v;
@@ -251,8 +243,8 @@ void weightedSum(const float *first, std::ptrdiff_t step, const float *k, int ta
 
 // -sigma^2 times the five-point Laplacian, for x in [x0, x1) of a row: positive at the middle of
 // a bright blob.
-SPOTRA_WIDEST_VECTORS
-void scaledLaplacian(const float *row, std::ptrdiff_t stride, float sigma2, float *out, int x0, int x1)
+[[gnu::always_inline]] inline void scaledLaplacianIn(const float *row, std::ptrdiff_t stride, float sigma2, float *out,
+                                                     int x0, int x1)
 {
     const float *up = row - stride;
     const float *down = row + stride;
@@ -261,8 +253,7 @@ void scaledLaplacian(const float *row, std::ptrdiff_t stride, float sigma2, floa
 }
 
 // The noise histogram's bin of |I * N| / 6 for x in [0, count) of a row (see countPixelNoise).
-SPOTRA_WIDEST_VECTORS
-void noiseBins(const float *c, std::ptrdiff_t w, int count, int *bins)
+[[gnu::always_inline]] inline void noiseBinsIn(const float *c, std::ptrdiff_t w, int count, int *bins)
 {
     for (int x = 0; x < count; ++x) {
         const float v = 4.0f * c[x] - 2.0f * (c[x - 1] + c[x + 1] + c[x - w] + c[x + w]) + c[x - w - 1] +
@@ -274,8 +265,8 @@ void noiseBins(const float *c, std::ptrdiff_t w, int count, int *bins)
 
 // Marks with 1 the x in [0, count) of a row whose response reaches `least` and no neighbour in
 // the 3 x 3 around it exceeds (0 elsewhere): the few places worth the full test for a maximum.
-SPOTRA_WIDEST_VECTORS
-void markPeaks(const float *row, std::ptrdiff_t stride, int count, float least, std::uint8_t *marks)
+[[gnu::always_inline]] inline void markPeaksIn(const float *row, std::ptrdiff_t stride, int count, float least,
+                                               std::uint8_t *marks)
 {
     const float *up = row - stride;
     const float *down = row + stride;
@@ -285,6 +276,97 @@ void markPeaks(const float *row, std::ptrdiff_t stride, int count, float least, 
                                 (up[x] <= v) & (up[x + 1] <= v) & (down[x - 1] <= v) & (down[x] <= v) &
                                 (down[x + 1] <= v));
     }
+}
+
+// The loops of one path, compiled for its vector unit.
+struct FilterKernels {
+    void (*weightedSum)(const float *, std::ptrdiff_t, const float *, int, float *, int, int);
+    void (*scaledLaplacian)(const float *, std::ptrdiff_t, float, float *, int, int);
+    void (*noiseBins)(const float *, std::ptrdiff_t, int, int *);
+    void (*markPeaks)(const float *, std::ptrdiff_t, int, float, std::uint8_t *);
+};
+
+#define SPOTRA_FILTER_KERNELS(name, target, Block)                                                                     \
+    target void name##WeightedSum(const float *first, std::ptrdiff_t step, const float *k, int taps, float *out,      \
+                                  int x0, int x1)                                                                      \
+    {                                                                                                                  \
+        weightedSumIn<Block>(first, step, k, taps, out, x0, x1);                                                       \
+    }                                                                                                                  \
+    target void name##ScaledLaplacian(const float *row, std::ptrdiff_t stride, float sigma2, float *out, int x0,       \
+                                      int x1)                                                                          \
+    {                                                                                                                  \
+        scaledLaplacianIn(row, stride, sigma2, out, x0, x1);                                                           \
+    }                                                                                                                  \
+    target void name##NoiseBins(const float *c, std::ptrdiff_t w, int count, int *bins)                               \
+    {                                                                                                                  \
+        noiseBinsIn(c, w, count, bins);                                                                                \
+    }                                                                                                                  \
+    target void name##MarkPeaks(const float *row, std::ptrdiff_t stride, int count, float least, std::uint8_t *marks) \
+    {                                                                                                                  \
+        markPeaksIn(row, stride, count, least, marks);                                                                 \
+    }                                                                                                                  \
+    constexpr FilterKernels name##Kernels{name##WeightedSum, name##ScaledLaplacian, name##NoiseBins, name##MarkPeaks};
+
+typedef float FourFloats __attribute__((vector_size(16)));
+#if defined(__x86_64__)
+typedef float EightFloats __attribute__((vector_size(32)));
+typedef float SixteenFloats __attribute__((vector_size(64)));
+SPOTRA_FILTER_KERNELS(avx512, __attribute__((target("avx512f"))), SixteenFloats)
+SPOTRA_FILTER_KERNELS(avx2, __attribute__((target("avx2"))), EightFloats)
+#endif
+// SSE2 on x86-64, whose baseline it is; whatever the compiler targets elsewhere.
+SPOTRA_FILTER_KERNELS(baseline, , FourFloats)
+#undef SPOTRA_FILTER_KERNELS
+
+// The paths this build has, widest first, with the test of whether the processor runs each.
+struct KernelPath {
+    DetectorCodePath path;
+    const FilterKernels *kernels;
+    bool (*runs)();
+};
+const KernelPath KernelPaths[] = {
+#if defined(__x86_64__)
+    {DetectorCodePath::Avx512, &avx512Kernels, [] { return bool(__builtin_cpu_supports("avx512f")); }},
+    {DetectorCodePath::Avx2, &avx2Kernels, [] { return bool(__builtin_cpu_supports("avx2")); }},
+    {DetectorCodePath::Sse2, &baselineKernels, [] { return true; }},
+#else
+    {DetectorCodePath::Plain, &baselineKernels, [] { return true; }},
+#endif
+};
+
+const KernelPath *widestPath()
+{
+    for (const KernelPath &p : KernelPaths)
+        if (p.runs())
+            return &p;
+    return &KernelPaths[std::size(KernelPaths) - 1];
+}
+
+std::atomic<const KernelPath *> chosenPath{widestPath()};
+
+const FilterKernels &kernels()
+{
+    return *chosenPath.load(std::memory_order_relaxed)->kernels;
+}
+
+void weightedSum(const float *first, std::ptrdiff_t step, const float *k, int taps, float *out, int x0, int x1)
+{
+    kernels().weightedSum(first, step, k, taps, out, x0, x1);
+}
+
+void scaledLaplacian(const float *row, std::ptrdiff_t stride, float sigma2, float *out, int x0, int x1)
+{
+    kernels().scaledLaplacian(row, stride, sigma2, out, x0, x1);
+}
+
+void noiseBins(const float *c, std::ptrdiff_t w, int count, int *bins)
+{
+    kernels().noiseBins(c, w, count, bins);
+}
+
+void markPeaks(const float *row, std::ptrdiff_t stride, int count, float least, std::uint8_t *marks)
+{
+    kernels().markPeaks(row, stride, count, least, marks);
 }
 
 // A raster of floats that grows as needed and is never cleared: every pixel a filter reads was
@@ -903,6 +985,44 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
                              area.y() + std::min(int(std::lround(c.y)), area.height() - 1));
     }
     return centres;
+}
+
+DetectorCodePath detectorCodePath()
+{
+    return chosenPath.load()->path;
+}
+
+QString detectorCodePathName(DetectorCodePath path)
+{
+    switch (path) {
+    case DetectorCodePath::Avx512:
+        return QStringLiteral("avx512");
+    case DetectorCodePath::Avx2:
+        return QStringLiteral("avx2");
+    case DetectorCodePath::Sse2:
+        return QStringLiteral("sse2");
+    case DetectorCodePath::Plain:
+        break;
+    }
+    return QStringLiteral("plain");
+}
+
+std::optional<DetectorCodePath> detectorCodePathNamed(const QString &name)
+{
+    for (DetectorCodePath path : {DetectorCodePath::Avx512, DetectorCodePath::Avx2, DetectorCodePath::Sse2, DetectorCodePath::Plain})
+        if (detectorCodePathName(path) == name)
+            return path;
+    return std::nullopt;
+}
+
+bool useDetectorCodePath(DetectorCodePath path)
+{
+    for (const KernelPath &p : KernelPaths)
+        if (p.path == path && p.runs()) {
+            chosenPath.store(&p);
+            return true;
+        }
+    return false;
 }
 
 } // namespace spotra

@@ -138,6 +138,8 @@ private slots:
     void guessesThePolarity();
     void cancellingEndsEarlyWithNothing();
     void keptBuffersChangeNothing();
+    void everyCodePathFindsTheSame_data();
+    void everyCodePathFindsTheSame();
 };
 
 void ObjectDetectorTest::findsKnownObjects_data()
@@ -282,6 +284,44 @@ void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures_data()
     // above that, the level reached is kept from falling.
     QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.95 << 0.90 << 0.93;
     QTest::newRow("nuclei-256") << "nuclei-256" << 9 << 0.92 << 0.88 << 0.91;
+}
+
+// The filters run on the widest vector unit the processor has; each narrower one this processor
+// runs must find exactly the same centres in the same order, and an unknown or missing path is
+// refused without changing the one in use.
+void ObjectDetectorTest::everyCodePathFindsTheSame_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("diameter");
+    QTest::newRow("nuclei-512") << "nuclei-512" << 24;
+    QTest::newRow("nuclei-256") << "nuclei-256" << 9;
+}
+
+void ObjectDetectorTest::everyCodePathFindsTheSame()
+{
+    QFETCH(QString, name);
+    QFETCH(int, diameter);
+    const Dataset data = developmentPicture(name);
+    QVERIFY2(!data.picture.isNull(), "the development pictures are missing");
+    DetectionSettings settings;
+    settings.diameter = diameter;
+    settings.objects = guessObjectPolarity(data.picture);
+    const DetectorCodePath widest = detectorCodePath();
+    const std::vector<QPoint> expected = detectObjects(data.picture, settings);
+    QVERIFY(!expected.empty());
+    int compared = 0;
+    for (const DetectorCodePath path : {DetectorCodePath::Avx512, DetectorCodePath::Avx2, DetectorCodePath::Sse2, DetectorCodePath::Plain}) {
+        if (!useDetectorCodePath(path))
+            continue;
+        ++compared;
+        const std::vector<QPoint> found = detectObjects(data.picture, settings);
+        QVERIFY2(found == expected, qPrintable(detectorCodePathName(path)));
+    }
+    QVERIFY(useDetectorCodePath(widest));
+    QVERIFY(compared >= 1);
+    QCOMPARE(detectorCodePathNamed(QStringLiteral("avx3")), std::nullopt);
+    QCOMPARE(detectorCodePathNamed(detectorCodePathName(widest)), widest);
+    qInfo("paths compared: %d, widest %s", compared, qPrintable(detectorCodePathName(widest)));
 }
 
 void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures()

@@ -4,11 +4,13 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 #include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace spotra {
@@ -84,5 +86,19 @@ ObjectPolarity guessObjectPolarity(const QImage &picture, PictureChannel channel
 // copy of the picture beyond one grey byte a pixel of the area.
 std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings &settings, QRect area = {},
                                   const DetectionControl &control = {});
+
+// The vector unit the detector's filters run on: chosen at start as the widest the processor has
+// (AVX-512, AVX2, or SSE2, the x86-64 baseline; plain code on other processors). Every path finds
+// the same objects; only the time differs.
+enum class DetectorCodePath { Avx512, Avx2, Sse2, Plain };
+
+DetectorCodePath detectorCodePath();
+// "avx512", "avx2", "sse2" or "plain".
+QString detectorCodePathName(DetectorCodePath path);
+// The path of that name, if any.
+std::optional<DetectorCodePath> detectorCodePathNamed(const QString &name);
+// Runs the filters on path from now on (for measuring and comparing the paths); false, and
+// nothing changes, when this build or this processor lacks it.
+bool useDetectorCodePath(DetectorCodePath path);
 
 } // namespace spotra
