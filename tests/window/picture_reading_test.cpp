@@ -135,8 +135,9 @@ private slots:
     // the title as they were, without an error box.
     void cancelLeavesEverythingAsItWas()
     {
-        WindowFixture w;
+        // The reader outlives the window, whose end waits for a cancelled reading still running.
         HeldReader reader;
+        WindowFixture w;
         w.window->setPictureReader(reader.reader());
         w.prompts.answer(path("first.bmp"));
         w.action("openImageAction")->trigger();
@@ -196,8 +197,9 @@ private slots:
     void newOpenCancelsTheOneUnderWay()
     {
         QFETCH(bool, dropped);
-        WindowFixture w;
+        // The reader outlives the window, whose end waits for a cancelled reading still running.
         HeldReader reader;
+        WindowFixture w;
         w.window->setPictureReader(reader.reader());
         w.prompts.answer(path("first.bmp"));
         w.action("openImageAction")->trigger();
@@ -236,8 +238,9 @@ private slots:
         broken.close();
         putPicture(folder.filePath("a3.bmp"), Qt::blue);
 
-        WindowFixture w;
+        // The reader outlives the window, whose end waits for a cancelled reading still running.
         HeldReader reader;
+        WindowFixture w;
         w.window->setPictureReader(reader.reader());
         w.window->openStudyFolder(folder.path());
         QCOMPARE(w.window->studySession()->current(), 0);
