@@ -26,6 +26,17 @@ namespace spotra {
 
 namespace bench {
 
+// Runs the benchmarks the command line asks for; the exit code of a benchmark program's main().
+inline int runBenchmarks(int &argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
 // 12288 x 8192 = 100.7 megapixels, 288 MiB as 24-bit RGB.
 inline constexpr int BigWidth = 12288;
 inline constexpr int BigHeight = 8192;

@@ -263,10 +263,5 @@ BENCHMARK(BM_DragStepRecovery)->Arg(0)->Arg(1)->UseManualTime()->MinTime(2.0)->U
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return spotra::bench::runBenchmarks(argc, argv);
 }

@@ -274,10 +274,5 @@ int main(int argc, char **argv)
         }
     }
     benchmark::AddCustomContext("detector_path", spotra::detectorCodePathName(spotra::detectorCodePath()).toStdString());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return spotra::bench::runBenchmarks(argc, argv);
 }

@@ -632,12 +632,8 @@ int main(int argc, char **argv)
         return measureOpenPeak(QCoreApplication::arguments().mid(2));
     if (argc == 3 && std::string(argv[1]) == "--first-open")
         return measureFirstOpen(QCoreApplication::arguments().at(2));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int result = spotra::bench::runBenchmarks(argc, argv);
     theWindow.reset();
     fileWindow.reset();
-    return 0;
+    return result;
 }

@@ -1,4 +1,5 @@
 #include "model/composer.h"
+#include "support/child_process.h"
 #include "model/edit_history.h"
 #include "model/workspace.h"
 #include "model/zoom.h"
@@ -684,10 +685,7 @@ private slots:
         QRandomGenerator random(seed);
         for (int round = 0; round < 2; ++round) {
             QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QString::fromLatin1(ChildVariable), w.recoveryFolder());
-            child.setProcessEnvironment(env);
-            child.start(QCoreApplication::applicationFilePath(), {});
+            startTestAsChild(child, QString::fromLatin1(ChildVariable), w.recoveryFolder());
             QVERIFY(child.waitForStarted());
             const QStringList childFiles{QStringLiteral("recovery-%1-*.txt").arg(child.processId())};
             QTRY_VERIFY_WITH_TIMEOUT(!QDir(w.recoveryFolder()).entryList(childFiles, QDir::Files).isEmpty(), 20000);

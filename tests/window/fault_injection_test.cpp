@@ -4,6 +4,7 @@
 // the error box and the window goes on working; an existing target keeps every byte, a failed
 // read leaves the workspace as it was and no temporary file is left behind.
 #include "support/saved_file_checks.h"
+#include "support/child_process.h"
 #include "support/window_fixture.h"
 #include "support/workspace_snapshot.h"
 #include "workspace_files/recovery_file.h"
@@ -343,12 +344,9 @@ private slots:
 
         if (fault == Fault::TooManyOpenFiles) {
             QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QLatin1String(ChildVariable),
-                       QStringLiteral("%1\n%2\n%3").arg(int(command)).arg(root.path() + QStringLiteral("/child"), target));
             QDir().mkpath(root.path() + QStringLiteral("/child"));
-            child.setProcessEnvironment(env);
-            child.start(QCoreApplication::applicationFilePath(), {});
+            startTestAsChild(child, QLatin1String(ChildVariable),
+                             QStringLiteral("%1\n%2\n%3").arg(int(command)).arg(root.path() + QStringLiteral("/child"), target));
             QVERIFY(child.waitForFinished(120000));
             const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
             QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,

@@ -1,4 +1,5 @@
 #include "support/window_fixture.h"
+#include "support/child_process.h"
 #include "window/settings_file.h"
 
 #include <QDir>
@@ -91,11 +92,9 @@ private slots:
         const qint64 sizeBefore = before.exists() ? before.size() : -1;
 
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(ChildVariable), "1");
-        env.insert("XDG_CONFIG_HOME", config.path());
-        child.setProcessEnvironment(env);
-        child.start(QCoreApplication::applicationFilePath(), {});
+        QProcessEnvironment configHome;
+        configHome.insert("XDG_CONFIG_HOME", config.path());
+        startTestAsChild(child, QString::fromLatin1(ChildVariable), "1", configHome);
         QVERIFY(child.waitForStarted());
         if (!child.waitForFinished(60000)) {
             // A reader blocked on the FIFO is let go by a writer; either way the child ends here.

@@ -1,4 +1,5 @@
 #include "core/app_error.h"
+#include "support/child_process.h"
 #include "core/native_name.h"
 #include "workspace_files/csv_text.h"
 #include "workspace_files/marker_text.h"
@@ -813,10 +814,7 @@ private slots:
         QVERIFY(!session.openPicture(0));
         ws.addMarker(MarkerClass::R, 1, 1);
         QProcess other;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(OneCountVariable), f.folder);
-        other.setProcessEnvironment(env);
-        other.start(QCoreApplication::applicationFilePath(), {});
+        startTestAsChild(other, QString::fromLatin1(OneCountVariable), f.folder);
         QVERIFY(other.waitForFinished(30000));
         QCOMPARE(other.exitCode(), 0);
         const QByteArray theirs = fileBytes(f.countFile("a1.bmp"));
