@@ -123,6 +123,13 @@ class FileCommandsTest : public QObject {
 private:
     QTemporaryDir m_dir;
     QString path(const QString &name) const { return m_dir.filePath(name); }
+    // A small grey bitmap at name in the temporary folder, its folder made if need be.
+    bool putGreyPicture(const QString &name) const
+    {
+        QImage picture(30, 20, QImage::Format_RGB32);
+        picture.fill(Qt::gray);
+        return QDir().mkpath(QFileInfo(path(name)).path()) && picture.save(path(name), "BMP");
+    }
 
     static void checkPictureDialogsRestored(const WindowFixture &w)
     {
@@ -325,12 +332,9 @@ private slots:
     void unusedDialogsStartWhereThePictureIs()
     {
         QFETCH(QString, action);
-        for (const char *folder : {"pictures", "pictures2", "elsewhere"})
-            QVERIFY(QDir(m_dir.path()).mkpath(folder));
-        QImage picture(30, 20, QImage::Format_RGB32);
-        picture.fill(Qt::gray);
-        QVERIFY(picture.save(path("pictures/small.bmp"), "BMP"));
-        QVERIFY(picture.save(path("pictures2/other.bmp"), "BMP"));
+        QVERIFY(QDir(m_dir.path()).mkpath("elsewhere"));
+        QVERIFY(putGreyPicture("pictures/small.bmp"));
+        QVERIFY(putGreyPicture("pictures2/other.bmp"));
         WindowFixture w;
         w.prompts.cancel();
         w.action(qPrintable(action))->trigger();
@@ -355,10 +359,7 @@ private slots:
 
     void openImageNotUsedYetStartsInTheStudy()
     {
-        QVERIFY(QDir(m_dir.path()).mkpath("study"));
-        QImage picture(30, 20, QImage::Format_RGB32);
-        picture.fill(Qt::gray);
-        QVERIFY(picture.save(path("study/a.bmp"), "BMP"));
+        QVERIFY(putGreyPicture("study/a.bmp"));
         WindowFixture w;
         w.window->openStudyFolder(path("study"));
         w.prompts.cancel();
@@ -370,10 +371,7 @@ private slots:
 
     void openFolderNotUsedYetStartsAtThePicture()
     {
-        QVERIFY(QDir(m_dir.path()).mkpath("pictures"));
-        QImage picture(30, 20, QImage::Format_RGB32);
-        picture.fill(Qt::gray);
-        QVERIFY(picture.save(path("pictures/small.bmp"), "BMP"));
+        QVERIFY(putGreyPicture("pictures/small.bmp"));
         WindowFixture w;
         w.prompts.cancel();
         w.action("openFolderAction")->trigger();
@@ -389,12 +387,9 @@ private slots:
     // then in the folder the last table went to.
     void comparisonExportProposesThePicturesName()
     {
-        for (const char *folder : {"pictures", "pictures2", "elsewhere"})
-            QVERIFY(QDir(m_dir.path()).mkpath(folder));
-        QImage picture(30, 20, QImage::Format_RGB32);
-        picture.fill(Qt::gray);
-        QVERIFY(picture.save(path("pictures/small.bmp"), "BMP"));
-        QVERIFY(picture.save(path("pictures2/other.bmp"), "BMP"));
+        QVERIFY(QDir(m_dir.path()).mkpath("elsewhere"));
+        QVERIFY(putGreyPicture("pictures/small.bmp"));
+        QVERIFY(putGreyPicture("pictures2/other.bmp"));
         putFileBytes(path("reference.txt"), "; \r\n; Color   X   Y\r\nR 5 5\r\n");
         WindowFixture w;
         auto compareAndExport = [&](const std::optional<QString> &answer) {
