@@ -2,6 +2,7 @@
 
 #include "core/native_name.h"
 
+#include "files/text_file.h"
 #include "files/text_file_errors.h"
 
 #include <QFile>

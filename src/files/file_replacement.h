@@ -30,10 +30,6 @@ struct ReplacementRules {
     bool plainFileOnly = false;
 };
 
-// Why the name holds nothing a replacement with plainFileOnly may replace, in the user's words
-// ("Is a symbolic link", "Is a directory", "Not a regular file", "Is an executable file"); empty
-// when it holds a plain file or nothing.
-QString plainFileRefusal(const QString &path);
 
 // Puts data into the file at path as one step: the data go to a temporary file in the target's
 // folder, which is renamed over the target only when complete and synced, so a failure leaves any

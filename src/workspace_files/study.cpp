@@ -202,22 +202,6 @@ QHash<QString, int> countFilesIn(const QString &folder)
     return highest;
 }
 
-// Why the file at path may be neither read nor replaced as a count: it is a symbolic link, a
-// folder, a pipe or a device, or a file someone may run. Empty for a plain file or nothing.
-QString notPlainFileReason(const QString &path)
-{
-    struct stat st;
-    if (::lstat(nativeName(path).constData(), &st) != 0)
-        return {};
-    if (S_ISLNK(st.st_mode))
-        return AppError::isSymbolicLink();
-    if (!S_ISREG(st.st_mode))
-        return AppError::notARegularFile(S_ISDIR(st.st_mode));
-    if ((st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
-        return AppError::isExecutable();
-    return {};
-}
-
 // The digest a count file's bytes are told by: BLAKE2b, a cryptographic hash at about twice the
 // speed of SHA-256 here (a count file is hashed three times a step: as read, before it is replaced,
 // and as written).
@@ -239,7 +223,7 @@ QByteArray stampOf(const QString &path)
     struct stat st;
     if (::lstat(native.constData(), &st) != 0)
         return errno == ENOENT ? QByteArray() : QByteArrayLiteral("?") + QByteArray::number(errno);
-    if (!notPlainFileReason(path).isEmpty())
+    if (!plainFileRefusal(path).isEmpty())
         return QByteArrayLiteral("!") + QByteArray::number(quint32(st.st_mode));
     try {
         TextFileReader file(path, LinkAtName::Refused);
@@ -383,7 +367,7 @@ void Study::readCountOf(StudyPicture &picture) const
     picture.countIdentity = identityOf(source, LinkAtName::Refused);
     if (nothingAt(source))
         return;
-    if (const QString reason = notPlainFileReason(source); !reason.isEmpty()) {
+    if (const QString reason = plainFileRefusal(source); !reason.isEmpty()) {
         picture.state = CountState::Unreadable;
         picture.unreadableReason = reason;
         return;
@@ -636,7 +620,7 @@ std::vector<MarkerCentre> Study::readCount(int index)
         m_baselines.insert(picture.name, baseline);
         return markers;
     }
-    if (const QString reason = notPlainFileReason(source); !reason.isEmpty()) {
+    if (const QString reason = plainFileRefusal(source); !reason.isEmpty()) {
         unreadable(reason);
         throw AppError::studyCountNotReplaceable(source, reason, baseline.target);
     }

@@ -41,4 +41,9 @@ private:
 // the reason.
 void replaceTextFile(const QString &path, const QByteArray &data, LinkAtName link = LinkAtName::Followed);
 
+// Why the name holds nothing that a file the program names by itself (LinkAtName::Refused) may be
+// read from or replaced as, in the user's words ("Is a symbolic link", "Is a directory", "Not a
+// regular file", "Is an executable file"); empty when it holds a plain file or nothing.
+QString plainFileRefusal(const QString &path);
+
 } // namespace spotra
