@@ -6,8 +6,8 @@
 // markers on a 3-pixel grid against the same grid shifted (every marker reaches some 300 others at
 // radius 30, and all of them form one group), compared whole and after one removal.
 
+#include "analysis/count_comparison.h"
 #include "bench_support.h"
-#include "model/count_comparison.h"
 
 #include <cmath>
 #include <random>

@@ -4,8 +4,8 @@
 
 #include "bench_support.h"
 
-#include "model/count_comparison.h"
-#include "model/object_detector.h"
+#include "analysis/count_comparison.h"
+#include "analysis/object_detector.h"
 
 #include <QFile>
 #include <QProcess>

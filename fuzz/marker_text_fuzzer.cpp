@@ -1,8 +1,8 @@
 // The marker text reader on any bytes. The same bytes must give the same lines whether they are
 // all in memory or come in small chunks (as from a file), and the markers are then added to a
 // small workspace the way the import command adds them.
-#include "codecs/marker_text_reader.h"
 #include "model/workspace.h"
+#include "workspace_files/marker_text_reader.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -200,14 +200,6 @@
         <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2</translation>
     </message>
     <message>
-        <source>The picture is too small to find objects of %1 pixels or more in</source>
-        <translation>Картинка слишком мала, чтобы искать на ней объекты размером от %1 пикселей</translation>
-    </message>
-    <message>
-        <source>The object diameter must be from %1 to %2 pixels</source>
-        <translation>Диаметр объекта должен быть от %1 до %2 пикселей</translation>
-    </message>
-    <message>
         <source>The picture of the kept count, %1, cannot be opened: %2</source>
         <translation>Не удаётся открыть картинку сохранённого подсчёта, %1: %2</translation>
     </message>
@@ -1220,6 +1212,17 @@
     <message>
         <source>Keyboard shortcuts|List every key of the window and what it does</source>
         <translation>Сочетания клавиш|Перечислить все клавиши окна и что они делают</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ObjectDetector</name>
+    <message>
+        <source>The picture is too small to find objects of %1 pixels or more in</source>
+        <translation>Картинка слишком мала, чтобы искать на ней объекты размером от %1 пикселей</translation>
+    </message>
+    <message>
+        <source>The object diameter must be from %1 to %2 pixels</source>
+        <translation>Диаметр объекта должен быть от %1 до %2 пикселей</translation>
     </message>
 </context>
 <context>

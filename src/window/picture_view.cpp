@@ -1,7 +1,7 @@
 #include "window/picture_view.h"
 
+#include "analysis/count_comparison.h"
 #include "model/composer.h"
-#include "model/count_comparison.h"
 #include "model/workspace.h"
 #include "window/error_box.h"
 

@@ -1,5 +1,6 @@
 #include "window/propose_dialog.h"
 
+#include "analysis/proposals.h"
 #include "core/app_error.h"
 #include "model/workspace.h"
 
@@ -272,7 +273,9 @@ void ProposeDialog::addProposals()
 {
     if (m_proposals.empty())
         return;
-    m_ws.addProposedMarkers(m_proposals, m_ws.currentClass(), m_proposalDiameter);
+    // One step; an object counted already is not counted twice.
+    m_ws.addMarkers(proposalsAwayFromMarkers(m_proposals, m_ws.store(), m_ws.currentClass(), m_proposalDiameter),
+                    Workspace::AddedMarkers::Proposed);
 }
 
 } // namespace spotra

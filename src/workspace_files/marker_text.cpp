@@ -1,10 +1,10 @@
 #include "workspace_files/marker_text.h"
 
-#include "codecs/marker_text_reader.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "files/text_file.h"
 #include "model/workspace.h"
+#include "workspace_files/marker_text_reader.h"
 
 #include <algorithm>
 #include <limits>

@@ -107,12 +107,6 @@ public:
     {
         return AppError(tr("The count kept in %1 cannot be read: %2").arg(path, reason));
     }
-    static AppError objectDiameterOutOfRange(int least, int most)
-    {
-        if (most < least)
-            return AppError(tr("The picture is too small to find objects of %1 pixels or more in").arg(least));
-        return AppError(tr("The object diameter must be from %1 to %2 pixels").arg(least).arg(most));
-    }
     static AppError keptPictureUnopened(const QString &picture, const QString &reason)
     {
         return AppError(tr("The picture of the kept count, %1, cannot be opened: %2").arg(picture, reason));

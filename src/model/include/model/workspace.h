@@ -48,10 +48,6 @@ public:
     void addMarker(MarkerClass c, std::int32_t x, std::int32_t y);
     // Markers appended behind the present ones as one step, as far as the store has room.
     void addMarkers(const std::vector<MarkerCentre> &centres, AddedMarkers source);
-    // Proposed objects of this diameter added as markers of class c in one step, leaving out each
-    // one closer than half the diameter to a marker already there, so an object counted before is
-    // not counted twice.
-    void addProposedMarkers(const std::vector<QPoint> &centres, MarkerClass c, std::int32_t diameter);
     void removeLastMarker();
     // Removes the marker at index 1..markerCount(); other indices change nothing.
     void removeMarkerAt(int index);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/count_comparison.h"
+#include "analysis/count_comparison.h"
 
 #include <QDockWidget>
 #include <QRect>

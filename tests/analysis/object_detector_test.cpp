@@ -1,6 +1,6 @@
+#include "analysis/count_comparison.h"
+#include "analysis/object_detector.h"
 #include "core/app_error.h"
-#include "model/count_comparison.h"
-#include "model/object_detector.h"
 
 #include <QTest>
 

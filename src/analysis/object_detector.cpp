@@ -1,8 +1,9 @@
-#include "model/object_detector.h"
+#include "analysis/object_detector.h"
 
 #include "core/app_error.h"
 #include "core/parallel_for.h"
 
+#include <QCoreApplication>
 #include <QPointF>
 #include <QThread>
 
@@ -859,6 +860,13 @@ size_t DetectionBuffers::heldBytes() const
     return n;
 }
 
+namespace {
+// The detector's messages, in the user's language.
+struct ObjectDetector {
+    Q_DECLARE_TR_FUNCTIONS(spotra::ObjectDetector)
+};
+} // namespace
+
 int maxObjectDiameter(QSize picture)
 {
     return std::min(picture.width(), picture.height()) / 2;
@@ -866,8 +874,13 @@ int maxObjectDiameter(QSize picture)
 
 void checkObjectDiameter(int diameter, QSize picture)
 {
-    if (diameter < DetectionSettings::MinDiameter || diameter > maxObjectDiameter(picture))
-        throw AppError::objectDiameterOutOfRange(DetectionSettings::MinDiameter, maxObjectDiameter(picture));
+    const int least = DetectionSettings::MinDiameter;
+    const int most = maxObjectDiameter(picture);
+    if (diameter >= least && diameter <= most)
+        return;
+    if (most < least)
+        throw AppError(ObjectDetector::tr("The picture is too small to find objects of %1 pixels or more in").arg(least));
+    throw AppError(ObjectDetector::tr("The object diameter must be from %1 to %2 pixels").arg(least).arg(most));
 }
 
 ObjectPolarity guessObjectPolarity(const QImage &picture, PictureChannel channel)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/object_detector.h"
+#include "analysis/object_detector.h"
 
 #include <QCoreApplication>
 #include <QString>

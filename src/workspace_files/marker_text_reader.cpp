@@ -1,4 +1,4 @@
-#include "codecs/marker_text_reader.h"
+#include "workspace_files/marker_text_reader.h"
 
 #include <algorithm>
 

@@ -1,9 +1,11 @@
-#include "window/command_line.h"
+#include "app/command_line.h"
 
+#include "analysis/count_comparison.h"
+#include "analysis/proposals.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
-#include "model/count_comparison.h"
-#include "model/workspace.h"
+#include "model/image_layers.h"
+#include "model/marker_store.h"
 #include "window/main_window.h"
 #include "workspace_files/comparison_table.h"
 #include "workspace_files/marker_text.h"
@@ -179,15 +181,28 @@ bool readProposalOptions(const Parser &p, CommandLine &line)
 int printProposals(const CommandLine &line)
 {
     const QString path = localFileOfArgument(line.picture);
-    Workspace ws;
-    if (openPictureFile(ws, path).notes.endsEarly)
+    ReadingNotes notes;
+    SamplePicture read = readPictureFile(path, &notes);
+    if (notes.endsEarly)
         std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(fileEndsEarlyNotice(path)));
-    const QImage &picture = ws.layers().base;
+    // The picture as the window shows it on opening, which is what the dialog searches.
+    ImageLayers shown;
+    setPictureSamples(shown, std::move(read.samples));
+    const QImage &picture = shown.base;
     checkObjectDiameter(line.detection.diameter, picture.size());
     DetectionSettings settings = line.detection;
     settings.objects = line.objects.value_or(guessObjectPolarity(picture, settings.channel));
-    ws.addProposedMarkers(detectObjects(picture, settings), MarkerClass::R, settings.diameter);
-    const QByteArray text = markerFileText(path, ws.store().markers(), ws.store().markerSize());
+    // The markers as a window just opened on the picture would add them: the size markers have when
+    // the program starts, as many as its store holds.
+    const MarkerStore store;
+    std::vector<Marker> markers;
+    for (const MarkerCentre &c : proposalsAwayFromMarkers(detectObjects(picture, settings), store, MarkerClass::R,
+                                                          settings.diameter)) {
+        if (markers.size() == size_t(MarkerStore::MaxMarkers))
+            break;
+        markers.push_back(store.markerCentredOn(c.cls, QPoint(c.x, c.y), picture.size()));
+    }
+    const QByteArray text = markerFileText(path, markers, store.markerSize());
     std::fwrite(text.constData(), 1, size_t(text.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

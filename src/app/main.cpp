@@ -1,7 +1,7 @@
+#include "app/command_line.h"
 #include "core/native_name.h"
 #include "model/workspace.h"
 #include "window/app_title.h"
-#include "window/command_line.h"
 #include "window/main_window.h"
 #include "window/program_icon.h"
 #include "window/prompts.h"

@@ -1,4 +1,4 @@
-#include "model/count_comparison.h"
+#include "analysis/count_comparison.h"
 
 #include <QElapsedTimer>
 #include <QTest>

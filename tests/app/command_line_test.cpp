@@ -1,9 +1,9 @@
+#include "app/command_line.h"
+#include "core/native_name.h"
 #include "support/checks.h"
 #include "support/fixtures.h"
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
-#include "core/native_name.h"
-#include "window/command_line.h"
 
 #include <QDir>
 #include <QProcess>
