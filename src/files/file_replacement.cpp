@@ -1,6 +1,7 @@
 #include "file_replacement.h"
 
 #include "core/native_name.h"
+#include "core/parallel_for.h"
 
 #include "files/text_file.h"
 #include "files/text_file_errors.h"
@@ -11,8 +12,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -254,8 +253,9 @@ void keepOwner(int fd, const struct stat &old)
 
 // Once the last name and descriptor of a large file are gone, the system frees its cached pages
 // and its blocks, which takes about as long as writing it did (130 ms for 288 MiB here). The
-// replaced file is held open across the rename and let go of by a thread of its own, so that a
-// save is done as soon as the new file is in place.
+// replaced file is held open across the rename and let go of by a task of the worker pool (which
+// the application waits for when it ends), so that a save is done as soon as the new file is in
+// place.
 constexpr off_t LargeFile = off_t(16) << 20;
 
 int holdLargeFile(const QByteArray &path, const struct stat &file)
@@ -267,11 +267,7 @@ void letGoInBackground(int fd)
 {
     if (fd < 0)
         return;
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error &) {
-        ::close(fd);
-    }
+    workerPool().start([fd] { ::close(fd); });
 }
 
 } // namespace

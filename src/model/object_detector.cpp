@@ -4,7 +4,6 @@
 #include "core/parallel_for.h"
 
 #include <QPointF>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -910,7 +909,7 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
         greyChannel(picture, area, settings.channel, settings.objects == ObjectPolarity::DarkOnBright);
     const int workWidth = (area.width() + plan.factor - 1) / plan.factor;
     const int workHeight = (area.height() + plan.factor - 1) / plan.factor;
-    const int workers = std::clamp(QThread::idealThreadCount(), 1, MaxWorkers);
+    const int workers = std::clamp(workerLimit(), 1, MaxWorkers);
     const Tiling tiling = chooseTiling(workWidth, workHeight, plan.margin, workers);
     const int tileCols = tiling.cols;
     const int tiles = tiling.cols * tiling.rows;
