@@ -1,6 +1,7 @@
 #include "core/raster_memory.h"
 
 #include "core/parallel_for.h"
+#include "core/platform.h"
 
 #include <QSemaphore>
 
@@ -52,13 +53,9 @@ void unmapRaster(void *info)
 
 void faultIn(Mapping *mapping)
 {
-#ifdef MADV_POPULATE_WRITE
     for (std::size_t at = 0; at < mapping->length && !mapping->unwanted; at += FaultStep)
-        if (::madvise(mapping->start + at, std::min(FaultStep, mapping->length - at), MADV_POPULATE_WRITE) != 0)
-            return; // a kernel before 5.14: the writer takes the faults itself
-#else
-    (void)mapping;
-#endif
+        if (!platform::populateForWriting(mapping->start + at, std::min(FaultStep, mapping->length - at)))
+            return; // the system cannot: the writer takes the faults itself
 }
 
 } // namespace
@@ -97,9 +94,7 @@ QImage allocateRaster(int width, int height, QImage::Format format)
     const auto address = reinterpret_cast<std::uintptr_t>(mapped);
     mapping->start = reinterpret_cast<uchar *>((address + HugePage - 1) / HugePage * HugePage);
     mapping->length = length;
-#ifdef MADV_HUGEPAGE
-    ::madvise(mapping->start, length, MADV_HUGEPAGE); // a kernel without them keeps small pages
-#endif
+    platform::adviseHugePages(mapping->start, length);
     // With no worker free at once, the writer takes the faults itself.
     mapping->faulting = workerPool().tryStart([mapping] {
         faultIn(mapping);

@@ -2,6 +2,7 @@
 
 #include "core/native_name.h"
 #include "core/parallel_for.h"
+#include "core/platform.h"
 
 #include "files/text_file.h"
 #include "files/text_file_errors.h"
@@ -75,7 +76,7 @@ public:
                 const qsizetype from = i == next ? done : 0;
                 batch[n] = {const_cast<char *>(pieces[i].data + from), size_t(pieces[i].size - from)};
             }
-            ssize_t written = ::writev(m_fd, batch, n);
+            ssize_t written = platform::writeGathered(m_fd, batch, n);
             if (!wrote(written))
                 continue;
             while (written > 0) {
@@ -260,7 +261,7 @@ constexpr off_t LargeFile = off_t(16) << 20;
 
 int holdLargeFile(const QByteArray &path, const struct stat &file)
 {
-    return file.st_size >= LargeFile ? ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    return file.st_size >= LargeFile ? platform::holdFile(path) : -1;
 }
 
 void letGoInBackground(int fd)
