@@ -743,6 +743,17 @@
     </message>
 </context>
 <context>
+    <name>spotra::HistoryActions</name>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Отменить</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Повторить</translation>
+    </message>
+</context>
+<context>
     <name>spotra::KeptCountChooser</name>
     <message>
         <source>Recover last count</source>
@@ -844,14 +855,6 @@
     <message>
         <source>Opening %1...</source>
         <translation>Открывается %1...</translation>
-    </message>
-    <message>
-        <source>&amp;Undo</source>
-        <translation>&amp;Отменить</translation>
-    </message>
-    <message>
-        <source>&amp;Redo</source>
-        <translation>&amp;Повторить</translation>
     </message>
     <message>
         <source>&amp;Open image</source>

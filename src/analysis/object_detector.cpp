@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QPointF>
-#include <QThread>
 
 #include <algorithm>
 #include <array>
@@ -923,7 +922,7 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
         greyChannel(picture, area, settings.channel, settings.objects == ObjectPolarity::DarkOnBright);
     const int workWidth = (area.width() + plan.factor - 1) / plan.factor;
     const int workHeight = (area.height() + plan.factor - 1) / plan.factor;
-    const int workers = std::clamp(QThread::idealThreadCount(), 1, MaxWorkers);
+    const int workers = std::clamp(workerLimit(), 1, MaxWorkers);
     const Tiling tiling = chooseTiling(workWidth, workHeight, plan.margin, workers);
     const int tileCols = tiling.cols;
     const int tiles = tiling.cols * tiling.rows;

@@ -1,21 +1,24 @@
 #include "core/raster_memory.h"
 
+#include "core/parallel_for.h"
+#include "core/platform.h"
+
+#include <QSemaphore>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <limits>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <sys/mman.h>
 
 namespace spotra {
 
 namespace {
 
-// Below this the page faults of a raster cost too little to hand to a thread.
+// Below this the page faults of a raster cost too little to hand to another thread.
 constexpr std::size_t OwnMappingThreshold = std::size_t(16) << 20;
-// The faulting thread asks for this much at a time, and looks between steps whether the raster
+// The faulting task asks for this much at a time, and looks between steps whether the raster
 // is still wanted.
 constexpr std::size_t FaultStep = std::size_t(8) << 20;
 
@@ -26,22 +29,23 @@ constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::atomic<std::size_t> mappedBytes{0};
 
-// A raster's own memory, and the thread that takes its first-touch page faults.
+// A raster's own memory, and the task of the worker pool that takes its first-touch page faults.
 struct Mapping {
     void *mapped = nullptr; // what mmap gave, a huge page more than the raster for its alignment
     std::size_t mappedLength = 0;
     uchar *start = nullptr;
     std::size_t length = 0;
     std::atomic<bool> unwanted{false};
-    std::thread faulting;
+    bool faulting = false; // a task faults the pages in, and releases faulted when it is done
+    QSemaphore faulted;
 };
 
 void unmapRaster(void *info)
 {
     auto *mapping = static_cast<Mapping *>(info);
     mapping->unwanted = true;
-    if (mapping->faulting.joinable())
-        mapping->faulting.join();
+    if (mapping->faulting)
+        mapping->faulted.acquire();
     ::munmap(mapping->mapped, mapping->mappedLength);
     mappedBytes -= mapping->mappedLength;
     delete mapping;
@@ -49,13 +53,9 @@ void unmapRaster(void *info)
 
 void faultIn(Mapping *mapping)
 {
-#ifdef MADV_POPULATE_WRITE
     for (std::size_t at = 0; at < mapping->length && !mapping->unwanted; at += FaultStep)
-        if (::madvise(mapping->start + at, std::min(FaultStep, mapping->length - at), MADV_POPULATE_WRITE) != 0)
-            return; // a kernel before 5.14: the writer takes the faults itself
-#else
-    (void)mapping;
-#endif
+        if (!platform::populateForWriting(mapping->start + at, std::min(FaultStep, mapping->length - at)))
+            return; // the system cannot: the writer takes the faults itself
 }
 
 } // namespace
@@ -94,14 +94,12 @@ QImage allocateRaster(int width, int height, QImage::Format format)
     const auto address = reinterpret_cast<std::uintptr_t>(mapped);
     mapping->start = reinterpret_cast<uchar *>((address + HugePage - 1) / HugePage * HugePage);
     mapping->length = length;
-#ifdef MADV_HUGEPAGE
-    ::madvise(mapping->start, length, MADV_HUGEPAGE); // a kernel without them keeps small pages
-#endif
-    try {
-        mapping->faulting = std::thread(faultIn, mapping);
-    } catch (const std::system_error &) {
-        // No thread to spare: the writer takes the faults itself.
-    }
+    platform::adviseHugePages(mapping->start, length);
+    // With no worker free at once, the writer takes the faults itself.
+    mapping->faulting = workerPool().tryStart([mapping] {
+        faultIn(mapping);
+        mapping->faulted.release();
+    });
     QImage image(mapping->start, width, height, qsizetype(bytesPerLine), format, unmapRaster, mapping);
     if (image.isNull())
         unmapRaster(mapping);

@@ -1,6 +1,8 @@
 #include "file_replacement.h"
 
 #include "core/native_name.h"
+#include "core/parallel_for.h"
+#include "core/platform.h"
 
 #include "files/text_file.h"
 #include "files/text_file_errors.h"
@@ -11,8 +13,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <system_error>
-#include <thread>
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,7 +76,7 @@ public:
                 const qsizetype from = i == next ? done : 0;
                 batch[n] = {const_cast<char *>(pieces[i].data + from), size_t(pieces[i].size - from)};
             }
-            ssize_t written = ::writev(m_fd, batch, n);
+            ssize_t written = platform::writeGathered(m_fd, batch, n);
             if (!wrote(written))
                 continue;
             while (written > 0) {
@@ -254,24 +254,21 @@ void keepOwner(int fd, const struct stat &old)
 
 // Once the last name and descriptor of a large file are gone, the system frees its cached pages
 // and its blocks, which takes about as long as writing it did (130 ms for 288 MiB here). The
-// replaced file is held open across the rename and let go of by a thread of its own, so that a
-// save is done as soon as the new file is in place.
+// replaced file is held open across the rename and let go of by a task of the worker pool (which
+// the application waits for when it ends), so that a save is done as soon as the new file is in
+// place.
 constexpr off_t LargeFile = off_t(16) << 20;
 
 int holdLargeFile(const QByteArray &path, const struct stat &file)
 {
-    return file.st_size >= LargeFile ? ::open(path.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC) : -1;
+    return file.st_size >= LargeFile ? platform::holdFile(path) : -1;
 }
 
 void letGoInBackground(int fd)
 {
     if (fd < 0)
         return;
-    try {
-        std::thread([fd] { ::close(fd); }).detach();
-    } catch (const std::system_error &) {
-        ::close(fd);
-    }
+    workerPool().start([fd] { ::close(fd); });
 }
 
 } // namespace

@@ -4,7 +4,7 @@
 
 namespace spotra {
 
-bool EditStep::absorb(const EditStep &)
+bool EditStep::mergeWith(const EditStep *)
 {
     return false;
 }
@@ -17,14 +17,15 @@ void EditHistory::push(std::unique_ptr<EditStep> step)
 {
     step->redo();
     dropUndone();
-    if (m_done > 0 && m_steps[m_done - 1]->absorb(*step)) {
-        if (m_steps[m_done - 1]->changesNothing()) {
-            m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_done - 1));
-            --m_done;
+    EditStep *newest = m_index > 0 ? m_steps[m_index - 1].get() : nullptr;
+    if (newest && newest->id() != -1 && newest->id() == step->id() && newest->mergeWith(step.get())) {
+        if (newest->isObsolete()) {
+            m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_index - 1));
+            --m_index;
         }
-    } else if (!step->changesNothing()) {
+    } else if (!step->isObsolete()) {
         m_steps.push_back(std::move(step));
-        ++m_done;
+        ++m_index;
         keepWithinLimits();
     }
     reportState();
@@ -34,9 +35,9 @@ const EditStep *EditHistory::undo()
 {
     if (!canUndo())
         return nullptr;
-    EditStep *step = m_steps[m_done - 1].get();
+    EditStep *step = m_steps[m_index - 1].get();
     step->undo();
-    --m_done;
+    --m_index;
     reportState();
     return step;
 }
@@ -45,9 +46,9 @@ const EditStep *EditHistory::redo()
 {
     if (!canRedo())
         return nullptr;
-    EditStep *step = m_steps[m_done].get();
+    EditStep *step = m_steps[m_index].get();
     step->redo();
-    ++m_done;
+    ++m_index;
     reportState();
     return step;
 }
@@ -55,18 +56,18 @@ const EditStep *EditHistory::redo()
 void EditHistory::clear()
 {
     m_steps.clear();
-    m_done = 0;
+    m_index = 0;
     reportState();
 }
 
 QString EditHistory::undoText() const
 {
-    return canUndo() ? m_steps[m_done - 1]->text() : QString();
+    return canUndo() ? m_steps[m_index - 1]->text() : QString();
 }
 
 QString EditHistory::redoText() const
 {
-    return canRedo() ? m_steps[m_done]->text() : QString();
+    return canRedo() ? m_steps[m_index]->text() : QString();
 }
 
 qsizetype EditHistory::keptBytes() const
@@ -77,7 +78,7 @@ qsizetype EditHistory::keptBytes() const
 
 void EditHistory::dropUndone()
 {
-    m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_done), m_steps.end());
+    m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_index), m_steps.end());
 }
 
 void EditHistory::keepWithinLimits()
@@ -87,7 +88,7 @@ void EditHistory::keepWithinLimits()
     while (m_steps.size() > 1 && (m_steps.size() > size_t(StepLimit) || total > m_budget)) {
         total -= m_steps.front()->keptBytes();
         m_steps.pop_front();
-        --m_done;
+        --m_index;
     }
 }
 

@@ -12,6 +12,9 @@ namespace spotra::edit_steps {
 
 namespace {
 
+// The ids of the steps that merge (see EditStep::mergeWith).
+enum StepId { ResizeId = 1 };
+
 QString stepText(const char *text)
 {
     return QCoreApplication::translate("spotra::EditHistory", text);
@@ -21,12 +24,11 @@ QString stepText(const char *text)
 class MarkerInOutStep : public EditStep {
 public:
     MarkerInOutStep(MarkerStore &store, int index, const Marker &marker, bool adds)
-        : m_store(store), m_index(index), m_marker(marker), m_adds(adds) {}
-
-    QString text() const override
+        : EditStep(adds ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "add marker"))
+                        : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "remove marker")),
+                   StepTouch::Markers),
+          m_store(store), m_index(index), m_marker(marker), m_adds(adds)
     {
-        return m_adds ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "add marker"))
-                      : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "remove marker"));
     }
     void redo() override { m_adds ? put() : take(); }
     void undo() override { m_adds ? take() : put(); }
@@ -43,12 +45,15 @@ private:
 
 class MoveStep : public EditStep {
 public:
-    MoveStep(MarkerStore &store, int index, QPoint from, QPoint to) : m_store(store), m_index(index), m_from(from), m_to(to) {}
+    MoveStep(MarkerStore &store, int index, QPoint from, QPoint to)
+        : EditStep(stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "drag marker")), StepTouch::Markers),
+          m_store(store), m_index(index), m_from(from), m_to(to)
+    {
+        setObsolete(from == to);
+    }
 
-    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "drag marker")); }
     void redo() override { m_store.move(m_index, m_to.x(), m_to.y()); }
     void undo() override { m_store.move(m_index, m_from.x(), m_from.y()); }
-    bool changesNothing() const override { return m_from == m_to; }
 
 private:
     MarkerStore &m_store;
@@ -59,20 +64,22 @@ private:
 // The store keeps every centre exactly through any size, so going back is resizing back.
 class ResizeStep : public EditStep {
 public:
-    ResizeStep(MarkerStore &store, std::int32_t to) : m_store(store), m_from(store.markerSize()), m_to(to) {}
+    ResizeStep(MarkerStore &store, std::int32_t to)
+        : EditStep(stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "resize markers")), StepTouch::Markers),
+          m_store(store), m_from(store.markerSize()), m_to(to)
+    {
+        setObsolete(m_from == m_to);
+    }
 
-    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "resize markers")); }
     void redo() override { m_store.resize(m_to); }
     void undo() override { m_store.resize(m_from); }
-    bool absorb(const EditStep &next) override
+    int id() const override { return ResizeId; }
+    bool mergeWith(const EditStep *other) override
     {
-        const auto *resize = dynamic_cast<const ResizeStep *>(&next);
-        if (!resize)
-            return false;
-        m_to = resize->m_to;
+        m_to = static_cast<const ResizeStep *>(other)->m_to; // the history merges steps of one id only
+        setObsolete(m_from == m_to);
         return true;
     }
-    bool changesNothing() const override { return m_from == m_to; }
 
 private:
     MarkerStore &m_store;
@@ -82,31 +89,34 @@ private:
 // Redo and undo both swap the markers kept here with the store's: the cleared markers come back.
 class ClearStep : public EditStep {
 public:
-    explicit ClearStep(MarkerStore &store) : m_store(store), m_nothing(store.markerCount() == 0) {}
+    explicit ClearStep(MarkerStore &store)
+        : EditStep(stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "clear markers")), StepTouch::Markers), m_store(store)
+    {
+        setObsolete(store.markerCount() == 0);
+    }
 
-    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "clear markers")); }
     void redo() override { swap(); }
     void undo() override { swap(); }
     qsizetype keptBytes() const override { return qsizetype(m_markers.capacity() * sizeof(Marker)); }
-    bool changesNothing() const override { return m_nothing; }
 
 private:
     void swap() { m_markers = m_store.replaceAll(std::move(m_markers)); }
 
     MarkerStore &m_store;
     std::vector<Marker> m_markers;
-    bool m_nothing;
 };
 
 class ClassStep : public EditStep {
 public:
     ClassStep(MarkerStore &store, int index, MarkerClass to)
-        : m_store(store), m_index(index), m_from(store.marker(index).cls), m_to(to) {}
+        : EditStep(stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "change marker class")), StepTouch::Markers),
+          m_store(store), m_index(index), m_from(store.marker(index).cls), m_to(to)
+    {
+        setObsolete(m_from == m_to);
+    }
 
-    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "change marker class")); }
     void redo() override { m_store.setClass(m_index, m_to); }
     void undo() override { m_store.setClass(m_index, m_from); }
-    bool changesNothing() const override { return m_from == m_to; }
 
 private:
     MarkerStore &m_store;
@@ -117,19 +127,19 @@ private:
 class AppendStep : public EditStep {
 public:
     AppendStep(MarkerStore &store, std::vector<Marker> markers, const QString &text)
-        : m_store(store), m_from(store.markerCount()), m_markers(std::move(markers)), m_text(text) {}
+        : EditStep(text, StepTouch::Markers), m_store(store), m_from(store.markerCount()), m_markers(std::move(markers))
+    {
+        setObsolete(m_markers.empty());
+    }
 
-    QString text() const override { return m_text; }
     void redo() override { m_store.appendAll(m_markers); }
     void undo() override { m_store.truncate(m_from); }
     qsizetype keptBytes() const override { return qsizetype(m_markers.capacity() * sizeof(Marker)); }
-    bool changesNothing() const override { return m_markers.empty(); }
 
 private:
     MarkerStore &m_store;
     int m_from;
     std::vector<Marker> m_markers;
-    QString m_text;
 };
 
 // Pixels of the static layer and the values they take the other way: redo and undo both swap them
@@ -158,30 +168,28 @@ struct PixelSwap {
 // over static markers already there swaps only the pixels it changes.
 class StaticLayerStep : public EditStep {
 public:
-    StaticLayerStep(ImageLayers &layers, const QImage &mask) : m_layers(layers), m_clears(mask.isNull())
+    StaticLayerStep(ImageLayers &layers, const QImage &mask)
+        : EditStep(mask.isNull() ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "clear static markers"))
+                                 : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "open mask")),
+                   StepTouch::StaticLayer),
+          m_layers(layers)
     {
-        if (m_clears) {
+        if (mask.isNull()) {
             m_whole = true;
-            m_nothing = layers.staticLayer.isNull();
+            setObsolete(layers.staticLayer.isNull());
         } else if (layers.staticLayer.isNull()) {
             m_whole = true;
             m_other = layerWithMask(mask, layers.size());
-            m_nothing = m_other.isNull();
+            setObsolete(m_other.isNull());
         } else {
             recordChanges(mask);
-            m_nothing = m_pixels.runs.empty();
+            setObsolete(m_pixels.runs.empty());
         }
     }
 
-    QString text() const override
-    {
-        return m_clears ? stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "clear static markers"))
-                        : stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "open mask"));
-    }
     void redo() override { swap(); }
     void undo() override { swap(); }
     qsizetype keptBytes() const override { return m_other.sizeInBytes() + m_pixels.bytes(); }
-    bool changesNothing() const override { return m_nothing; }
 
 private:
     void swap()
@@ -236,9 +244,7 @@ private:
     }
 
     ImageLayers &m_layers;
-    bool m_clears;
     bool m_whole = false;
-    bool m_nothing = false;
     QImage m_other; // the layer's other state, when swapped whole
     PixelSwap m_pixels;
 };
@@ -283,11 +289,15 @@ std::unique_ptr<EditStep> appendMarkers(MarkerStore &store, std::vector<Marker> 
 namespace {
 class LevelsStep : public EditStep {
 public:
-    LevelsStep(ImageLayers &layers, const Levels &to) : m_layers(layers), m_from(layers.levels), m_to(to) {}
-    QString text() const override { return stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "levels")); }
+    LevelsStep(ImageLayers &layers, const Levels &to)
+        : EditStep(stepText(QT_TRANSLATE_NOOP("spotra::EditHistory", "levels")), StepTouch::Levels),
+          m_layers(layers), m_from(layers.levels), m_to(to)
+    {
+        setObsolete(m_from == m_to);
+    }
+
     void redo() override { showLevels(m_layers, m_to); }
     void undo() override { showLevels(m_layers, m_from); }
-    bool changesNothing() const override { return m_from == m_to; }
 
 private:
     ImageLayers &m_layers;
@@ -300,19 +310,9 @@ std::unique_ptr<EditStep> changeLevels(ImageLayers &layers, const Levels &to)
     return std::make_unique<LevelsStep>(layers, clampedLevels(to, layers.sampleMaximum()));
 }
 
-bool changesLevels(const EditStep &step)
-{
-    return dynamic_cast<const LevelsStep *>(&step) != nullptr;
-}
-
 std::unique_ptr<EditStep> changeStaticLayer(ImageLayers &layers, const QImage &mask)
 {
     return std::make_unique<StaticLayerStep>(layers, mask);
-}
-
-bool changesStaticLayer(const EditStep &step)
-{
-    return dynamic_cast<const StaticLayerStep *>(&step) != nullptr;
 }
 
 } // namespace spotra::edit_steps

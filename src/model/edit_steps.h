@@ -36,11 +36,6 @@ std::unique_ptr<EditStep> changeStaticLayer(ImageLayers &layers, const QImage &m
 // The picture shown through other levels (see showLevels).
 std::unique_ptr<EditStep> changeLevels(ImageLayers &layers, const Levels &to);
 
-// Whether a step changes the static layer rather than the markers.
-bool changesStaticLayer(const EditStep &step);
-// Whether a step changes the levels the picture is shown through.
-bool changesLevels(const EditStep &step);
-
 } // namespace edit_steps
 
 } // namespace spotra

@@ -6,7 +6,6 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
-#include <thread>
 
 namespace spotra {
 
@@ -226,7 +225,7 @@ void showSamples(const QImage &samples, const std::vector<uchar> &table, const Q
         return;
     const int threads = qint64(area.width()) * area.height() < PixelsForThreads
                             ? 1
-                            : std::clamp(int(std::thread::hardware_concurrency()), 1, std::min(area.height(), 8));
+                            : std::clamp(workerLimit(), 1, std::min(area.height(), 8));
     shown.bits(); // a shared raster is copied here, once, not by the threads below
     // One run of rows a thread.
     const int rowsEach = (area.height() + threads - 1) / threads;

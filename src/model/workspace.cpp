@@ -38,24 +38,17 @@ Workspace::~Workspace()
 
 void Workspace::record(std::unique_ptr<EditStep> step)
 {
-    const EditStep *done = step.get();
-    const bool layer = edit_steps::changesStaticLayer(*done) || edit_steps::changesLevels(*done);
-    const bool levels = edit_steps::changesLevels(*done);
+    const StepTouches touches = step->touches();
     m_history.push(std::move(step));
-    if (layer)
-        emit layersChanged(QRect());
-    if (levels)
-        emit levelsChanged();
-    emit edited();
+    reportStep(touches);
 }
 
-void Workspace::stepDone(const EditStep *step)
+void Workspace::reportStep(StepTouches touches)
 {
-    if (!step)
-        return;
-    if (edit_steps::changesStaticLayer(*step) || edit_steps::changesLevels(*step))
+    // The store reports its own changes; the layers and the levels are reported here.
+    if (touches & (StepTouch::StaticLayer | StepTouch::Levels))
         emit layersChanged(QRect());
-    if (edit_steps::changesLevels(*step))
+    if (touches & StepTouch::Levels)
         emit levelsChanged();
     emit edited();
 }
@@ -163,13 +156,15 @@ void Workspace::endLevelsPreview()
 void Workspace::undo()
 {
     finishDrag();
-    stepDone(m_history.undo());
+    if (const EditStep *step = m_history.undo())
+        reportStep(step->touches());
 }
 
 void Workspace::redo()
 {
     finishDrag();
-    stepDone(m_history.redo());
+    if (const EditStep *step = m_history.redo())
+        reportStep(step->touches());
 }
 
 void Workspace::startDrag(int index, QPoint grabOffset)

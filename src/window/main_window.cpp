@@ -21,6 +21,7 @@
 #include "window/dock_placement.h"
 #include "window/error_box.h"
 #include "window/file_drop.h"
+#include "window/history_actions.h"
 #include "window/kept_count_chooser.h"
 #include "window/keyboard_shortcuts_dialog.h"
 #include "window/levels_dialog.h"
@@ -185,13 +186,6 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
     connect(m_reading, &BackgroundReading::finished, this,
             [this] { QTimer::singleShot(0, this, &MainWindow::showCountNotices); });
 
-    const EditHistory &history = m_ws.history();
-    connect(&history, &EditHistory::canUndoChanged, m_undoAct, &QAction::setEnabled);
-    connect(&history, &EditHistory::canRedoChanged, m_redoAct, &QAction::setEnabled);
-    connect(&history, &EditHistory::undoTextChanged, m_undoAct,
-            [this](const QString &step) { m_undoAct->setText(historyActionText(tr("&Undo"), step)); });
-    connect(&history, &EditHistory::redoTextChanged, m_redoAct,
-            [this](const QString &step) { m_redoAct->setText(historyActionText(tr("&Redo"), step)); });
     connect(&m_ws, &Workspace::pictureChanged, this, &MainWindow::showPictureName);
     // The colour panels are as wide as the largest value of the picture's samples needs.
     auto fitReadOut = [this] {
@@ -319,8 +313,13 @@ QAction *MainWindow::createAction(const char *name, const QString &text, const Q
 {
     auto *action = new QAction(text, this);
     action->setObjectName(QLatin1String(name));
-    setHint(action, hint);
     action->setShortcut(shortcut);
+    return setUpCommand(action, hint, command);
+}
+
+QAction *MainWindow::setUpCommand(QAction *action, const QString &hint, const std::function<void()> &command)
+{
+    setHint(action, hint);
     action->setShortcutContext(Qt::WindowShortcut);
     // While a picture is read, the commands that would change or save what the window shows wait
     // for no one: they do nothing. Opens (which cancel the reading), the view and help go on.
@@ -330,7 +329,7 @@ QAction *MainWindow::createAction(const char *name, const QString &text, const Q
         QStringLiteral("aboutAction"),       QStringLiteral("keyboardShortcutsAction"), QStringLiteral("zoomInAction"),
         QStringLiteral("zoomOutAction"),     QStringLiteral("actualSizeAction"),  QStringLiteral("fitToWindowAction"),
         QStringLiteral("comparisonPanelAction")};
-    const bool taken = takenWhileReading.contains(QLatin1String(name));
+    const bool taken = takenWhileReading.contains(action->objectName());
     connect(action, &QAction::triggered, this, [this, command, taken] {
         if (!taken && isReading())
             return;
@@ -385,14 +384,10 @@ void MainWindow::createActions()
                                               m_keyboardShortcutsDialog->activateWindow();
                                           });
 
-    m_undoAct = createAction("undoAction", tr("&Undo"), tr("Undo|Undo the last change to the markers"),
-                             QKeySequence(Qt::CTRL | Qt::Key_Z), [this] { m_ws.undo(); });
-    m_redoAct = createAction("redoAction", tr("&Redo"),
-                             tr("Redo|Redo the last change to the markers that was undone"),
-                             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), [this] { m_ws.redo(); });
-    m_redoAct->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
-    m_undoAct->setEnabled(false);
-    m_redoAct->setEnabled(false);
+    m_undoAct = setUpCommand(createUndoAction(m_ws.history(), this), tr("Undo|Undo the last change to the markers"),
+                             [this] { m_ws.undo(); });
+    m_redoAct = setUpCommand(createRedoAction(m_ws.history(), this),
+                             tr("Redo|Redo the last change to the markers that was undone"), [this] { m_ws.redo(); });
     m_recoverAct = createAction("recoverCountAction", tr("Re&cover last count"),
                                 tr("Recover last count|Reopen the picture last counted and bring its markers back"),
                                 {}, [this] { recoverLastCount(); });
@@ -554,11 +549,6 @@ FileDialogState &MainWindow::fileDialog(FileDialog which)
         break;
     }
     return m_exportMarkersDialog;
-}
-
-QString MainWindow::historyActionText(const QString &action, const QString &step)
-{
-    return step.isEmpty() ? action : action + QLatin1Char(' ') + step;
 }
 
 void MainWindow::runGuarded(const std::function<void()> &command)

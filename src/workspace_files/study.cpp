@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "core/native_name.h"
+#include "core/platform.h"
 #include "files/text_file.h"
 #include "model/workspace.h"
 #include "workspace_files/csv_text.h"
@@ -37,7 +38,7 @@ bool isDigit(QChar c)
 // Whether the folder may be written by this process (its effective user, as the writes will be).
 bool writableFolder(const QString &path)
 {
-    return ::eaccess(nativeName(path).constData(), W_OK | X_OK) == 0;
+    return platform::effectiveUserMay(nativeName(path), W_OK | X_OK);
 }
 
 bool isFolder(const QByteArray &native)
@@ -64,7 +65,7 @@ bool madeFolder(const QString &path)
 bool listableFolder(const QString &path)
 {
     const QByteArray native = nativeName(path);
-    return isFolder(native) && ::eaccess(native.constData(), R_OK | X_OK) == 0;
+    return isFolder(native) && platform::effectiveUserMay(native, R_OK | X_OK);
 }
 
 // The file checks take the name's own bytes (nativeName()): Qt's would lose those that are not UTF-8.
@@ -500,7 +501,7 @@ void Study::moveCountFiles(const QString &from, const QString &to)
             const QByteArray newName = nativeName(joined(m_countFolder, countFileNameOf(to, n)));
             // Never over a file that came meanwhile (where the file system cannot promise that,
             // the name is looked at first).
-            int done = ::renameat2(AT_FDCWD, oldName.constData(), AT_FDCWD, newName.constData(), RENAME_NOREPLACE);
+            int done = platform::renameWithoutReplacing(oldName, newName);
             const int error = done == 0 ? 0 : errno;
             if ((error == EINVAL || error == ENOSYS) && !nameTaken(QFile::decodeName(newName)))
                 done = ::rename(oldName.constData(), newName.constData());

@@ -132,8 +132,7 @@ void randomEdit(QRandomGenerator &random, Workspace &ws)
 // A step that only counts how often it was done and undone.
 class CountedStep : public EditStep {
 public:
-    explicit CountedStep(int &done) : m_done(done) {}
-    QString text() const override { return QStringLiteral("count"); }
+    explicit CountedStep(int &done) : EditStep(QStringLiteral("count")), m_done(done) {}
     void redo() override { ++m_done; }
     void undo() override { --m_done; }
 
@@ -168,10 +167,10 @@ private slots:
         // The state after every step the history holds, the start first.
         std::vector<State> states{State::of(ws)};
         for (int i = 0; i < edits; ++i) {
-            const int before = history.undoableCount();
+            const int before = history.index();
             randomEdit(random, ws);
             VERIFY_NO_PROBLEM(fieldsProblem(fields, ws, shown));
-            const int after = history.undoableCount();
+            const int after = history.index();
             QVERIFY2(after == before || after == before + 1, "an edit is at most one step");
             if (after == before + 1)
                 states.push_back(State::of(ws));
@@ -380,7 +379,7 @@ private slots:
         EditHistory history;
         history.push(std::make_unique<CountedStep>(done));
         struct FailingStep : EditStep {
-            QString text() const override { return QStringLiteral("fail"); }
+            FailingStep() : EditStep(QStringLiteral("fail")) {}
             void redo() override { throw std::bad_alloc(); }
             void undo() override {}
         };

@@ -1,3 +1,4 @@
+#include "core/parallel_for.h"
 #include "files/bitmap_file.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/recovery_file.h"
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -122,6 +124,38 @@ private slots:
         keeper.flush();
         QCOMPARE(fileBytes(path), markerFileText(ws.pictureFileName(), ws.store().markers(), ws.store().markerSize()));
         QCOMPARE(keeper.lastError(), QString());
+    }
+
+    // The keeper's writes have a thread of their own: with every thread of the worker pool busy
+    // (a detection), the count is still written soon after a change.
+    void keeperWritesWhileTheWorkerPoolIsBusy()
+    {
+        QTemporaryDir dir;
+        Workspace ws;
+        ws.reset();
+        RecoveryKeeper keeper(ws, dir.path());
+        struct BusyPool {
+            QSemaphore started, release;
+            int threads = workerPool().maxThreadCount();
+            BusyPool()
+            {
+                for (int i = 0; i < threads; ++i)
+                    workerPool().start([this] {
+                        started.release();
+                        release.acquire();
+                    });
+            }
+            ~BusyPool()
+            {
+                release.release(threads);
+                workerPool().waitForDone();
+            }
+        } busy;
+        QVERIFY(busy.started.tryAcquire(busy.threads, 10000));
+        ws.addMarker(MarkerClass::R, 5, 5);
+        keeper.noteChange();
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(keeper.path()), 3000);
+        QCOMPARE(readRecoveryFile(keeper.path()).markers.size(), size_t(1));
     }
 
     // However many changes come at once, the file is replaced once for them.

@@ -10,8 +10,9 @@ namespace spotra {
 // (rows padded to 4 bytes). The first touch of each page of a fresh raster is a page fault; for a
 // 288 MiB raster on a virtual machine those cost as much as decoding the picture into it, or
 // more where the host has to back the memory anew. So a large raster is memory of its own whose
-// pages a thread of its own faults in from the top, 8 MiB at a time (MADV_POPULATE_WRITE), while
-// the decoder writes into it: the faults no longer hold up the decoding. Small rasters, and large
+// pages a thread of the worker pool (when one is free) faults in from the top, 8 MiB at a time
+// (MADV_POPULATE_WRITE), while the decoder writes into it: the faults no longer hold up the
+// decoding. Small rasters, and large
 // ones where no such memory can be had, use QImage's own allocation.
 // Returns a null image when memory runs out.
 QImage allocateRaster(int width, int height, QImage::Format format);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFlags>
 #include <QObject>
 #include <QString>
 
@@ -8,28 +9,53 @@
 
 namespace spotra {
 
-// One change of the edit history, done and undone on the state it was made for. A step is made
-// with everything it needs, so that its first redo is like any other.
+// What a step changes besides the marker store (which reports its own changes), so that whoever
+// does, undoes or redoes it knows what to report.
+enum class StepTouch {
+    Markers = 0x1,
+    StaticLayer = 0x2,
+    Levels = 0x4, // the levels the picture is shown through, and so the shown picture
+};
+Q_DECLARE_FLAGS(StepTouches, StepTouch)
+Q_DECLARE_OPERATORS_FOR_FLAGS(StepTouches)
+
+// One change of the edit history, in the shape of QUndoCommand: done (redo) and undone on the
+// state it was made for, named by its text ("add marker"). A step is made with everything it
+// needs, so that its first redo is like any other.
 class EditStep {
 public:
+    explicit EditStep(const QString &text = {}, StepTouches touches = {}) : m_text(text), m_touches(touches) {}
     virtual ~EditStep() = default;
 
-    // What the step does, as the Edit menu names it ("add marker").
-    virtual QString text() const = 0;
+    // What the step does, as the Edit menu names it.
+    QString text() const { return m_text; }
+    StepTouches touches() const { return m_touches; }
     virtual void redo() = 0;
     virtual void undo() = 0;
+    // Steps of one id other than -1 may merge (see mergeWith).
+    virtual int id() const { return -1; }
+    // Takes other, of the same id and just done after this step, into this one when the two are
+    // one change (a run of size changes); true when it did.
+    virtual bool mergeWith(const EditStep *other);
+    // Whether the step, merged steps included, leaves everything as it found it: such a step is
+    // not kept.
+    bool isObsolete() const { return m_obsolete; }
     // Bytes kept for undoing and redoing, beyond the step itself.
     virtual qsizetype keptBytes() const { return 0; }
-    // Takes next, just done after this step, into this one when the two are one change (a run of
-    // size changes); true when it did.
-    virtual bool absorb(const EditStep &next);
-    // Whether the step, absorbed steps included, leaves everything as it found it.
-    virtual bool changesNothing() const { return false; }
+
+protected:
+    void setObsolete(bool obsolete) { m_obsolete = obsolete; }
+
+private:
+    QString m_text;
+    StepTouches m_touches;
+    bool m_obsolete = false;
 };
 
-// The steps of the edit history, in the way a paint program keeps them: the newest on top, at most
-// StepLimit of them, and what they keep within a byte budget. Past either limit the oldest steps
-// are dropped, so undoing stops before them; the newest step is always kept.
+// The steps of the edit history, with QUndoStack's names, and kept the way a paint program keeps
+// them: the newest on top, at most StepLimit of them, and what they keep within a byte budget
+// (which QUndoStack has no notion of). Past either limit the oldest steps are dropped, so undoing
+// stops before them; the newest step is always kept.
 class EditHistory : public QObject {
     Q_OBJECT
 public:
@@ -39,8 +65,9 @@ public:
     explicit EditHistory(qsizetype byteBudget = DefaultByteBudget, QObject *parent = nullptr);
     ~EditHistory() override;
 
-    // Does the step and keeps it as the newest, dropping the steps undone before it. A step whose
-    // first redo fails is not kept (the failure is passed on), nor one that changes nothing.
+    // Does the step and keeps it as the newest, dropping the steps undone before it; a step of the
+    // newest one's id is merged into it. A step whose first redo fails is not kept (the failure
+    // is passed on), nor an obsolete one; a merge that leaves the newest step obsolete drops it.
     void push(std::unique_ptr<EditStep> step);
     // Undoes the newest step done, or redoes the oldest undone; returns it, or null when there
     // was none.
@@ -49,22 +76,22 @@ public:
     // Forgets every step.
     void clear();
 
-    bool canUndo() const { return m_done > 0; }
-    bool canRedo() const { return m_done < m_steps.size(); }
+    bool canUndo() const { return m_index > 0; }
+    bool canRedo() const { return m_index < m_steps.size(); }
     // What undoing or redoing would do ("add marker"), empty when nothing.
     QString undoText() const;
     QString redoText() const;
     int count() const { return int(m_steps.size()); }
-    // The steps that can be undone, in a row from the newest done.
-    int undoableCount() const { return int(m_done); }
+    // The steps done, the first index() of count(): those that can be undone.
+    int index() const { return int(m_index); }
     // Bytes kept by the steps for undoing and redoing.
     qsizetype keptBytes() const;
 
 signals:
     void canUndoChanged(bool canUndo);
     void canRedoChanged(bool canRedo);
-    void undoTextChanged(const QString &text);
-    void redoTextChanged(const QString &text);
+    void undoTextChanged(const QString &undoText);
+    void redoTextChanged(const QString &redoText);
 
 private:
     void dropUndone();
@@ -72,7 +99,7 @@ private:
     void reportState();
 
     std::deque<std::unique_ptr<EditStep>> m_steps;
-    size_t m_done = 0; // steps done: the first m_done of m_steps
+    size_t m_index = 0; // steps done: the first m_index of m_steps
     qsizetype m_budget;
     bool m_couldUndo = false;
     bool m_couldRedo = false;

@@ -112,8 +112,10 @@ signals:
 private:
     class StoreReports;
 
+    // Does the step as the newest of the history, then reports it.
     void record(std::unique_ptr<EditStep> step);
-    void stepDone(const EditStep *step);
+    // Reports a step done, undone or redone by what it touches.
+    void reportStep(StepTouches touches);
 
     MarkerStore m_store;
     ImageLayers m_layers;

@@ -79,6 +79,8 @@ private:
     QEventLoop *m_loop = nullptr;
     QProgressDialog *m_dialog = nullptr;
     std::function<void()> m_next;
+    // The readings' own threads (one reading, and a cancelled one still stopping), apart from the
+    // worker pool: a reading never waits behind a detection or a comparison; the end waits for them.
     QThreadPool m_pool;
 };
 

@@ -137,8 +137,6 @@ private:
     // and its dialogs that edit, not its menus or the study's table.
     bool heldWhileReading(QObject *watched) const;
     void showPictureName();
-    // Undo or Redo as the Edit menu shows it: "Undo add marker", or "Undo" alone with nothing to undo.
-    static QString historyActionText(const QString &action, const QString &step);
     // Shows the picture at this zoom, keeping the picture pixel under the pointer where it is
     // when the pointer is over the picture, else the one in the middle of the view.
     void setZoom(const Zoom &zoom);
@@ -162,6 +160,9 @@ private:
     void fillRecentMenu();
     QAction *createAction(const char *name, const QString &text, const QString &hint,
                           const QKeySequence &shortcut, const std::function<void()> &command);
+    // An action of the window's, with its hint ("tool tip|status tip"), running command when
+    // triggered (unless a reading is under way and the command waits for none).
+    QAction *setUpCommand(QAction *action, const QString &hint, const std::function<void()> &command);
 
     Workspace &m_ws;
     QString m_title;

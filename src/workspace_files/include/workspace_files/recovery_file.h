@@ -125,7 +125,9 @@ private:
     bool m_pruned = false;
     QTimer m_timer;
     bool m_due = false;
-    QThreadPool m_pool; // one thread: the writes go in order, whatever else the program runs
+    // A thread of its own, apart from the worker pool: the writes go in order, and never wait
+    // behind a detection or anything else the program runs.
+    QThreadPool m_pool;
     QFutureWatcher<QString> m_write;
     bool m_writing = false;
     std::optional<Snapshot> m_waiting; // taken while a write was under way
