@@ -751,6 +751,25 @@
     </message>
 </context>
 <context>
+    <name>spotra::FileFilters</name>
+    <message>
+        <source>All files</source>
+        <translation>Все файлы</translation>
+    </message>
+    <message>
+        <source>All supported formats</source>
+        <translation>Все поддерживаемые форматы</translation>
+    </message>
+    <message>
+        <source>Text files</source>
+        <translation>Текстовые файлы</translation>
+    </message>
+    <message>
+        <source>CSV files</source>
+        <translation>Файлы CSV</translation>
+    </message>
+</context>
+<context>
     <name>spotra::KeptCountChooser</name>
     <message>
         <source>Recover last count</source>
@@ -1118,38 +1137,6 @@
         <translation>Последние|Открыть %1</translation>
     </message>
     <message>
-        <source>All files (*.*)|*.*</source>
-        <translation>Все файлы (*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>All supported formats (%1)|%1</source>
-        <translation>Все поддерживаемые форматы (%1)|%1</translation>
-    </message>
-    <message>
-        <source>JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
-        <translation>Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Точечные рисунки (*.bmp)|*.bmp|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
-    </message>
-    <message>
-        <source>Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
-        <translation>Точечный рисунок Windows (*.bmp)|*.bmp|Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
-    </message>
-    <message>
-        <source>Text files (*.txt)|*.txt|All files (*.*)|*.*</source>
-        <translation>Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>CSV files (*.csv)|*.csv|All files (*.*)|*.*</source>
-        <translation>Файлы CSV (*.csv)|*.csv|Все файлы (*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>Windows Bitmap (*.bmp)|*.bmp</source>
-        <translation>Точечный рисунок Windows (*.bmp)|*.bmp</translation>
-    </message>
-    <message>
-        <source>All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp</source>
-        <translation>Все файлы (*.*)|*.*|Точечные рисунки (*.bmp)|*.bmp</translation>
-    </message>
-    <message>
         <source>&amp;Compare with marker text...</source>
         <translation>Ср&amp;авнить с текстом меток...</translation>
     </message>
@@ -1220,6 +1207,29 @@
     <message>
         <source>Keyboard shortcuts|List every key of the window and what it does</source>
         <translation>Сочетания клавиш|Перечислить все клавиши окна и что они делают</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::PictureFormat</name>
+    <message>
+        <source>JPEG Image File</source>
+        <translation>Изображение JPEG</translation>
+    </message>
+    <message>
+        <source>Bitmaps</source>
+        <translation>Точечные рисунки</translation>
+    </message>
+    <message>
+        <source>Windows Bitmap</source>
+        <translation>Точечный рисунок Windows</translation>
+    </message>
+    <message>
+        <source>PNG image</source>
+        <translation>Изображение PNG</translation>
+    </message>
+    <message>
+        <source>TIFF image</source>
+        <translation>Изображение TIFF</translation>
     </message>
 </context>
 <context>
