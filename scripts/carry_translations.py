@@ -4,7 +4,8 @@
 After code moves a text from one translation context to another (a message moving from one class to
 the one that owns it), `update_translations` drops the old entry and adds the new one unfinished.
 This fills every unfinished entry whose source text (and disambiguation, if any) has a finished
-translation in OLD_TS, in place in NEW_TS, and prints what is left unfinished.
+translation in one of the OLD_TS files (the first that has one), in place in NEW_TS (the last
+argument), and prints what is left unfinished.
 
     scripts/carry_translations.py <(git show main:translations/spotra_ru.ts) translations/spotra_ru.ts
 """
@@ -24,14 +25,15 @@ def key(block):
     return (source.group(1) if source else None, comment.group(1) if comment else "")
 
 
-def main(old_path, new_path):
-    with open(old_path, encoding="utf-8") as f:
-        old = f.read()
+def main(old_paths, new_path):
     known = {}
-    for block in MESSAGE.findall(old):
-        t = TRANSLATION.search(block)
-        if t and not t.group(1) and t.group(2).strip():
-            known.setdefault(key(block), t.group(2))
+    for old_path in old_paths:
+        with open(old_path, encoding="utf-8") as f:
+            old = f.read()
+        for block in MESSAGE.findall(old):
+            t = TRANSLATION.search(block)
+            if t and not t.group(1) and t.group(2).strip():
+                known.setdefault(key(block), t.group(2))
     with open(new_path, encoding="utf-8") as f:
         new = f.read()
     left = []
@@ -56,4 +58,4 @@ def main(old_path, new_path):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1], sys.argv[2]))
+    sys.exit(main(sys.argv[1:-1], sys.argv[-1]))

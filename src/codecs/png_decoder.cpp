@@ -217,6 +217,12 @@ bool dataCanFill(const Reader &r, const RowForm &form)
 
 } // namespace
 
+bool hasPngSignature(QByteArrayView head)
+{
+    static constexpr char Signature[] = "\x89PNG\r\n\x1a\n";
+    return head.size() >= 8 && head.first(8) == QByteArrayView(Signature, 8);
+}
+
 SamplePicture decodePng(ByteSource &input, ReadingNotes *notes)
 {
     ReadingControl *const control = notes ? notes->control : nullptr;

@@ -736,6 +736,17 @@ QString photometricName(uint16_t photometric)
 
 } // namespace
 
+bool hasTiffSignature(QByteArrayView head)
+{
+    if (head.size() < 4)
+        return false;
+    const QByteArrayView four = head.first(4);
+    for (const char *tiff : {"II*\0", "MM\0*", "II+\0", "MM\0+"})
+        if (four == QByteArrayView(tiff, 4))
+            return true;
+    return false;
+}
+
 SamplePicture decodeTiff(QIODevice &device, ReadingNotes *notes)
 {
     DeviceHandle handle{&device};

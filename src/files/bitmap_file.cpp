@@ -47,12 +47,12 @@ private:
 
 } // namespace
 
-QImage readBmpFile(const QString &path, ReadingNotes *notes)
+SamplePicture readBmpFile(const QString &path, ReadingNotes *notes)
 {
     QFile file;
     openRegularFile(file, path);
     FileSource source(file);
-    return decodeBmp(source, notes);
+    return {.samples = decodeBmp(source, notes), .pageCount = 1};
 }
 
 void writeBmpFile(const QString &path, QSize size, const BandComposer &composeBand)

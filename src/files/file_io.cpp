@@ -13,6 +13,11 @@
 
 namespace spotra {
 
+FileByteSource::FileByteSource(const QString &path)
+{
+    openRegularFile(m_file, path);
+}
+
 qint64 FileByteSource::read(char *buffer, qint64 capacity)
 {
     return m_file.read(buffer, capacity);

@@ -4,16 +4,12 @@
 #include "encoded_file.h"
 #include "files/file_io.h"
 
-#include <QFile>
-
 namespace spotra {
 
-QImage readJpegFile(const QString &path, ReadingNotes *notes)
+SamplePicture readJpegFile(const QString &path, ReadingNotes *notes)
 {
-    QFile file;
-    openRegularFile(file, path);
-    FileByteSource input(file);
-    return decodeJpeg(input, notes);
+    FileByteSource input(path);
+    return {.samples = decodeJpeg(input, notes), .pageCount = 1};
 }
 
 void writeJpegFile(const QString &path, QSize size, const BandComposer &composeBand)

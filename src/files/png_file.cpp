@@ -4,15 +4,11 @@
 #include "encoded_file.h"
 #include "files/file_io.h"
 
-#include <QFile>
-
 namespace spotra {
 
 SamplePicture readPngFile(const QString &path, ReadingNotes *notes)
 {
-    QFile file;
-    openRegularFile(file, path);
-    FileByteSource input(file);
+    FileByteSource input(path);
     return decodePng(input, notes);
 }
 

@@ -1,8 +1,10 @@
 #include "window/file_drop.h"
 
+#include "core/app_error.h"
 #include "core/native_name.h"
 #include "workspace_files/file_name.h"
 #include "workspace_files/picture_file.h"
+#include "workspace_files/picture_formats.h"
 
 #include <QDropEvent>
 #include <QMimeData>
@@ -29,9 +31,18 @@ DroppedFile droppedFile(const QMimeData *data)
         return {DroppedFile::Kind::Folder, path};
     if (!S_ISREG(st.st_mode))
         return {};
-    if (isSupportedPictureName(path) || hasPictureSignature(path))
+    const bool markerText = upperExtension(path) == QLatin1String(".TXT");
+    if (isSupportedPictureName(path))
         return {DroppedFile::Kind::Picture, path};
-    if (upperExtension(path) == QLatin1String(".TXT"))
+    try {
+        if (hasPictureSignature(path))
+            return {DroppedFile::Kind::Picture, path};
+    } catch (const AppError &) {
+        // A file whose first bytes cannot be read is taken for what its name says, a picture
+        // where it says nothing, so that opening it tells the user why it cannot be read.
+        return {markerText ? DroppedFile::Kind::MarkerText : DroppedFile::Kind::Picture, path};
+    }
+    if (markerText)
         return {DroppedFile::Kind::MarkerText, path};
     return {};
 }

@@ -21,6 +21,7 @@
 #include "window/dock_placement.h"
 #include "window/error_box.h"
 #include "window/file_drop.h"
+#include "window/file_filters.h"
 #include "window/history_actions.h"
 #include "window/kept_count_chooser.h"
 #include "window/keyboard_shortcuts_dialog.h"
@@ -70,51 +71,6 @@ void setHint(QAction *action, const QString &hint)
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     action->setToolTip(bar < 0 ? hint : hint.left(bar));
     action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
-}
-
-// The file dialogs' filters, in the user's language: "name|patterns" pairs. The "All supported
-// formats" entry lists the patterns a study lists its folder by.
-QString filterText(const char *text)
-{
-    return QCoreApplication::translate("spotra::MainWindow", text);
-}
-
-QString pictureOpenFilter()
-{
-    const QString supported = supportedPicturePatterns().join(QLatin1Char(';'));
-    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "All files (*.*)|*.*")) + QLatin1Char('|')
-        + filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "All supported formats (%1)|%1")).arg(supported)
-        + QLatin1Char('|')
-        + filterText(QT_TRANSLATE_NOOP("spotra::MainWindow",
-                                       "JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp"
-                                       "|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff"));
-}
-
-QString pictureSaveFilter()
-{
-    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow",
-                                        "Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File "
-                                        "(*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff"));
-}
-
-QString textFilter()
-{
-    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "Text files (*.txt)|*.txt|All files (*.*)|*.*"));
-}
-
-QString tableFilter()
-{
-    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "CSV files (*.csv)|*.csv|All files (*.*)|*.*"));
-}
-
-QString maskSaveFilter()
-{
-    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "Windows Bitmap (*.bmp)|*.bmp"));
-}
-
-QString maskOpenFilter()
-{
-    return filterText(QT_TRANSLATE_NOOP("spotra::MainWindow", "All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp"));
 }
 
 const QString RecentKey = QStringLiteral("recent");
@@ -498,18 +454,20 @@ void MainWindow::createMenus()
 void MainWindow::createDialogs()
 {
     using Kind = FileDialogState::Kind;
-    m_openImageDialog = {Kind::Open, tr("Open image"), pictureOpenFilter(), 2, {}, false, true, {}, {}};
-    m_saveImageDialog = {Kind::Save, tr("Save image"), pictureSaveFilter(), 1, QStringLiteral("bmp"), true, true, {}, {}};
-    m_importMarkersDialog = {Kind::Open, tr("Import markers from a text file"), textFilter(), 1,
-                             QStringLiteral("txt"), false, false, {}, {}};
-    m_exportMarkersDialog = {Kind::Save, tr("Export markers to a text file"), textFilter(), 1,
-                             QStringLiteral("txt"), false, false, {}, {}};
-    m_exportSummaryDialog = {Kind::Save, tr("Export study summary"), tableFilter(), 1, QStringLiteral("csv"),
-                             true, false, {}, {}};
-    m_compareDialog = {Kind::Open, tr("Compare with marker text"), textFilter(), 1, QStringLiteral("txt"),
-                       false, false, {}, {}};
-    m_exportComparisonDialog = {Kind::Save, tr("Export comparison"), tableFilter(), 1,
-                                QStringLiteral("csv"), true, false, {}, {}};
+    m_openImageDialog = {.kind = Kind::Open, .title = tr("Open image"), .filter = pictureOpenFilter(), .filterIndex = 2,
+                         .preview = true};
+    m_saveImageDialog = {.kind = Kind::Save, .title = tr("Save image"), .filter = pictureSaveFilter(), .filterIndex = 1,
+                         .defaultExt = QStringLiteral("bmp"), .overwritePrompt = true, .preview = true};
+    m_importMarkersDialog = {.kind = Kind::Open, .title = tr("Import markers from a text file"), .filter = textFilter(),
+                             .filterIndex = 1, .defaultExt = QStringLiteral("txt")};
+    m_exportMarkersDialog = {.kind = Kind::Save, .title = tr("Export markers to a text file"), .filter = textFilter(),
+                             .filterIndex = 1, .defaultExt = QStringLiteral("txt")};
+    m_exportSummaryDialog = {.kind = Kind::Save, .title = tr("Export study summary"), .filter = tableFilter(),
+                             .filterIndex = 1, .defaultExt = QStringLiteral("csv"), .overwritePrompt = true};
+    m_compareDialog = {.kind = Kind::Open, .title = tr("Compare with marker text"), .filter = textFilter(),
+                       .filterIndex = 1, .defaultExt = QStringLiteral("txt")};
+    m_exportComparisonDialog = {.kind = Kind::Save, .title = tr("Export comparison"), .filter = tableFilter(),
+                                .filterIndex = 1, .defaultExt = QStringLiteral("csv"), .overwritePrompt = true};
     // A dialog not used yet starts in the folder of the study, or else of the picture, that is
     // open. (The summary's proposes summary.csv in each study's folder as the study opens.)
     auto workingFolder = [this] {
@@ -774,7 +732,7 @@ void MainWindow::openMask()
         return m_reading->run(tr("Opening %1...").arg(QFileInfo(path).fileName()), [path](ReadingControl &control) {
             ReadingNotes notes;
             notes.control = &control;
-            return readBmpFile(path, &notes);
+            return readBmpFile(path, &notes).samples;
         });
     });
 }

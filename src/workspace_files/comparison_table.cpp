@@ -17,23 +17,10 @@ QByteArray ratio(std::optional<double> value)
 
 QByteArray row(const QString &name, const AgreementCounts &counts, double radius)
 {
-    const QByteArray fields[] = {csvTextField(name),
-                                 QByteArray::number(counts.window),
-                                 QByteArray::number(counts.reference),
-                                 QByteArray::number(counts.matched),
-                                 QByteArray::number(counts.missed()),
-                                 QByteArray::number(counts.extra()),
-                                 ratio(counts.precision()),
-                                 ratio(counts.recall()),
-                                 ratio(counts.f1()),
-                                 QByteArray::number(radius, 'g', 15)};
-    QByteArray line;
-    for (const QByteArray &f : fields) {
-        if (&f != &fields[0])
-            line += ',';
-        line += &f == &fields[0] ? f : csvField(f);
-    }
-    return line + "\r\n";
+    return csvRecord({csvTextField(name), QByteArray::number(counts.window), QByteArray::number(counts.reference),
+                      QByteArray::number(counts.matched), QByteArray::number(counts.missed()),
+                      QByteArray::number(counts.extra()), ratio(counts.precision()), ratio(counts.recall()),
+                      ratio(counts.f1()), QByteArray::number(radius, 'g', 15)});
 }
 
 } // namespace

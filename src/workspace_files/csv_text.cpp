@@ -25,6 +25,11 @@ QByteArray csvField(const QByteArray &utf8)
     return '"' + quoted + '"';
 }
 
+QByteArray csvRecord(const QList<QByteArray> &fields)
+{
+    return fields.join(',') + "\r\n";
+}
+
 QByteArray csvTextField(const QString &text)
 {
     // A file name's bytes that are not UTF-8 show as U+FFFD: the table is UTF-8 text.

@@ -22,7 +22,7 @@ void saveMaskBitmap(const Workspace &ws, const QString &path)
 void openMaskBitmap(Workspace &ws, const QString &path, const std::function<QImage(const QString &path)> &read)
 {
     // Read and decoded completely before the layer is touched, so a failure changes nothing.
-    ws.layMask(namingFailuresAfter(path, [&] { return read ? read(path) : readBmpFile(path); }));
+    ws.layMask(namingFailuresAfter(path, [&] { return read ? read(path) : readBmpFile(path).samples; }));
 }
 
 MaskNameCheck checkMaskName(const QString &name)

@@ -1,42 +1,26 @@
 #include "workspace_files/picture_file.h"
 
-#include "codecs/picture_signature.h"
 #include "core/app_error.h"
-#include "files/bitmap_file.h"
 #include "files/file_io.h"
-#include "files/jpeg_file.h"
-#include "files/png_file.h"
-#include "files/tiff_file.h"
 #include "model/workspace.h"
-#include "workspace_files/file_name.h"
+#include "workspace_files/picture_formats.h"
 
 namespace spotra {
 
 SamplePicture readPictureFile(const QString &path, ReadingNotes *notes)
 {
     return namingFailuresAfter(path, [&]() -> SamplePicture {
-        switch (signedFormat(readFileHead(path, SignatureLength))) {
-        case SignedFormat::Tiff:
-            return readTiffFile(path, notes);
-        case SignedFormat::Png:
-            return readPngFile(path, notes);
-        case SignedFormat::None:
-            break;
-        }
-        if (isBitmapName(path)) {
-            QImage picture = readBmpFile(path, notes);
-            if (picture.isNull()) // a zero-byte bitmap holds no picture
-                throw AppError::bitmapNotValid(AppError::tr("the file is empty"));
-            return {picture, 1};
-        }
+        if (const PictureFormat *signedFormat = formatSignedBy(readFileHead(path, SignatureLength)))
+            return signedFormat->read(path, notes);
+        // A name that promises a format with a signature the file does not start with is read as
+        // the fallback format, whose reader then says much of why it fails.
+        const PictureFormat &named = pictureFormatOfName(path);
+        const PictureFormat &format = named.hasSignature ? fallbackPictureFormat() : named;
         try {
-            return {readJpegFile(path, notes), 1};
+            return format.read(path, notes);
         } catch (const AppError &e) {
-            // A name that promises a format the file does not start with says much of why.
-            const SavedFormat named = savedFormatOf(path);
-            if (e.isJpegError() && (named == SavedFormat::Png || named == SavedFormat::Tiff))
-                throw e.withNote(AppError::nameSaysOtherFormat(named == SavedFormat::Png ? QStringLiteral("PNG")
-                                                                                        : QStringLiteral("TIFF")));
+            if (&format != &named && e.isJpegError())
+                throw e.withNote(AppError::nameSaysOtherFormat(QString::fromLatin1(named.name)));
             throw;
         }
     });
@@ -49,11 +33,7 @@ SamplePicture readPictureWith(const PictureReader &read, const QString &path, Re
 
 bool hasPictureSignature(const QString &path)
 {
-    try {
-        return signedFormat(readFileHead(path, SignatureLength)) != SignedFormat::None;
-    } catch (const AppError &) {
-        return false;
-    }
+    return formatSignedBy(readFileHead(path, SignatureLength)) != nullptr;
 }
 
 OpenedPicture openPictureFile(Workspace &ws, const QString &path)

@@ -6,7 +6,7 @@
 #include "files/text_file.h"
 #include "model/workspace.h"
 #include "workspace_files/csv_text.h"
-#include "workspace_files/file_name.h"
+#include "workspace_files/picture_formats.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/picture_file.h"
 #include "workspace_files/recovery_file.h"
@@ -725,15 +725,11 @@ QByteArray Study::summaryCsv() const
         if (picture.pictureGone)
             continue;
         readCountOf(picture);
-        csv += csvTextField(picture.name);
-        if (picture.state == CountState::Counted) {
-            for (std::uint32_t n : picture.counts)
-                csv += ',' + QByteArray::number(n);
-            csv += ',' + QByteArray::number(picture.total());
-        } else {
-            csv += ",,,,,";
-        }
-        csv += "\r\n";
+        QList<QByteArray> fields{csvTextField(picture.name)};
+        for (std::uint32_t n : picture.counts)
+            fields += picture.state == CountState::Counted ? QByteArray::number(n) : QByteArray();
+        fields += picture.state == CountState::Counted ? QByteArray::number(picture.total()) : QByteArray();
+        csv += csvRecord(fields);
     }
     return csv;
 }

@@ -149,7 +149,7 @@ private slots:
         QFETCH(QString, name);
         const QImage expected = expectedPixels(name);
         QVERIFY(!expected.isNull());
-        const QImage img = readBmpFile(fixturePath(name));
+        const QImage img = readBmpFile(fixturePath(name)).samples;
         QCOMPARE(img.format(), QImage::Format_RGB888);
         QCOMPARE(img.size(), expected.size());
         for (int y = 0; y < img.height(); ++y)
@@ -188,7 +188,7 @@ private slots:
         QFETCH(QString, name);
         const QByteArray bytes = fixtureBytes(name);
         QImage fromFile, fromBytes;
-        const QString fileMessage = errorOf([&] { fromFile = readBmpFile(fixturePath(name)); });
+        const QString fileMessage = errorOf([&] { fromFile = readBmpFile(fixturePath(name)).samples; });
         const QString bytesMessage = errorOf([&] { fromBytes = decodeBmp(bytes); });
         QCOMPARE(fileMessage, bytesMessage);
         QCOMPARE(fromFile, fromBytes);
@@ -237,7 +237,7 @@ private slots:
         file.close();
 
         QImage fromFile;
-        QCOMPARE(errorOf([&] { fromFile = readBmpFile(path); }), message);
+        QCOMPARE(errorOf([&] { fromFile = readBmpFile(path).samples; }), message);
         if (!message.isEmpty())
             return;
         QCOMPARE(fromFile, decodeBmp(whole));
@@ -274,7 +274,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("rle.bmp"));
         putFileBytes(path, rle.file);
-        COMPARE_PICTURES(readBmpFile(path), rle.picture);
+        COMPARE_PICTURES(readBmpFile(path).samples, rle.picture);
         COMPARE_PICTURES(decodeBmp(rle.file), rle.picture);
     }
 

@@ -1,4 +1,3 @@
-#include "codecs/picture_signature.h"
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "core/app_error.h"
@@ -805,22 +804,23 @@ private slots:
     void tellsFormatsBySignature_data()
     {
         QTest::addColumn<QByteArray>("head");
-        QTest::addColumn<int>("format");
-        QTest::newRow("TIFF little-endian") << QByteArray("II*\0xxxx", 8) << int(SignedFormat::Tiff);
-        QTest::newRow("TIFF big-endian") << QByteArray("MM\0*xxxx", 8) << int(SignedFormat::Tiff);
-        QTest::newRow("BigTIFF little-endian") << QByteArray("II+\0", 4) << int(SignedFormat::Tiff);
-        QTest::newRow("BigTIFF big-endian") << QByteArray("MM\0+", 4) << int(SignedFormat::Tiff);
-        QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1a\n", 8) << int(SignedFormat::Png);
-        QTest::newRow("PNG cut short") << QByteArray("\x89PNG\r\n\x1a", 7) << int(SignedFormat::None);
-        QTest::newRow("TIFF in the wrong order") << QByteArray("MM*\0", 4) << int(SignedFormat::None);
-        QTest::newRow("bitmap") << QByteArray("BM\0\0\0\0\0\0", 8) << int(SignedFormat::None);
-        QTest::newRow("nothing") << QByteArray() << int(SignedFormat::None);
+        QTest::addColumn<QString>("format");
+        QTest::newRow("TIFF little-endian") << QByteArray("II*\0xxxx", 8) << "TIFF";
+        QTest::newRow("TIFF big-endian") << QByteArray("MM\0*xxxx", 8) << "TIFF";
+        QTest::newRow("BigTIFF little-endian") << QByteArray("II+\0", 4) << "TIFF";
+        QTest::newRow("BigTIFF big-endian") << QByteArray("MM\0+", 4) << "TIFF";
+        QTest::newRow("PNG") << QByteArray("\x89PNG\r\n\x1a\n", 8) << "PNG";
+        QTest::newRow("PNG cut short") << QByteArray("\x89PNG\r\n\x1a", 7) << "";
+        QTest::newRow("TIFF in the wrong order") << QByteArray("MM*\0", 4) << "";
+        QTest::newRow("bitmap") << QByteArray("BM\0\0\0\0\0\0", 8) << "";
+        QTest::newRow("nothing") << QByteArray() << "";
     }
     void tellsFormatsBySignature()
     {
         QFETCH(QByteArray, head);
-        QFETCH(int, format);
-        QCOMPARE(int(signedFormat(head)), format);
+        QFETCH(QString, format);
+        QCOMPARE(hasTiffSignature(head), format == "TIFF");
+        QCOMPARE(hasPngSignature(head), format == "PNG");
     }
 };
 

@@ -144,6 +144,8 @@ private slots:
         QTest::newRow("TIFF, upper-case extension") << QStringList{path("small.TIF")} << picture;
         QTest::newRow("PNG by its content, no extension") << QStringList{path("png-content")} << picture;
         QTest::newRow("bitmap without extension") << QStringList{path("small")} << none;
+        // Opening it says why it cannot be read. (The first page of /proc/self/mem cannot be.)
+        QTest::newRow("first bytes unreadable") << QStringList{"/proc/self/mem"} << picture;
         QTest::newRow("folder (a study)") << QStringList{path("folder.jpg")} << int(DroppedFile::Kind::Folder);
         QTest::newRow("missing") << QStringList{path("gone.jpg")} << none;
         QTest::newRow("two files") << QStringList{path("small.bmp"), path("count.txt")} << none;

@@ -4,9 +4,14 @@
 #include "codecs/byte_source.h"
 #include "codecs/sample_picture.h"
 
+#include <QByteArrayView>
+
 #include <memory>
 
 namespace spotra {
+
+// Whether the first bytes of a file are PNG's eight-byte signature.
+bool hasPngSignature(QByteArrayView head);
 
 // Decodes a PNG file, its bytes taken from input 64 KiB at a time, into its samples (see
 // SamplePicture): every colour type and bit depth, interlaced or not; palette and fewer than 8

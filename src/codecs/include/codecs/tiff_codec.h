@@ -3,11 +3,17 @@
 #include "codecs/band_encoder.h"
 #include "codecs/sample_picture.h"
 
+#include <QByteArrayView>
+
 #include <memory>
 
 class QIODevice;
 
 namespace spotra {
+
+// Whether the first bytes of a file are a TIFF's ("II*\0", "MM\0*") or a BigTIFF's ("II+\0",
+// "MM\0+").
+bool hasTiffSignature(QByteArrayView head);
 
 // Decodes the first page of the TIFF (or BigTIFF) file device holds, read and seeked piece by
 // piece, into its samples (see SamplePicture): 1, 2, 4, 8 and 16 bits per sample, 32-bit floating

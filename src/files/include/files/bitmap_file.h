@@ -10,9 +10,10 @@
 namespace spotra {
 
 // Reads and decodes the BMP file at path ("Cannot open file <path>" when it cannot be opened), the
-// same as decodeBmp of its bytes; uncompressed pixel rows are read a band at a time straight into
-// the raster, so the file is never in memory whole. notes, where given, as decodeBmp's.
-QImage readBmpFile(const QString &path, ReadingNotes *notes = nullptr);
+// same as decodeBmp of its bytes (a null picture for an empty file); uncompressed pixel rows are
+// read a band at a time straight into the raster, so the file is never in memory whole. notes,
+// where given, as decodeBmp's.
+SamplePicture readBmpFile(const QString &path, ReadingNotes *notes = nullptr);
 
 // Writes a picture of the given size, composed band by band and never whole, as an uncompressed
 // 24-bit BMP (see BmpEncoder), replacing any file at path only once the data are complete. A size

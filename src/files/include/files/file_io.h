@@ -5,26 +5,26 @@
 #include "files/text_file.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <functional>
-
-class QFile;
 
 namespace spotra {
 
 // Opens the regular file at path for reading, or fails with "Cannot open file <path>".
 void openRegularFile(QFile &file, const QString &path);
 
-// A file opened for reading as the decoders take their bytes.
+// The regular file at path, opened for reading as the decoders take their bytes ("Cannot open
+// file <path>" when it cannot be opened).
 class FileByteSource : public ByteSource {
 public:
-    explicit FileByteSource(QFile &file) : m_file(file) {}
+    explicit FileByteSource(const QString &path);
     qint64 read(char *buffer, qint64 capacity) override;
     qint64 bytesLeft() const override;
 
 private:
-    QFile &m_file;
+    QFile m_file;
 };
 
 // Reads a whole file. Fails with "Cannot open file <path>" when it cannot be opened and

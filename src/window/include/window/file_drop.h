@@ -10,8 +10,9 @@ class QWidget;
 namespace spotra {
 
 // What a drag brings: one local picture file (the names the Open image dialog lists as
-// supported), one local marker text file (.txt), one local folder (opened as a study), or
-// anything else, which is refused.
+// supported, or a file with a format's signature), one local marker text file (.txt), one local
+// folder (opened as a study), or anything else, which is refused. A file whose first bytes cannot
+// be read is a picture unless its name says marker text, so that opening it says why.
 struct DroppedFile {
     enum class Kind { None, Picture, MarkerText, Folder };
     Kind kind = Kind::None;

@@ -26,15 +26,15 @@ struct DialogStart {
 struct FileDialogState {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
-    QString title;
-    QString filter;
+    QString title = {};
+    QString filter = {};
     int filterIndex = 1;     // counts description/pattern pairs from 1
-    QString defaultExt;      // without the dot; empty for none
+    QString defaultExt = {}; // without the dot; empty for none
     bool overwritePrompt = false;
     bool preview = false;    // show a preview of the selected picture
-    QString fileName;        // last chosen, proposed next time
+    QString fileName = {};   // last chosen, proposed next time
     // Where the dialog starts while no name has been chosen in it; asked each time it runs so.
-    std::function<DialogStart()> firstStart;
+    std::function<DialogStart()> firstStart = {};
 };
 
 // Where the dialog starts this time: in the folder of the name last chosen, proposing that name,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 namespace spotra {
@@ -8,6 +9,10 @@ namespace spotra {
 // Fields of the CSV tables the program writes (RFC 4180): a field is quoted, its quotes doubled,
 // where it holds a comma, a quote or a line break.
 QByteArray csvField(const QByteArray &utf8);
+
+// One record of a table: its fields, each already made a field (csvField(), csvTextField(), or a
+// number, which needs no quoting), joined by commas and ended by CR LF.
+QByteArray csvRecord(const QList<QByteArray> &fields);
 
 // A field of text written by the program from a name (a picture's, a class's), never from a
 // number. A spreadsheet would take a cell that starts with "=", "+", "-" or "@" (or with a tab or a

@@ -10,11 +10,11 @@ namespace spotra {
 
 class Workspace;
 
-// Reads the picture file at path. A file that starts with the signature of TIFF or PNG is read as
-// one, whatever its name; every other file by its name's rule (see file_name.h): a bitmap for a
-// ".BMP" name, JPEG otherwise. A file that holds no picture (a zero-byte bitmap) fails with
-// "Bitmap image is not valid". A ".png" or ".tif" name whose file fails as JPEG says in its
-// message that the file does not start as its name says. What the reader noticed about a file
+// Reads the picture file at path (see picture_formats.h). A file that starts with a format's
+// signature (TIFF, PNG) is read as one, whatever its name; every other file by its name: a bitmap
+// for a ".BMP" name, JPEG otherwise, also for a ".png" or ".tif" name, whose failure as JPEG then
+// says in its message that the file does not start as its name says. A file that holds no picture
+// (a zero-byte bitmap) fails with "Bitmap image is not valid". What the reader noticed about a file
 // that opened (a JPEG cut short) goes to notes, where given.
 SamplePicture readPictureFile(const QString &path, ReadingNotes *notes = nullptr);
 
@@ -25,7 +25,8 @@ using PictureReader = std::function<SamplePicture(const QString &path, ReadingNo
 // Reads with read, or with readPictureFile where read is empty.
 SamplePicture readPictureWith(const PictureReader &read, const QString &path, ReadingNotes *notes = nullptr);
 
-// Whether the file at path starts with the signature of TIFF or PNG (false when it cannot be read).
+// Whether the file at path starts with the signature of a format (TIFF, PNG). A file that cannot
+// be opened or read fails as readFileHead() does.
 bool hasPictureSignature(const QString &path);
 
 // What opening a picture file tells beside the picture: how many pages its file has (the first is
