@@ -1,7 +1,9 @@
 #include "window/command_line.h"
 
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
+#include "files/file_messages.h"
 #include "model/count_comparison.h"
 #include "model/workspace.h"
 #include "window/main_window.h"
@@ -181,7 +183,7 @@ int printProposals(const CommandLine &line)
     const QString path = localFileOfArgument(line.picture);
     Workspace ws;
     if (openPictureFile(ws, path).notes.endsEarly)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(fileEndsEarlyNotice(path)));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(CodecMessages::fileEndsEarlyNotice(path)));
     const QImage &picture = ws.layers().base;
     checkObjectDiameter(line.detection.diameter, picture.size());
     DetectionSettings settings = line.detection;
@@ -351,7 +353,7 @@ QString localFileOfArgument(const QString &argument)
         if (file.host() == QLatin1String("localhost"))
             file.setHost(QString());
         if (!file.isValid() || !file.isLocalFile() || !file.host().isEmpty())
-            throw AppError::cannotOpenFile(argument);
+            throw FileMessages::cannotOpenFile(argument);
         // The path's bytes as the URL gives them (a file name need not be UTF-8).
         return QDir::cleanPath(nameFromFileUrl(file));
     }
