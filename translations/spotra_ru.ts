@@ -52,14 +52,6 @@
 <context>
     <name>spotra::AppError</name>
     <message>
-        <source>Is a symbolic link</source>
-        <translation>Это символическая ссылка</translation>
-    </message>
-    <message>
-        <source>Is an executable file</source>
-        <translation>Это исполняемый файл</translation>
-    </message>
-    <message>
         <source>The count file %1 cannot be replaced: %2. The picture opens without markers, and the file is left as it is; a new count of this picture will be kept in %3</source>
         <translation>Файл подсчёта %1 нельзя заменить: %2. Картинка открывается без меток, а этот файл остаётся как есть; новый подсчёт этой картинки будет сохраняться в %3</translation>
     </message>
@@ -68,124 +60,8 @@
         <translation>Подсчёт %1 в %2 изменён другим окном или программой после того, как был прочитан здесь. Чтобы не затереть это изменение, этот подсчёт сохранён в %3</translation>
     </message>
     <message>
-        <source>Too many progressive scans for a picture of this size</source>
-        <translation>Слишком много прогрессивных проходов для картинки такого размера</translation>
-    </message>
-    <message>
-        <source>a transparency mask</source>
-        <translation>маской прозрачности</translation>
-    </message>
-    <message>
-        <source>CMYK colour</source>
-        <translation>цветом CMYK</translation>
-    </message>
-    <message>
-        <source>YCbCr colour</source>
-        <translation>цветом YCbCr</translation>
-    </message>
-    <message>
-        <source>L*a*b* colour</source>
-        <translation>цветом L*a*b*</translation>
-    </message>
-    <message>
-        <source>LogLuv colour</source>
-        <translation>цветом LogLuv</translation>
-    </message>
-    <message>
-        <source>colour space %1</source>
-        <translation>цветовым пространством %1</translation>
-    </message>
-    <message>
-        <source>compression %1</source>
-        <translation>сжатием %1</translation>
-    </message>
-    <message>
-        <source>tiles of %1 x %2 pixels</source>
-        <translation>тайлами %1 x %2 пикселей</translation>
-    </message>
-    <message>
-        <source>%1 samples per pixel</source>
-        <translation>числом отсчётов на пиксель %1</translation>
-    </message>
-    <message>
-        <source>a palette and %1 samples per pixel</source>
-        <translation>палитрой и числом отсчётов на пиксель %1</translation>
-    </message>
-    <message>
-        <source>%1-bit floating-point samples</source>
-        <translation>%1-битными отсчётами с плавающей точкой</translation>
-    </message>
-    <message>
-        <source>sample format %1</source>
-        <translation>форматом отсчётов %1</translation>
-    </message>
-    <message>
-        <source>%1 bits per sample</source>
-        <translation>числом бит на отсчёт %1</translation>
-    </message>
-    <message>
-        <source>Cannot open file %1</source>
-        <translation>Не удаётся открыть файл %1</translation>
-    </message>
-    <message>
-        <source>Cannot create file %1</source>
-        <translation>Не удаётся создать файл %1</translation>
-    </message>
-    <message>
-        <source>Bitmap image is not valid</source>
-        <translation>Недопустимый точечный рисунок</translation>
-    </message>
-    <message>
-        <source>Stream read error</source>
-        <translation>Ошибка чтения потока</translation>
-    </message>
-    <message>
-        <source>Stream write error</source>
-        <translation>Ошибка записи потока</translation>
-    </message>
-    <message>
-        <source>JPEG error #%1</source>
-        <translation>Ошибка JPEG #%1</translation>
-    </message>
-    <message>
-        <source>TIFF image is not valid</source>
-        <translation>Недопустимое изображение TIFF</translation>
-    </message>
-    <message>
-        <source>TIFF with %1 is not supported</source>
-        <translation>TIFF с %1 не поддерживается</translation>
-    </message>
-    <message>
-        <source>PNG image is not valid</source>
-        <translation>Недопустимое изображение PNG</translation>
-    </message>
-    <message>
         <source>Out of memory</source>
         <translation>Недостаточно памяти</translation>
-    </message>
-    <message>
-        <source>File not found</source>
-        <translation>Файл не найден</translation>
-    </message>
-    <message>
-        <source>Invalid filename</source>
-        <translation>Недопустимое имя файла</translation>
-    </message>
-    <message>
-        <source>File access denied</source>
-        <translation>Доступ к файлу запрещён</translation>
-    </message>
-    <message>
-        <source>Too many open files</source>
-        <translation>Слишком много открытых файлов</translation>
-    </message>
-    <message>
-        <source>Invalid numeric input</source>
-        <translation>Недопустимое числовое значение</translation>
-    </message>
-    <message>
-        <source>I/O error %1</source>
-        <translation>Ошибка ввода-вывода %1</translation>
     </message>
     <message>
         <source>The count in %1 cannot be read: %2</source>
@@ -230,78 +106,6 @@
     <message>
         <source>it is no marker text file</source>
         <translation>это не текстовый файл меток</translation>
-    </message>
-    <message>
-        <source>%1 bits per pixel</source>
-        <translation>%1 бит на пиксель</translation>
-    </message>
-    <message>
-        <source>%1 colour planes instead of 1</source>
-        <translation>%1 цветовых плоскостей вместо 1</translation>
-    </message>
-    <message>
-        <source>compression %1 with %2 bits per pixel</source>
-        <translation>сжатие %1 при %2 битах на пиксель</translation>
-    </message>
-    <message>
-        <source>a picture of %1 x %2 pixels</source>
-        <translation>изображение %1 x %2 пикселей</translation>
-    </message>
-    <message>
-        <source>the colour mask 0x%1 is not one run of bits within the pixel</source>
-        <translation>цветовая маска 0x%1 не является одной непрерывной группой битов в пикселе</translation>
-    </message>
-    <message>
-        <source>the file ends inside its file header</source>
-        <translation>файл обрывается внутри заголовка файла</translation>
-    </message>
-    <message>
-        <source>the file does not start with BM</source>
-        <translation>файл не начинается с BM</translation>
-    </message>
-    <message>
-        <source>the file ends inside its information header</source>
-        <translation>файл обрывается внутри информационного заголовка</translation>
-    </message>
-    <message>
-        <source>an information header of %1 bytes</source>
-        <translation>информационный заголовок длиной %1 байт</translation>
-    </message>
-    <message>
-        <source>the file ends inside its bit-field masks</source>
-        <translation>файл обрывается внутри битовых масок</translation>
-    </message>
-    <message>
-        <source>the file ends inside its colour table</source>
-        <translation>файл обрывается внутри таблицы цветов</translation>
-    </message>
-    <message>
-        <source>the file ends before its pixel data</source>
-        <translation>файл обрывается до данных пикселей</translation>
-    </message>
-    <message>
-        <source>the file ends inside its pixel data</source>
-        <translation>файл обрывается внутри данных пикселей</translation>
-    </message>
-    <message>
-        <source>the file ends before the picture does</source>
-        <translation>файл обрывается раньше, чем изображение</translation>
-    </message>
-    <message>
-        <source>the picture has no width or no height</source>
-        <translation>у изображения нет ширины или высоты</translation>
-    </message>
-    <message>
-        <source>the palette picture has no palette</source>
-        <translation>у изображения с палитрой нет палитры</translation>
-    </message>
-    <message>
-        <source>the file is empty</source>
-        <translation>файл пуст</translation>
-    </message>
-    <message>
-        <source>Invalid numeric input on line %1</source>
-        <translation>Недопустимое числовое значение в строке %1</translation>
     </message>
     <message>
         <source>No such file or directory</source>
@@ -392,12 +196,118 @@
         <translation>Значение слишком велико для этого типа данных</translation>
     </message>
     <message>
-        <source>Not a regular file</source>
-        <translation>Это не обычный файл</translation>
+        <source>The file is busy</source>
+        <translation>Файл занят</translation>
+    </message>
+    <message>
+        <source>Markers not added because the store is full (%2 at most): %1</source>
+        <translation>Не добавлено меток, потому что хранилище заполнено (не больше %2): %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::BackgroundReading</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Отмена</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::CodecMessages</name>
+    <message>
+        <source>%1 bits per pixel</source>
+        <translation>%1 бит на пиксель</translation>
+    </message>
+    <message>
+        <source>%1 colour planes instead of 1</source>
+        <translation>%1 цветовых плоскостей вместо 1</translation>
+    </message>
+    <message>
+        <source>compression %1 with %2 bits per pixel</source>
+        <translation>сжатие %1 при %2 битах на пиксель</translation>
+    </message>
+    <message>
+        <source>a picture of %1 x %2 pixels</source>
+        <translation>изображение %1 x %2 пикселей</translation>
+    </message>
+    <message>
+        <source>the colour mask 0x%1 is not one run of bits within the pixel</source>
+        <translation>цветовая маска 0x%1 не является одной непрерывной группой битов в пикселе</translation>
+    </message>
+    <message>
+        <source>the file ends inside its file header</source>
+        <translation>файл обрывается внутри заголовка файла</translation>
+    </message>
+    <message>
+        <source>the file does not start with BM</source>
+        <translation>файл не начинается с BM</translation>
+    </message>
+    <message>
+        <source>the file ends inside its information header</source>
+        <translation>файл обрывается внутри информационного заголовка</translation>
+    </message>
+    <message>
+        <source>an information header of %1 bytes</source>
+        <translation>информационный заголовок длиной %1 байт</translation>
+    </message>
+    <message>
+        <source>the file ends inside its bit-field masks</source>
+        <translation>файл обрывается внутри битовых масок</translation>
+    </message>
+    <message>
+        <source>the file ends inside its colour table</source>
+        <translation>файл обрывается внутри таблицы цветов</translation>
+    </message>
+    <message>
+        <source>the file ends before its pixel data</source>
+        <translation>файл обрывается до данных пикселей</translation>
+    </message>
+    <message>
+        <source>the file ends inside its pixel data</source>
+        <translation>файл обрывается внутри данных пикселей</translation>
+    </message>
+    <message>
+        <source>Bitmap image is not valid</source>
+        <translation>Недопустимый точечный рисунок</translation>
+    </message>
+    <message>
+        <source>the file is empty</source>
+        <translation>файл пуст</translation>
+    </message>
+    <message>
+        <source>Stream read error</source>
+        <translation>Ошибка чтения потока</translation>
+    </message>
+    <message>
+        <source>Stream write error</source>
+        <translation>Ошибка записи потока</translation>
+    </message>
+    <message>
+        <source>JPEG error #%1</source>
+        <translation>Ошибка JPEG #%1</translation>
     </message>
     <message>
         <source>the name says %1, but the file does not start as one</source>
         <translation>по имени это %1, но файл начинается не так</translation>
+    </message>
+    <message>
+        <source>TIFF image is not valid</source>
+        <translation>Недопустимое изображение TIFF</translation>
+    </message>
+    <message>
+        <source>TIFF with %1 is not supported</source>
+        <translation>TIFF с %1 не поддерживается</translation>
+    </message>
+    <message>
+        <source>PNG image is not valid</source>
+        <translation>Недопустимое изображение PNG</translation>
+    </message>
+    <message>
+        <source>Invalid numeric input</source>
+        <translation>Недопустимое числовое значение</translation>
+    </message>
+    <message>
+        <source>Invalid numeric input on line %1</source>
+        <translation>Недопустимое числовое значение в строке %1</translation>
     </message>
     <message>
         <source>The file ends early: the lower part of the picture is missing</source>
@@ -408,8 +318,76 @@
         <translation>%1 обрывается: нижней части изображения нет</translation>
     </message>
     <message>
+        <source>Too many progressive scans for a picture of this size</source>
+        <translation>Слишком много прогрессивных проходов для картинки такого размера</translation>
+    </message>
+    <message>
+        <source>the file ends before the picture does</source>
+        <translation>файл обрывается раньше, чем изображение</translation>
+    </message>
+    <message>
+        <source>tiles of %1 x %2 pixels</source>
+        <translation>тайлами %1 x %2 пикселей</translation>
+    </message>
+    <message>
+        <source>a transparency mask</source>
+        <translation>маской прозрачности</translation>
+    </message>
+    <message>
+        <source>CMYK colour</source>
+        <translation>цветом CMYK</translation>
+    </message>
+    <message>
+        <source>YCbCr colour</source>
+        <translation>цветом YCbCr</translation>
+    </message>
+    <message>
+        <source>L*a*b* colour</source>
+        <translation>цветом L*a*b*</translation>
+    </message>
+    <message>
+        <source>LogLuv colour</source>
+        <translation>цветом LogLuv</translation>
+    </message>
+    <message>
+        <source>colour space %1</source>
+        <translation>цветовым пространством %1</translation>
+    </message>
+    <message>
+        <source>the picture has no width or no height</source>
+        <translation>у изображения нет ширины или высоты</translation>
+    </message>
+    <message>
         <source>the file, of %1 bytes, is far too short for the %2 x %3 pixels it declares</source>
         <translation>файл размером %1 байт слишком мал для заявленных в нём %2 × %3 пикселей</translation>
+    </message>
+    <message>
+        <source>compression %1</source>
+        <translation>сжатием %1</translation>
+    </message>
+    <message>
+        <source>%1 samples per pixel</source>
+        <translation>числом отсчётов на пиксель %1</translation>
+    </message>
+    <message>
+        <source>a palette and %1 samples per pixel</source>
+        <translation>палитрой и числом отсчётов на пиксель %1</translation>
+    </message>
+    <message>
+        <source>%1-bit floating-point samples</source>
+        <translation>%1-битными отсчётами с плавающей точкой</translation>
+    </message>
+    <message>
+        <source>sample format %1</source>
+        <translation>форматом отсчётов %1</translation>
+    </message>
+    <message>
+        <source>%1 bits per sample</source>
+        <translation>числом бит на отсчёт %1</translation>
+    </message>
+    <message>
+        <source>the palette picture has no palette</source>
+        <translation>у изображения с палитрой нет палитры</translation>
     </message>
     <message>
         <source>the picture&apos;s description in the file is empty</source>
@@ -450,21 +428,6 @@
     <message>
         <source>the picture&apos;s description lacks its &quot;%1&quot; field</source>
         <translation>в описании изображения нет поля «%1»</translation>
-    </message>
-    <message>
-        <source>The file is busy</source>
-        <translation>Файл занят</translation>
-    </message>
-    <message>
-        <source>Markers not added because the store is full (%2 at most): %1</source>
-        <translation>Не добавлено меток, потому что хранилище заполнено (не больше %2): %1</translation>
-    </message>
-</context>
-<context>
-    <name>spotra::BackgroundReading</name>
-    <message>
-        <source>Cancel</source>
-        <translation>Отмена</translation>
     </message>
 </context>
 <context>
@@ -751,6 +714,53 @@
     <message>
         <source>&amp;Redo</source>
         <translation>&amp;Повторить</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::FileMessages</name>
+    <message>
+        <source>Cannot open file %1</source>
+        <translation>Не удаётся открыть файл %1</translation>
+    </message>
+    <message>
+        <source>Is a directory</source>
+        <translation>Это каталог</translation>
+    </message>
+    <message>
+        <source>Not a regular file</source>
+        <translation>Это не обычный файл</translation>
+    </message>
+    <message>
+        <source>Is a symbolic link</source>
+        <translation>Это символическая ссылка</translation>
+    </message>
+    <message>
+        <source>Is an executable file</source>
+        <translation>Это исполняемый файл</translation>
+    </message>
+    <message>
+        <source>Cannot create file %1</source>
+        <translation>Не удаётся создать файл %1</translation>
+    </message>
+    <message>
+        <source>File not found</source>
+        <translation>Файл не найден</translation>
+    </message>
+    <message>
+        <source>Invalid filename</source>
+        <translation>Недопустимое имя файла</translation>
+    </message>
+    <message>
+        <source>File access denied</source>
+        <translation>Доступ к файлу запрещён</translation>
+    </message>
+    <message>
+        <source>Too many open files</source>
+        <translation>Слишком много открытых файлов</translation>
+    </message>
+    <message>
+        <source>I/O error %1</source>
+        <translation>Ошибка ввода-вывода %1</translation>
     </message>
 </context>
 <context>

@@ -2,8 +2,10 @@
 
 #include "analysis/count_comparison.h"
 #include "analysis/proposals.h"
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
+#include "files/file_messages.h"
 #include "model/image_layers.h"
 #include "model/marker_store.h"
 #include "window/main_window.h"
@@ -184,7 +186,7 @@ int printProposals(const CommandLine &line)
     ReadingNotes notes;
     SamplePicture read = readPictureFile(path, &notes);
     if (notes.endsEarly)
-        std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(fileEndsEarlyNotice(path)));
+        std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(CodecMessages::fileEndsEarlyNotice(path)));
     // The picture as the window shows it on opening, which is what the dialog searches.
     ImageLayers shown;
     setPictureSamples(shown, std::move(read.samples));
@@ -366,7 +368,7 @@ QString localFileOfArgument(const QString &argument)
         if (file.host() == QLatin1String("localhost"))
             file.setHost(QString());
         if (!file.isValid() || !file.isLocalFile() || !file.host().isEmpty())
-            throw AppError::cannotOpenFile(argument);
+            throw FileMessages::cannotOpenFile(argument);
         // The path's bytes as the URL gives them (a file name need not be UTF-8).
         return QDir::cleanPath(nameFromFileUrl(file));
     }

@@ -1,5 +1,6 @@
 #include "codecs/bmp_reader.h"
 
+#include "codecs/codec_messages.h"
 #include "codecs/picture_limits.h"
 #include "core/app_error.h"
 #include "core/pixel_rows.h"
@@ -101,7 +102,7 @@ Header parseInfoHeader(const uchar *p, std::uint32_t infoSize)
         planes = u16(p + 8);
         h.bpp = u16(p + 10);
         if (h.bpp != 1 && h.bpp != 4 && h.bpp != 8 && h.bpp != 24)
-            throw AppError::bitmapNotValid(AppError::tr("%1 bits per pixel").arg(h.bpp));
+            throw CodecMessages::bitmapNotValid(CodecMessages::tr("%1 bits per pixel").arg(h.bpp));
     } else {
         h.width = std::int32_t(u32(p + 4));
         h.height = std::int32_t(u32(p + 8));
@@ -115,7 +116,7 @@ Header parseInfoHeader(const uchar *p, std::uint32_t infoSize)
                 h.masks[i] = u32(p + 40 + 4 * i);
     }
     if (planes != 1)
-        throw AppError::bitmapNotValid(AppError::tr("%1 colour planes instead of 1").arg(planes));
+        throw CodecMessages::bitmapNotValid(CodecMessages::tr("%1 colour planes instead of 1").arg(planes));
     const bool bppOk = h.bpp == 1 || h.bpp == 4 || h.bpp == 8 || h.bpp == 16 || h.bpp == 24 || h.bpp == 32;
     bool compressionOk = false;
     switch (h.compression) {
@@ -127,11 +128,11 @@ Header parseInfoHeader(const uchar *p, std::uint32_t infoSize)
     default: break;
     }
     if (!bppOk)
-        throw AppError::bitmapNotValid(AppError::tr("%1 bits per pixel").arg(h.bpp));
+        throw CodecMessages::bitmapNotValid(CodecMessages::tr("%1 bits per pixel").arg(h.bpp));
     if (!compressionOk)
-        throw AppError::bitmapNotValid(AppError::tr("compression %1 with %2 bits per pixel").arg(h.compression).arg(h.bpp));
+        throw CodecMessages::bitmapNotValid(CodecMessages::tr("compression %1 with %2 bits per pixel").arg(h.compression).arg(h.bpp));
     if (h.width <= 0 || h.height == 0)
-        throw AppError::bitmapNotValid(AppError::tr("a picture of %1 x %2 pixels").arg(h.width).arg(h.height));
+        throw CodecMessages::bitmapNotValid(CodecMessages::tr("a picture of %1 x %2 pixels").arg(h.width).arg(h.height));
     if (h.height < 0) {
         h.topDown = true;
         h.height = -h.height;
@@ -155,7 +156,7 @@ std::array<Channel, 3> channelsOf(const Header &h)
     for (int i = 0; i < 3; ++i) {
         const bool fits = h.bpp == 32 || m[i] <= 0xFFFFu;
         if (!c[size_t(i)].contiguous() || !fits)
-            throw AppError::bitmapNotValid(AppError::tr("the colour mask 0x%1 is not one run of bits within the pixel")
+            throw CodecMessages::bitmapNotValid(CodecMessages::tr("the colour mask 0x%1 is not one run of bits within the pixel")
                                                .arg(m[i], 8, 16, QLatin1Char('0')));
     }
     return c;
@@ -344,22 +345,22 @@ QImage decodeBmp(BitmapSource &source, ReadingNotes *notes)
     if (size == 0)
         return {};
     if (size < FileHeaderSize)
-        throw AppError::streamRead(AppError::tr("the file ends inside its file header"));
+        throw CodecMessages::streamRead(CodecMessages::tr("the file ends inside its file header"));
     std::array<uchar, MaxHeadSize> head{};
     const std::int64_t headSize = std::min(size, MaxHeadSize);
     std::memcpy(head.data(), source.bytes(0, headSize), size_t(headSize));
     // Every read of the header below is checked against size first, and lies within the head.
     const uchar *const data = head.data();
     if (data[0] != 'B' || data[1] != 'M')
-        throw AppError::bitmapNotValid(AppError::tr("the file does not start with BM"));
+        throw CodecMessages::bitmapNotValid(CodecMessages::tr("the file does not start with BM"));
     const std::uint32_t dataOffset = u32(data + 10);
     if (size < FileHeaderSize + 4)
-        throw AppError::streamRead(AppError::tr("the file ends inside its information header"));
+        throw CodecMessages::streamRead(CodecMessages::tr("the file ends inside its information header"));
     const std::uint32_t infoSize = u32(data + FileHeaderSize);
     if (!knownInfoSize(infoSize))
-        throw AppError::bitmapNotValid(AppError::tr("an information header of %1 bytes").arg(infoSize));
+        throw CodecMessages::bitmapNotValid(CodecMessages::tr("an information header of %1 bytes").arg(infoSize));
     if (size < FileHeaderSize + infoSize)
-        throw AppError::streamRead(AppError::tr("the file ends inside its information header"));
+        throw CodecMessages::streamRead(CodecMessages::tr("the file ends inside its information header"));
     Header h = parseInfoHeader(data + FileHeaderSize, infoSize);
     if (h.width * h.height > MaxPicturePixels)
         throw AppError::outOfMemory();
@@ -369,7 +370,7 @@ QImage decodeBmp(BitmapSource &source, ReadingNotes *notes)
     if (bitfields(h) && !h.masksInHeader) {
         const int maskBytes = h.compression == BiAlphaBitfields ? 16 : 12;
         if (size - pos < maskBytes)
-            throw AppError::streamRead(AppError::tr("the file ends inside its bit-field masks"));
+            throw CodecMessages::streamRead(CodecMessages::tr("the file ends inside its bit-field masks"));
         for (int i = 0; i < 3; ++i)
             h.masks[i] = u32(data + pos + 4 * i);
         pos += maskBytes;
@@ -384,7 +385,7 @@ QImage decodeBmp(BitmapSource &source, ReadingNotes *notes)
         const std::int64_t count = (h.colorsUsed == 0 || h.colorsUsed > full) ? full : h.colorsUsed;
         const int entrySize = infoSize == 12 ? 3 : 4;
         if (size - pos < count * entrySize)
-            throw AppError::streamRead(AppError::tr("the file ends inside its colour table"));
+            throw CodecMessages::streamRead(CodecMessages::tr("the file ends inside its colour table"));
         for (std::int64_t i = 0; i < count; ++i) {
             const uchar *e = data + pos + i * entrySize;
             palette[size_t(i)] = Rgb{e[2], e[1], e[0]};
@@ -398,12 +399,12 @@ QImage decodeBmp(BitmapSource &source, ReadingNotes *notes)
     const std::int64_t rowBytes = (h.width * h.bpp + 31) / 32 * 4;
     if (rle) {
         if (pixelsAt >= size)
-            throw AppError::streamRead(AppError::tr("the file ends before its pixel data"));
+            throw CodecMessages::streamRead(CodecMessages::tr("the file ends before its pixel data"));
     } else {
         // The last row may come without its padding.
         const std::int64_t needed = rowBytes * (h.height - 1) + (h.width * h.bpp + 7) / 8;
         if (pixelsAt > size || size - pixelsAt < needed)
-            throw AppError::streamRead(AppError::tr("the file ends inside its pixel data"));
+            throw CodecMessages::streamRead(CodecMessages::tr("the file ends inside its pixel data"));
     }
 
     throwIfCancelled(control);

@@ -1,5 +1,6 @@
 #include "codecs/bmp_writer.h"
 
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 
 #include <algorithm>
@@ -94,7 +95,7 @@ void BmpEncoder::writeHeader(ByteSink &sink)
     if (m_header.isEmpty())
         return;
     if (!sink.write(m_header.constData(), m_header.size()))
-        throw AppError::streamWrite();
+        throw CodecMessages::streamWrite();
     m_header.clear();
 }
 
@@ -119,7 +120,7 @@ void BmpEncoder::writeBand(ByteSink &sink)
         written = sink.write(m_rows.constData(), m_rowLength * count);
     }
     if (!written)
-        throw AppError::streamWrite();
+        throw CodecMessages::streamWrite();
     m_bottom -= count;
 }
 

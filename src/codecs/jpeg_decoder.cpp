@@ -1,4 +1,5 @@
 #include "codecs/jpeg_codec.h"
+#include "codecs/codec_messages.h"
 #include "codecs/picture_limits.h"
 #include "core/app_error.h"
 #include "core/raster_memory.h"
@@ -249,11 +250,11 @@ private:
     if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE)
         throw AppError::outOfMemory();
     if (d.err.tooManyScans)
-        throw AppError::jpegError(code, AppError::tr("Too many progressive scans for a picture of this size"));
+        throw CodecMessages::jpegError(code, CodecMessages::tr("Too many progressive scans for a picture of this size"));
     // libjpeg's own words for the failure, as it would print them.
     char reason[JMSG_LENGTH_MAX] = {};
     d.err.pub.format_message(reinterpret_cast<j_common_ptr>(&d.cinfo), reason);
-    throw AppError::jpegError(code, QString::fromLocal8Bit(reason).trimmed());
+    throw CodecMessages::jpegError(code, QString::fromLocal8Bit(reason).trimmed());
 }
 
 // Decodes from memory, or from stream when it is given.
@@ -273,7 +274,7 @@ QImage decode(QByteArrayView bytes, StreamSource *stream, ReadingNotes *notes)
         if (d.err.cancelled)
             throw ReadingCancelled();
         if (stream && stream->readFailed)
-            throw AppError::streamRead();
+            throw CodecMessages::streamRead();
         fail(d);
     };
     if (!readHeader(d, reinterpret_cast<const uchar *>(bytes.data()), std::size_t(bytes.size()), stream))

@@ -1,4 +1,5 @@
 #include "codecs/jpeg_codec.h"
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 
 #include <algorithm>
@@ -195,8 +196,8 @@ void JpegEncoder::check(int code)
         jpeg_destroy_compress(&d->cinfo);
     d->created = false;
     if (sinkFailed)
-        throw AppError::streamWrite();
-    throw AppError::jpegError(code, QString::fromLocal8Bit(reason).trimmed());
+        throw CodecMessages::streamWrite();
+    throw CodecMessages::jpegError(code, QString::fromLocal8Bit(reason).trimmed());
 }
 
 QRect JpegEncoder::nextBand() const

@@ -1,4 +1,5 @@
 #include "codecs/png_codec.h"
+#include "codecs/codec_messages.h"
 #include "codecs/picture_limits.h"
 #include "core/app_error.h"
 #include "core/raster_memory.h"
@@ -201,18 +202,18 @@ bool dataCanFill(const Reader &r, const RowForm &form)
 
 [[noreturn]] void failEndingEarly()
 {
-    throw AppError::pngNotValid(AppError::tr("the file ends before the picture does"));
+    throw CodecMessages::pngNotValid(CodecMessages::tr("the file ends before the picture does"));
 }
 
 [[noreturn]] void fail(const Reader &r)
 {
     if (r.readFailed)
-        throw AppError::streamRead();
+        throw CodecMessages::streamRead();
     if (r.outOfMemory)
         throw AppError::outOfMemory();
     if (r.endedEarly)
         failEndingEarly();
-    throw AppError::pngNotValid(QString::fromLatin1(r.reason));
+    throw CodecMessages::pngNotValid(QString::fromLatin1(r.reason));
 }
 
 } // namespace
@@ -256,7 +257,7 @@ SamplePicture decodePng(ByteSource &input, ReadingNotes *notes)
                                             form.rowBytes == size_t(form.width) * size_t(form.channels) * size_t(form.depth / 8)
                                       : form.rowBytes == rasterRow;
     if (!rowsAsExpected)
-        throw AppError::pngNotValid();
+        throw CodecMessages::pngNotValid();
 
     // Rows without alpha go straight into the raster, rows with alpha through a row of their own,
     // as do the rows of an interlaced file's passes.

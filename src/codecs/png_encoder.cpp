@@ -1,4 +1,5 @@
 #include "codecs/png_codec.h"
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 
 #include <algorithm>
@@ -128,7 +129,7 @@ void PngEncoder::writeBand(ByteSink &sink)
         rows[i] = m_band.scanLine(i);
     d->sink = &sink;
     if (!writeRows(*d, rows, count) || d->sinkFailed)
-        throw AppError::streamWrite();
+        throw CodecMessages::streamWrite();
     m_top += count;
 }
 
@@ -136,7 +137,7 @@ void PngEncoder::finish(ByteSink &sink)
 {
     d->sink = &sink;
     if (!end(*d) || !drain(*d))
-        throw AppError::streamWrite();
+        throw CodecMessages::streamWrite();
 }
 
 } // namespace spotra

@@ -1,4 +1,5 @@
 #include "codecs/tiff_codec.h"
+#include "codecs/codec_messages.h"
 #include "codecs/picture_limits.h"
 #include "core/app_error.h"
 #include "core/raster_memory.h"
@@ -141,7 +142,7 @@ struct OptionsFree {
 QString libraryReason(const DeviceHandle &handle)
 {
     if (handle.endedEarly)
-        return AppError::tr("the file ends before the picture does");
+        return CodecMessages::tr("the file ends before the picture does");
     return plainTiffLibraryWords(handle.reason);
 }
 
@@ -150,8 +151,8 @@ QString libraryReason(const DeviceHandle &handle)
     if (handle.cancelled)
         throw ReadingCancelled();
     if (handle.readFailed)
-        throw AppError::streamRead();
-    throw AppError::tiffNotValid(libraryReason(handle));
+        throw CodecMessages::streamRead();
+    throw CodecMessages::tiffNotValid(libraryReason(handle));
 }
 
 std::vector<uint8_t> buffer(tmsize_t size)
@@ -540,7 +541,7 @@ bool tileBuffersFit(TIFF *tif, const Layout &l)
 void checkDeclaredSizes(TIFF *tif, const Layout &l, QIODevice &device, bool rendered)
 {
     if (!declaredDataWithinFile(tif, l, uint64_t(std::max<qint64>(0, device.size()))))
-        throw AppError::tiffNotValid(AppError::tr("the file ends before the picture does"));
+        throw CodecMessages::tiffNotValid(CodecMessages::tr("the file ends before the picture does"));
     if (!TIFFIsTiled(tif))
         return;
     const bool fits = rendered ? uint64_t(std::max<tmsize_t>(0, TIFFTileSize(tif))) <=
@@ -550,7 +551,7 @@ void checkDeclaredSizes(TIFF *tif, const Layout &l, QIODevice &device, bool rend
         uint32_t tw = 0, th = 0;
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &th);
-        throw AppError::tiffNotSupported(AppError::tr("tiles of %1 x %2 pixels").arg(tw).arg(th));
+        throw CodecMessages::tiffNotSupported(CodecMessages::tr("tiles of %1 x %2 pixels").arg(tw).arg(th));
     }
 }
 
@@ -722,15 +723,15 @@ bool declaresFarMoreThanFileHolds(TIFF *tif, uint32_t width, uint32_t height, qi
 QString photometricName(uint16_t photometric)
 {
     switch (photometric) {
-    case PHOTOMETRIC_MASK: return AppError::tr("a transparency mask");
-    case PHOTOMETRIC_SEPARATED: return AppError::tr("CMYK colour");
-    case PHOTOMETRIC_YCBCR: return AppError::tr("YCbCr colour");
+    case PHOTOMETRIC_MASK: return CodecMessages::tr("a transparency mask");
+    case PHOTOMETRIC_SEPARATED: return CodecMessages::tr("CMYK colour");
+    case PHOTOMETRIC_YCBCR: return CodecMessages::tr("YCbCr colour");
     case PHOTOMETRIC_CIELAB:
     case PHOTOMETRIC_ICCLAB:
-    case PHOTOMETRIC_ITULAB: return AppError::tr("L*a*b* colour");
+    case PHOTOMETRIC_ITULAB: return CodecMessages::tr("L*a*b* colour");
     case PHOTOMETRIC_LOGL:
-    case PHOTOMETRIC_LOGLUV: return AppError::tr("LogLuv colour");
-    default: return AppError::tr("colour space %1").arg(photometric);
+    case PHOTOMETRIC_LOGLUV: return CodecMessages::tr("LogLuv colour");
+    default: return CodecMessages::tr("colour space %1").arg(photometric);
     }
 }
 
@@ -767,9 +768,9 @@ SamplePicture decodeTiff(QIODevice &device, ReadingNotes *notes)
     TIFF *t = tif.get();
     if (!TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &l.width) || !TIFFGetField(t, TIFFTAG_IMAGELENGTH, &l.height) ||
         l.width == 0 || l.height == 0)
-        throw AppError::tiffNotValid(AppError::tr("the picture has no width or no height"));
+        throw CodecMessages::tiffNotValid(CodecMessages::tr("the picture has no width or no height"));
     if (declaresFarMoreThanFileHolds(t, l.width, l.height, device.size()))
-        throw AppError::tiffNotValid(AppError::tr("the file, of %1 bytes, is far too short for the %2 x %3 pixels it declares")
+        throw CodecMessages::tiffNotValid(CodecMessages::tr("the file, of %1 bytes, is far too short for the %2 x %3 pixels it declares")
                                          .arg(device.size())
                                          .arg(l.width)
                                          .arg(l.height));
@@ -791,7 +792,7 @@ SamplePicture decodeTiff(QIODevice &device, ReadingNotes *notes)
         l.photometric = PHOTOMETRIC_RGB;
     }
     if (compression != COMPRESSION_NONE && !TIFFIsCODECConfigured(compression))
-        throw AppError::tiffNotSupported(AppError::tr("compression %1").arg(compression));
+        throw CodecMessages::tiffNotSupported(CodecMessages::tr("compression %1").arg(compression));
 
     const bool sampled = l.photometric == PHOTOMETRIC_MINISBLACK || l.photometric == PHOTOMETRIC_MINISWHITE ||
                          l.photometric == PHOTOMETRIC_RGB || l.photometric == PHOTOMETRIC_PALETTE;
@@ -805,15 +806,15 @@ SamplePicture decodeTiff(QIODevice &device, ReadingNotes *notes)
             if (handle.cancelled)
                 throw ReadingCancelled();
             if (handle.readFailed)
-                throw AppError::streamRead();
+                throw CodecMessages::streamRead();
             if (handle.libraryFailed)
-                throw AppError::tiffNotValid(libraryReason(handle));
-            throw AppError::tiffNotSupported(photometricName(l.photometric));
+                throw CodecMessages::tiffNotValid(libraryReason(handle));
+            throw CodecMessages::tiffNotSupported(photometricName(l.photometric));
         }
         return {out, int(TIFFNumberOfDirectories(t))};
     }
     if (!sampled)
-        throw AppError::tiffNotSupported(photometricName(l.photometric));
+        throw CodecMessages::tiffNotSupported(photometricName(l.photometric));
 
     l.colours = l.photometric == PHOTOMETRIC_RGB ? 3 : 1;
     l.palette = l.photometric == PHOTOMETRIC_PALETTE;
@@ -829,9 +830,9 @@ SamplePicture decodeTiff(QIODevice &device, ReadingNotes *notes)
     }
     const int mostSamples = l.colours + 1;
     if (l.samplesPerPixel < l.colours || l.samplesPerPixel > mostSamples)
-        throw AppError::tiffNotSupported(AppError::tr("%1 samples per pixel").arg(l.samplesPerPixel));
+        throw CodecMessages::tiffNotSupported(CodecMessages::tr("%1 samples per pixel").arg(l.samplesPerPixel));
     if (l.palette && l.samplesPerPixel != 1)
-        throw AppError::tiffNotSupported(AppError::tr("a palette and %1 samples per pixel").arg(l.samplesPerPixel));
+        throw CodecMessages::tiffNotSupported(CodecMessages::tr("a palette and %1 samples per pixel").arg(l.samplesPerPixel));
 
     const bool floating = l.sampleFormat == SAMPLEFORMAT_IEEEFP;
     const bool integer = l.sampleFormat == SAMPLEFORMAT_UINT || l.sampleFormat == SAMPLEFORMAT_INT;
@@ -840,15 +841,15 @@ SamplePicture decodeTiff(QIODevice &device, ReadingNotes *notes)
                                                l.bits == 32);
     if (!bitsOk || (l.palette && l.bits > 8)) {
         if (floating)
-            throw AppError::tiffNotSupported(AppError::tr("%1-bit floating-point samples").arg(l.bits));
+            throw CodecMessages::tiffNotSupported(CodecMessages::tr("%1-bit floating-point samples").arg(l.bits));
         if (!integer)
-            throw AppError::tiffNotSupported(AppError::tr("sample format %1").arg(l.sampleFormat));
-        throw AppError::tiffNotSupported(AppError::tr("%1 bits per sample").arg(l.bits));
+            throw CodecMessages::tiffNotSupported(CodecMessages::tr("sample format %1").arg(l.sampleFormat));
+        throw CodecMessages::tiffNotSupported(CodecMessages::tr("%1 bits per sample").arg(l.bits));
     }
     l.wide = l.bits == 32;
     if (l.palette) {
         if (!TIFFGetField(t, TIFFTAG_COLORMAP, &l.map[0], &l.map[1], &l.map[2]))
-            throw AppError::tiffNotValid(AppError::tr("the palette picture has no palette"));
+            throw CodecMessages::tiffNotValid(CodecMessages::tr("the palette picture has no palette"));
         // Old writers put 8-bit values in the 16-bit entries.
         const size_t entries = size_t(1) << l.bits;
         bool eightBit = true;

@@ -1,4 +1,5 @@
 #include "codecs/tiff_codec.h"
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 
 #include <QByteArray>
@@ -93,7 +94,7 @@ void TiffEncoder::writeBand(ByteSink &sink)
     if (d->written == 0) {
         static const char header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0}; // the directory's place comes last
         if (!sink.write(header, 8))
-            throw AppError::streamWrite();
+            throw CodecMessages::streamWrite();
         d->written = 8;
     }
     const int rows = nextBand().height();
@@ -112,13 +113,13 @@ void TiffEncoder::writeBand(ByteSink &sink)
     if (d->written + size > MaxClassicFile)
         throw AppError::outOfMemory();
     if (!sink.write(reinterpret_cast<const char *>(d->out.data()), qsizetype(size)))
-        throw AppError::streamWrite();
+        throw CodecMessages::streamWrite();
     d->stripOffsets.push_back(std::uint32_t(d->written));
     d->stripSizes.push_back(std::uint32_t(size));
     d->written += size;
     if (d->written % 2) { // the directory starts on a word boundary
         if (!sink.write("", 1))
-            throw AppError::streamWrite();
+            throw CodecMessages::streamWrite();
         ++d->written;
     }
     m_top += rows;
@@ -181,7 +182,7 @@ void TiffEncoder::finish(ByteSink &sink)
     QByteArray place;
     put32(place, directory);
     if (!sink.write(tail.constData(), tail.size()) || !sink.writeAt(4, place.constData(), 4))
-        throw AppError::streamWrite();
+        throw CodecMessages::streamWrite();
 }
 
 } // namespace spotra

@@ -2,6 +2,7 @@
 
 #include "codecs/bmp_reader.h"
 #include "codecs/bmp_writer.h"
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 #include "encoded_file.h"
 #include "files/file_io.h"
@@ -28,12 +29,12 @@ public:
             throw AppError::outOfMemory();
         }
         if (!m_file.seek(pos))
-            throw AppError::streamRead();
+            throw CodecMessages::streamRead();
         std::int64_t done = 0;
         while (done < n) {
             const qint64 got = m_file.read(reinterpret_cast<char *>(m_buffer.data()) + done, n - done);
             if (got <= 0) // a read error, or the file shrank while we read it
-                throw AppError::streamRead();
+                throw CodecMessages::streamRead();
             done += got;
         }
         return m_buffer.data();

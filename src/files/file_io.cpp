@@ -1,8 +1,10 @@
 #include "files/file_io.h"
 
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "file_replacement.h"
+#include "files/file_messages.h"
 
 #include <QFile>
 
@@ -37,19 +39,19 @@ void openRegularFile(QFile &file, const QString &path)
     const QByteArray name = nativeName(path);
     struct stat st;
     if (::stat(name.constData(), &st) != 0)
-        throw AppError::cannotOpenFile(path, AppError::systemReason(errno));
+        throw FileMessages::cannotOpenFile(path, AppError::systemReason(errno));
     if (!S_ISREG(st.st_mode))
-        throw AppError::cannotOpenFile(path, AppError::notARegularFile(S_ISDIR(st.st_mode)));
+        throw FileMessages::cannotOpenFile(path, FileMessages::notARegularFile(S_ISDIR(st.st_mode)));
     const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        throw AppError::cannotOpenFile(path, AppError::systemReason(errno));
+        throw FileMessages::cannotOpenFile(path, AppError::systemReason(errno));
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw AppError::cannotOpenFile(path, AppError::notARegularFile(S_ISDIR(st.st_mode)));
+        throw FileMessages::cannotOpenFile(path, FileMessages::notARegularFile(S_ISDIR(st.st_mode)));
     }
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw AppError::cannotOpenFile(path);
+        throw FileMessages::cannotOpenFile(path);
     }
 }
 
@@ -68,7 +70,7 @@ QByteArray readWholeFile(const QString &path)
     while (done < size) {
         const qint64 n = file.read(data.data() + done, size - done);
         if (n < 0)
-            throw AppError::streamRead().becauseOfSystemError(errno);
+            throw CodecMessages::streamRead().becauseOfSystemError(errno);
         if (n == 0)
             break; // the file shrank while we read it
         done += n;
@@ -86,7 +88,7 @@ QByteArray readFileHead(const QString &path, qsizetype n)
     while (done < n) {
         const qint64 got = file.read(head.data() + done, n - done);
         if (got < 0)
-            throw AppError::streamRead().becauseOfSystemError(errno);
+            throw CodecMessages::streamRead().becauseOfSystemError(errno);
         if (got == 0)
             break;
         done += qsizetype(got);
@@ -110,10 +112,10 @@ void writeFileAtomically(const QString &path, const std::function<void(ByteSink 
                                if (step == ReplacementStep::Create) {
                                    const QString refusal = plainFileOnly ? plainFileRefusal(target) : QString();
                                    if (!refusal.isEmpty())
-                                       return AppError::cannotCreateFile(path).because(refusal);
-                                   return AppError::cannotCreateFile(path).becauseOfSystemError(errnum);
+                                       return FileMessages::cannotCreateFile(path).because(refusal);
+                                   return FileMessages::cannotCreateFile(path).becauseOfSystemError(errnum);
                                }
-                               return AppError::streamWrite().becauseOfSystemError(errnum);
+                               return CodecMessages::streamWrite().becauseOfSystemError(errnum);
                            }};
     rules.plainFileOnly = plainFileOnly;
     replaceFile(path, write, rules);

@@ -4,6 +4,7 @@
 #include "core/parallel_for.h"
 #include "core/platform.h"
 
+#include "files/file_messages.h"
 #include "files/text_file.h"
 #include "files/text_file_errors.h"
 
@@ -280,11 +281,11 @@ QString plainFileRefusal(const QString &path)
         return {};
     switch (notPlainFile(st)) {
     case ELOOP:
-        return AppError::isSymbolicLink();
+        return FileMessages::isSymbolicLink();
     case EISDIR:
-        return AppError::notARegularFile(true);
+        return FileMessages::notARegularFile(true);
     case EACCES:
-        return S_ISREG(st.st_mode) ? AppError::isExecutable() : AppError::notARegularFile(false);
+        return S_ISREG(st.st_mode) ? FileMessages::isExecutable() : FileMessages::notARegularFile(false);
     default:
         return {};
     }

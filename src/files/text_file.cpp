@@ -2,6 +2,7 @@
 
 #include "core/native_name.h"
 #include "file_replacement.h"
+#include "files/file_messages.h"
 #include "files/text_file_errors.h"
 
 #include <QFile>
@@ -20,7 +21,7 @@ TextFileReader::TextFileReader(const QString &path, LinkAtName link)
     const int noFollow = link == LinkAtName::Refused ? O_NOFOLLOW : 0;
     m_fd = ::open(nativeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | noFollow);
     if (m_fd < 0 && errno == ELOOP && noFollow != 0)
-        throw AppError::fileAccessDenied().because(AppError::isSymbolicLink()).inFile(m_path);
+        throw FileMessages::fileAccessDenied().because(FileMessages::isSymbolicLink()).inFile(m_path);
     if (m_fd < 0)
         throw textFileError(errno, m_path);
     // Only a regular file has an end; a pipe or a device may never deliver one. The destructor
@@ -32,7 +33,7 @@ TextFileReader::TextFileReader(const QString &path, LinkAtName link)
         m_fd = -1;
         if (statError != 0)
             throw textFileError(statError, m_path);
-        throw AppError::fileAccessDenied().because(AppError::notARegularFile(false)).inFile(m_path);
+        throw FileMessages::fileAccessDenied().because(FileMessages::notARegularFile(false)).inFile(m_path);
     }
 }
 
@@ -73,7 +74,7 @@ void replaceTextFile(const QString &path, const QByteArray &data, LinkAtName lin
         rules.error = [](ReplacementStep step, int errnum, const QString &target) {
             if (const QString refusal = step == ReplacementStep::Create ? plainFileRefusal(target) : QString();
                 !refusal.isEmpty())
-                return AppError::fileAccessDenied().because(refusal).inFile(target);
+                return FileMessages::fileAccessDenied().because(refusal).inFile(target);
             return textFileError(errnum, target);
         };
     }

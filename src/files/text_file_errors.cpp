@@ -1,6 +1,7 @@
 #include "files/text_file_errors.h"
 
 #include "core/native_name.h"
+#include "files/file_messages.h"
 
 #include <QFile>
 
@@ -38,19 +39,19 @@ AppError describedError(int errnum, const QString &path)
 {
     switch (errnum) {
     case ENOENT:
-        return folderExists(path) ? AppError::fileNotFound() : AppError::invalidFilename();
+        return folderExists(path) ? FileMessages::fileNotFound() : FileMessages::invalidFilename();
     case ENOTDIR:
-        return AppError::invalidFilename();
+        return FileMessages::invalidFilename();
     case EACCES:
     case EPERM:
     case EROFS:
     case EISDIR:
-        return AppError::fileAccessDenied();
+        return FileMessages::fileAccessDenied();
     case EMFILE:
     case ENFILE:
-        return AppError::tooManyOpenFiles();
+        return FileMessages::tooManyOpenFiles();
     default:
-        return AppError::ioError(errnum);
+        return FileMessages::ioError(errnum);
     }
 }
 

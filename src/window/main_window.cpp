@@ -8,6 +8,7 @@
 #include "workspace_files/picture_file.h"
 #include "workspace_files/recovery_file.h"
 #include "workspace_files/study.h"
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "files/bitmap_file.h"
@@ -705,7 +706,7 @@ void MainWindow::openImageFile(const QString &path)
     addRecent(path);
     // What the hint panel said of the picture before (its pages, its end) is no longer so.
     if (notes.endsEarly)
-        m_statusBar->setText(StatusPanel::Hint, fileEndsEarlyNotice());
+        m_statusBar->setText(StatusPanel::Hint, CodecMessages::fileEndsEarlyNotice());
     else if (picture.pageCount > 1)
         m_statusBar->setText(StatusPanel::Hint, tr("page 1 of %1").arg(picture.pageCount));
     else
@@ -932,7 +933,7 @@ void MainWindow::showStudyStep(const StudyStep &step, int direction)
     // That the picture's file ends early matters more here than where the study stands, which
     // its panel shows.
     if (step.opened >= 0 && step.notes.endsEarly)
-        m_statusBar->setText(StatusPanel::Hint, fileEndsEarlyNotice());
+        m_statusBar->setText(StatusPanel::Hint, CodecMessages::fileEndsEarlyNotice());
     else if (step.opened >= 0)
         m_statusBar->setText(StatusPanel::Hint, tr("Picture %1 of %2 of the study; counts kept in %3")
                                                     .arg(step.opened + 1)

@@ -1,5 +1,6 @@
 #include "workspace_files/marker_text.h"
 
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "files/text_file.h"
@@ -73,7 +74,7 @@ QByteArray readMarkerLines(const QString &path, const std::function<void(const M
                 firstLine.chop(1);
             return firstLine;
         case MarkerLine::Malformed:
-            throw AppError::invalidNumericInput(line.line);
+            throw CodecMessages::invalidNumericInput(line.line);
         case MarkerLine::Marker:
             marker({*classFromLetter(line.letter), line.x, line.y});
             break;

@@ -1,5 +1,6 @@
 #include "workspace_files/picture_file.h"
 
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
 #include "files/file_io.h"
 #include "model/workspace.h"
@@ -19,8 +20,8 @@ SamplePicture readPictureFile(const QString &path, ReadingNotes *notes)
         try {
             return format.read(path, notes);
         } catch (const AppError &e) {
-            if (&format != &named && e.isJpegError())
-                throw e.withNote(AppError::nameSaysOtherFormat(QString::fromLatin1(named.name)));
+            if (&format != &named && e.isDecodingError())
+                throw e.withNote(CodecMessages::nameSaysOtherFormat(QString::fromLatin1(named.name)));
             throw;
         }
     });

@@ -1,5 +1,6 @@
 #include "workspace_files/picture_formats.h"
 
+#include "codecs/codec_messages.h"
 #include "codecs/png_codec.h"
 #include "codecs/tiff_codec.h"
 #include "core/app_error.h"
@@ -23,7 +24,7 @@ SamplePicture readBitmap(const QString &path, ReadingNotes *notes)
 {
     SamplePicture picture = readBmpFile(path, notes);
     if (picture.samples.isNull()) // a zero-byte bitmap holds no picture
-        throw AppError::bitmapNotValid(AppError::tr("the file is empty"));
+        throw CodecMessages::bitmapNotValid(CodecMessages::fileIsEmpty());
     return picture;
 }
 

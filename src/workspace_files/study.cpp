@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "core/platform.h"
+#include "files/file_messages.h"
 #include "files/text_file.h"
 #include "model/workspace.h"
 #include "workspace_files/csv_text.h"
@@ -678,16 +679,16 @@ CountWriting Study::tryWriteCount(int index, const std::vector<Marker> &markers,
     const QByteArray text = markerFileText(picturePath(index), markers, size);
     try {
         if (!madeFolder(m_countFolder))
-            throw AppError::fileAccessDenied().inFile(m_countFolder);
+            throw FileMessages::fileAccessDenied().inFile(m_countFolder);
         // The study folder's "spotra-counts" may have been swapped for a link since it was opened.
         if (!m_countsElsewhere) {
             const QByteArray native = nativeName(m_countFolder);
             struct stat st;
             if (::lstat(native.constData(), &st) != 0)
-                throw AppError::fileAccessDenied().becauseOfSystemError(errno).inFile(m_countFolder);
+                throw FileMessages::fileAccessDenied().becauseOfSystemError(errno).inFile(m_countFolder);
             if (!S_ISDIR(st.st_mode))
-                throw AppError::fileAccessDenied()
-                    .because(S_ISLNK(st.st_mode) ? AppError::isSymbolicLink() : AppError::systemReason(ENOTDIR))
+                throw FileMessages::fileAccessDenied()
+                    .because(S_ISLNK(st.st_mode) ? FileMessages::isSymbolicLink() : AppError::systemReason(ENOTDIR))
                     .inFile(m_countFolder);
         }
         replaceTextFile(writing.target, text, LinkAtName::Refused);

@@ -2,7 +2,9 @@
 
 #include <QProcess>
 
+#include "codecs/codec_messages.h"
 #include "core/app_error.h"
+#include "files/file_messages.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -253,7 +255,7 @@ WriteFailureCase prepareWriteFailure(WriteFailure failure, const QString &dir, c
         {WriteFailure::TargetIsFolder, EISDIR}, {WriteFailure::TargetIsPipe, EACCES},
         {WriteFailure::ReadOnlyFile, EACCES},  {WriteFailure::WriteError, EFBIG},
     };
-    const AppError described = failure == WriteFailure::WriteError ? AppError::streamWrite() : AppError::cannotCreateFile(c.path);
+    const AppError described = failure == WriteFailure::WriteError ? CodecMessages::streamWrite() : FileMessages::cannotCreateFile(c.path);
     c.expectedMessage = described.becauseOfSystemError(errorNumbers.value(failure)).message();
     return c;
 }

@@ -1,4 +1,6 @@
 #include "support/checks.h"
+#include "codecs/codec_messages.h"
+#include "files/file_messages.h"
 #include "support/fixtures.h"
 #include "support/grid_reference.h"
 #include "support/saved_file_checks.h"
@@ -215,11 +217,11 @@ private slots:
         WindowFixture w;
         w.window->runGuarded([&] {
             switch (kind) {
-            case 0: throw AppError::streamRead();
+            case 0: throw CodecMessages::streamRead();
             case 1: throw std::bad_alloc();
             case 2: throw std::length_error("vector too long");
-            case 4: throw AppError::streamRead().inFile("/data/cells.bmp");
-            case 5: throw AppError::cannotOpenFile("/data/cells.bmp").inFile("/data/cells.bmp");
+            case 4: throw CodecMessages::streamRead().inFile("/data/cells.bmp");
+            case 5: throw FileMessages::cannotOpenFile("/data/cells.bmp").inFile("/data/cells.bmp");
             default: throw AppError(QStringLiteral("Disk full."));
             }
         });

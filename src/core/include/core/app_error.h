@@ -9,8 +9,9 @@
 
 namespace spotra {
 
-// A failure of a command, carrying the text the user is shown. Every message text of
-// the program is made here, so the wording lives in one place.
+// A failure of a command, carrying the text the user is shown, and the file it concerns. Each
+// feature words its own failures beside its code (CodecMessages, FileMessages, ...); here are
+// the words every layer shares: a system error's reason, out of memory.
 class AppError : public std::runtime_error {
     // The texts are in the user's language where the program has a translation.
     Q_DECLARE_TR_FUNCTIONS(spotra::AppError)
@@ -31,73 +32,25 @@ public:
         return named;
     }
 
-    // reason: why the system would not open it (systemReason()), where it is known.
-    static AppError cannotOpenFile(const QString &path, const QString &reason = QString())
+    // This failure, marked as a decoder's failure on the data it was given (not on reaching them):
+    // what a reader tried on a file whose name promised another format says more of why.
+    AppError asDecodingError() const
     {
-        return withReason(tr("Cannot open file %1").arg(path), reason);
+        AppError marked(*this);
+        marked.m_decodingError = true;
+        return marked;
     }
-    // Why a name that is no regular file (a folder, a device, a pipe) gives no picture.
-    static QString notARegularFile(bool folder) { return folder ? tr("Is a directory") : tr("Not a regular file"); }
-    // Why a name the program keeps its own files under holds nothing it may read or replace.
-    static QString isSymbolicLink() { return tr("Is a symbolic link"); }
-    static QString isExecutable() { return tr("Is an executable file"); }
-    static AppError cannotCreateFile(const QString &path) { return AppError(tr("Cannot create file %1").arg(path)); }
-    // reason, here and below: what exactly is wrong with the file, where the reader knows it.
-    static AppError bitmapNotValid(const QString &reason = QString())
-    {
-        return withReason(tr("Bitmap image is not valid"), reason);
-    }
-    static AppError streamRead(const QString &reason = QString()) { return withReason(tr("Stream read error"), reason); }
-    static AppError streamWrite() { return AppError(tr("Stream write error")); }
-    // libjpeg's message number, and its own description of the failure where there is one.
-    static AppError jpegError(int code, const QString &reason = QString())
-    {
-        AppError e = withReason(tr("JPEG error #%1").arg(code), reason);
-        e.m_jpegError = true;
-        return e;
-    }
-    // Whether this is the JPEG decoder's failure on the data ("JPEG error #n").
-    bool isJpegError() const noexcept { return m_jpegError; }
+    bool isDecodingError() const noexcept { return m_decodingError; }
     // This failure with what else is known about it after the message: "message; note".
     AppError withNote(const QString &note) const
     {
         AppError noted(m_message + QStringLiteral("; ") + note);
         noted.m_fileName = m_fileName;
-        noted.m_jpegError = m_jpegError;
+        noted.m_decodingError = m_decodingError;
         return noted;
     }
-    // The note of a file whose name says format ("PNG", "TIFF") but whose first bytes do not.
-    static QString nameSaysOtherFormat(const QString &format)
-    {
-        return tr("the name says %1, but the file does not start as one").arg(format);
-    }
-    // libtiff's own description of the failure, where it gave one.
-    static AppError tiffNotValid(const QString &reason = QString())
-    {
-        return withReason(tr("TIFF image is not valid"), reason);
-    }
-    // what: "5 samples per pixel", "12 bits per sample", "CMYK colour" ...
-    static AppError tiffNotSupported(const QString &what)
-    {
-        return AppError(tr("TIFF with %1 is not supported").arg(what));
-    }
-    // libpng's own description of the failure, where it gave one.
-    static AppError pngNotValid(const QString &reason = QString())
-    {
-        return withReason(tr("PNG image is not valid"), reason);
-    }
+
     static AppError outOfMemory() { return AppError(tr("Out of memory")); }
-    static AppError fileNotFound() { return AppError(tr("File not found")); }
-    static AppError invalidFilename() { return AppError(tr("Invalid filename")); }
-    static AppError fileAccessDenied() { return AppError(tr("File access denied")); }
-    static AppError tooManyOpenFiles() { return AppError(tr("Too many open files")); }
-    static AppError invalidNumericInput() { return AppError(tr("Invalid numeric input")); }
-    // The marker line of the malformed number, counted from 1.
-    static AppError invalidNumericInput(qint64 line)
-    {
-        return AppError(tr("Invalid numeric input on line %1").arg(line));
-    }
-    static AppError ioError(int code) { return AppError(tr("I/O error %1").arg(code)); }
     static AppError countUnreadable(const QString &path, const QString &reason)
     {
         return AppError(tr("The count in %1 cannot be read: %2").arg(path, reason));
@@ -249,7 +202,7 @@ private:
 
     QString m_message;
     QString m_fileName;
-    bool m_jpegError = false;
+    bool m_decodingError = false;
 };
 
 // Runs work, which reads or writes the file at path; a failure it throws goes on naming the file.
@@ -261,18 +214,6 @@ decltype(auto) namingFailuresAfter(const QString &path, Work &&work)
     } catch (const AppError &e) {
         throw e.inFile(path);
     }
-}
-
-// The notice of a picture that opened although its file stops before the picture does (a JPEG
-// cut short): what the data do not reach shows grey. The first for the hint panel, the second,
-// naming the file, for a line on standard error.
-inline QString fileEndsEarlyNotice()
-{
-    return QCoreApplication::translate("spotra::AppError", "The file ends early: the lower part of the picture is missing");
-}
-inline QString fileEndsEarlyNotice(const QString &path)
-{
-    return QCoreApplication::translate("spotra::AppError", "%1 ends early: the lower part of the picture is missing").arg(path);
 }
 
 // The plain (non-error) message shown when a mask is to be saved under a name that is no bitmap.
