@@ -1,5 +1,6 @@
 #include "window/command_line.h"
 
+#include "controllers/study_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "model/count_comparison.h"
@@ -303,12 +304,12 @@ int answerWithoutWindow(const CommandLine &line)
             try {
                 reference = readMarkerCentres(line.reference);
             } catch (const AppError &e) {
-                throw AppError::countUnreadable(line.reference, e.message());
+                throw StudyMessages::countUnreadable(line.reference, e.message());
             }
             try {
                 count = readMarkerCentres(line.count);
             } catch (const AppError &e) {
-                throw AppError::countUnreadable(line.count, e.message());
+                throw StudyMessages::countUnreadable(line.count, e.message());
             }
             CountComparison comparison(std::move(reference), line.radius);
             comparison.setWindowMarkers(count);
