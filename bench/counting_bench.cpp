@@ -6,7 +6,7 @@
 #include "bench_support.h"
 
 #include "workspace_files/marker_text.h"
-#include "workspace_files/recovery_file.h"
+#include "controllers/recovery_file.h"
 #include "model/composer.h"
 #include "model/edit_history.h"
 #include "model/workspace.h"

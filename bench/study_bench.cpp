@@ -9,7 +9,7 @@
 #include "window/study_panel.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/picture_file.h"
-#include "workspace_files/study.h"
+#include "controllers/study_session.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "analysis/count_comparison.h"
 #include "analysis/proposals.h"
 #include "codecs/codec_messages.h"
+#include "controllers/study_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "files/file_messages.h"
@@ -320,12 +321,12 @@ int answerWithoutWindow(const CommandLine &line)
             try {
                 reference = readMarkerCentres(line.reference);
             } catch (const AppError &e) {
-                throw AppError::countUnreadable(line.reference, e.message());
+                throw StudyMessages::countUnreadable(line.reference, e.message());
             }
             try {
                 count = readMarkerCentres(line.count);
             } catch (const AppError &e) {
-                throw AppError::countUnreadable(line.count, e.message());
+                throw StudyMessages::countUnreadable(line.count, e.message());
             }
             CountComparison comparison(std::move(reference), line.radius);
             comparison.setWindowMarkers(count);

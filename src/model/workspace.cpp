@@ -251,7 +251,6 @@ void Workspace::openPicture(QImage picture, const QString &name, const std::vect
         placed.push_back(m_store.markerCentredOn(markers[i].cls, QPoint(markers[i].x, markers[i].y), pictureSize()));
     m_store.replaceAll(std::move(placed));
     emit pictureChanged();
-    emit edited();
 }
 
 void Workspace::reset(std::int32_t spacing)

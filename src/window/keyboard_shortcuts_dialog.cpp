@@ -97,9 +97,10 @@ QList<KeyboardShortcutsDialog::Entry> KeyboardShortcutsDialog::entriesOf(const Q
                                                  .arg(plainText(top->text()))});
         addMenuItems(*menu, entries, listed);
     }
-    // An action with a shortcut outside the menus still takes its keys.
+    // An action with a shortcut outside the menus still takes its keys. (Those of a widget's own,
+    // such as the picture's class keys, are told below with the widget they need.)
     for (const QAction *action : window.findChildren<QAction *>()) {
-        if (action->shortcuts().isEmpty() || listed.contains(action))
+        if (action->shortcuts().isEmpty() || listed.contains(action) || action->shortcutContext() != Qt::WindowShortcut)
             continue;
         listed.insert(action);
         entries.append({keysText(action->shortcuts()), plainText(action->text())});

@@ -1,9 +1,14 @@
 #include "window/picture_scroll_area.h"
 
+#include "model/zoom.h"
+#include "window/picture_view.h"
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QWheelEvent>
+
+#include <cmath>
 
 namespace spotra {
 
@@ -65,6 +70,58 @@ int PictureScrollArea::rotation(const QWheelEvent &event)
 void PictureScrollArea::scrollBy(int pixels)
 {
     verticalScrollBar()->setValue(verticalScrollBar()->value() + pixels);
+}
+
+PictureView *PictureScrollArea::pictureView() const
+{
+    return qobject_cast<PictureView *>(widget());
+}
+
+void PictureScrollArea::setZoomAnchored(const Zoom &zoom)
+{
+    PictureView *view = pictureView();
+    QScrollBar *horizontal = horizontalScrollBar();
+    QScrollBar *vertical = verticalScrollBar();
+    QPointF anchor(viewport()->width() / 2, viewport()->height() / 2);
+    if (const std::optional<QPointF> pointer = view->exactPointer(); pointer && view->showsPicture(*pointer)) {
+        const QPointF inViewport = view->mapTo(viewport(), *pointer);
+        if (QRectF(viewport()->rect()).contains(inViewport))
+            anchor = inViewport;
+    }
+    // The zoom counts device pixels; the scroll bars count points.
+    const qreal ratio = view->devicePixelRatioF();
+    // The device pixel under the pointer, as the view takes it.
+    const QPoint deviceAnchor(int(std::floor(anchor.x() * ratio + 1e-6)), int(std::floor(anchor.y() * ratio + 1e-6)));
+    const QPoint scroll = Zoom::anchoredScroll(view->zoom(), zoom,
+                                               (QPointF(horizontal->value(), vertical->value()) * ratio).toPoint(),
+                                               deviceAnchor);
+    view->setZoom(zoom);
+    horizontal->setValue(qRound(scroll.x() / ratio));
+    vertical->setValue(qRound(scroll.y() / ratio));
+    view->showPixelUnderPointer();
+}
+
+Zoom PictureScrollArea::fittingZoom(QSize pictureSize) const
+{
+    const PictureView *view = pictureView();
+    // The room without scroll bars, in device pixels, as the zoom counts them.
+    const QSize available = maximumViewportSize();
+    const qreal ratio = view->devicePixelRatioF();
+    QSize room(int(available.width() * ratio), int(available.height() * ratio));
+    Zoom fit = Zoom::toFit(pictureSize, room);
+    // Marker figures past the picture's edge need room too: the fit shrinks until they have it.
+    for (int tries = 0; tries < 4; ++tries) {
+        const QSize needed = view->deviceExtent(fit);
+        if (needed.width() <= room.width() && needed.height() <= room.height())
+            break;
+        const QSize shown = fit.toScreen(pictureSize);
+        if (needed.width() > room.width())
+            room.rwidth() -= needed.width() - shown.width();
+        if (needed.height() > room.height())
+            room.rheight() -= needed.height() - shown.height();
+        fit = Zoom::toFit(pictureSize, room);
+    }
+    return fit;
 }
 
 void PictureScrollArea::wheelEvent(QWheelEvent *event)

@@ -8,11 +8,29 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QScopeGuard>
 
 #include <cmath>
 
 namespace spotra {
+
+namespace {
+
+// The painter draws in device pixels, as the zoom counts them, while this lives: what is drawn
+// over the picture is placed there, its sizes in logical pixels multiplied by the ratio.
+struct DevicePixels {
+    QPainter &painter;
+    qreal ratio;
+    DevicePixels(QPainter &p, qreal devicePixelRatio) : painter(p), ratio(devicePixelRatio)
+    {
+        painter.save();
+        painter.scale(1 / ratio, 1 / ratio);
+    }
+    ~DevicePixels() { painter.restore(); }
+    DevicePixels(const DevicePixels &) = delete;
+    DevicePixels &operator=(const DevicePixels &) = delete;
+};
+
+} // namespace
 
 PictureView::PictureView(Workspace &ws, QWidget *parent) : QWidget(parent), m_ws(ws)
 {
@@ -222,21 +240,21 @@ void PictureView::drawProposalRings(QPainter &painter, const QRect &exposed) con
 {
     if (m_rings.empty())
         return;
-    // The zoom maps to device pixels; the painter draws in logical ones. A ring spans the diameter
-    // at the zoom, at least 7 logical pixels, in two tones so it shows on any picture.
-    const qreal ratio = devicePixelRatioF();
-    const qreal across = std::max<qreal>(7.0, qreal(m_zoom.toScreen(std::int64_t(m_ringDiameter))) / ratio);
-    const QRectF reach = QRectF(exposed).adjusted(-across, -across, across, across);
+    // A ring spans the diameter at the zoom, at least 7 logical pixels, in two tones so it shows on
+    // any picture.
+    const DevicePixels device(painter, devicePixelRatioF());
+    const qreal across = std::max<qreal>(7.0 * device.ratio, qreal(m_zoom.toScreen(std::int64_t(m_ringDiameter))));
+    const QRectF reach = QRectF(toDevice(exposed)).adjusted(-across, -across, across, across);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setBrush(Qt::NoBrush);
     for (const QPoint &c : m_rings) {
-        const QPointF s = QPointF(m_zoom.toScreen(c)) / ratio;
+        const QPointF s = QPointF(m_zoom.toScreen(c));
         if (!reach.contains(s))
             continue;
         const QRectF ring(s.x() - across / 2, s.y() - across / 2, across, across);
-        painter.setPen(QPen(QColor(0, 0, 0), 3));
+        painter.setPen(QPen(QColor(0, 0, 0), 3 * device.ratio));
         painter.drawEllipse(ring);
-        painter.setPen(QPen(QColor(255, 255, 0), 1));
+        painter.setPen(QPen(QColor(255, 255, 0), 1 * device.ratio));
         painter.drawEllipse(ring);
     }
 }
@@ -268,11 +286,7 @@ void PictureView::comparisonChanged(const QRect &area)
 
 void PictureView::paintComparison(QPainter &painter, const QRect &exposed) const
 {
-    // The rings are placed in device pixels, as the zoom counts them.
-    painter.save();
-    const auto restore = qScopeGuard([&painter] { painter.restore(); });
-    const qreal ratio = devicePixelRatioF();
-    painter.scale(1 / ratio, 1 / ratio);
+    const DevicePixels device(painter, devicePixelRatioF());
     const QRect reach = toDevice(exposed).adjusted(-3, -3, 3, 3);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);

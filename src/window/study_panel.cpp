@@ -1,7 +1,7 @@
 #include "window/study_panel.h"
 
 #include "core/native_name.h"
-#include "workspace_files/study.h"
+#include "controllers/study_session.h"
 
 #include <QBrush>
 #include <QFont>

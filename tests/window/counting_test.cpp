@@ -9,7 +9,7 @@
 #include "window/spin_edit.h"
 #include "window/kept_count_chooser.h"
 #include "window/status_bar.h"
-#include "workspace_files/recovery_file.h"
+#include "controllers/recovery_file.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -547,6 +547,16 @@ private slots:
         }
         w.click(Qt::LeftButton, w.onScreen(QPoint(30, 30)));
         QCOMPARE(classIndex(w.ws().store().marker(1).cls), index);
+    }
+
+    // The keypad's digits are the same keys.
+    void keypadNumbersChooseTheClass()
+    {
+        Fixture w;
+        w.key(Qt::Key_3, Qt::KeypadModifier);
+        QCOMPARE(w.ws().store().currentClass(), MarkerClass::B);
+        w.key(Qt::Key_1, Qt::KeypadModifier);
+        QCOMPARE(w.ws().store().currentClass(), MarkerClass::R);
     }
 
     // With the pointer over a marker, a class letter gives it that class as one step.

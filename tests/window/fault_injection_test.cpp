@@ -7,7 +7,7 @@
 #include "support/child_process.h"
 #include "support/window_fixture.h"
 #include "support/workspace_snapshot.h"
-#include "workspace_files/recovery_file.h"
+#include "controllers/recovery_file.h"
 
 #include <QDir>
 #include <QProcess>

@@ -3,7 +3,7 @@
 #include "window/background_reading.h"
 #include "window/picture_view.h"
 #include "workspace_files/picture_file.h"
-#include "workspace_files/study.h"
+#include "controllers/study_session.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>

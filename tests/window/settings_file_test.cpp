@@ -1,6 +1,6 @@
 #include "support/window_fixture.h"
 #include "support/child_process.h"
-#include "window/settings_file.h"
+#include "controllers/settings_file.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,7 +3,7 @@
 #include "support/window_fixture.h"
 #include "window/picture_scroll_area.h"
 #include "window/study_panel.h"
-#include "workspace_files/study.h"
+#include "controllers/study_session.h"
 
 #include <QDir>
 #include <QHeaderView>

@@ -6,8 +6,8 @@
 #include "window/file_drop.h"
 #include "window/picture_scroll_area.h"
 #include "window/status_bar.h"
-#include "workspace_files/recovery_file.h"
-#include "workspace_files/study.h"
+#include "controllers/recovery_file.h"
+#include "controllers/study_session.h"
 
 #include <QDir>
 #include <QGuiApplication>

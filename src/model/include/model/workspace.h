@@ -101,7 +101,8 @@ signals:
     void allMarkersChanged();
     // The picture layers changed inside area; a null area: anywhere.
     void layersChanged(const QRect &area);
-    // The picture was replaced (its size may have changed), the markers with it.
+    // The picture was replaced (its size may have changed), the markers with it. This is no edit:
+    // who follows the markers listens to both.
     void pictureChanged();
     // The levels the picture is shown through changed (an edit, an undo, a redo).
     void levelsChanged();

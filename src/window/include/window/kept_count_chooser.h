@@ -1,6 +1,6 @@
 #pragma once
 
-#include "workspace_files/recovery_file.h"
+#include "controllers/recovery_file.h"
 
 #include <QDialog>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controllers/recent_list.h"
 #include "model/marker_class.h"
 #include "window/prompts.h"
 #include "workspace_files/picture_file.h"
@@ -8,11 +9,13 @@
 #include <functional>
 #include <memory>
 
-class QKeyEvent;
-
 namespace spotra {
 
 class AboutDialog;
+class InputHold;
+class NumberBoxLeaving;
+class StudyController;
+class WheelToFocus;
 class BackgroundReading;
 class KeyboardShortcutsDialog;
 class LevelsDialog;
@@ -34,7 +37,11 @@ class Workspace;
 
 // The main window: the tool strip, the picture in its scroll view, the status bar, the menus and
 // the commands behind them. Every command runs guarded: a failure shows in the error box and the
-// program goes on.
+// program goes on. The window builds and wires; what a command does is decided by the workspace
+// and the controllers (the study, the recovery file, the recent list). Its code is in
+// main_window.cpp (widgets, wiring), main_window_actions.cpp (actions, menus, class keys),
+// main_window_files.cpp (file dialogs and commands) and main_window_study.cpp (the study, Recover
+// last count, the recent list).
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -42,7 +49,7 @@ public:
     enum class FileDialog { OpenImage, SaveImage, ImportMarkers, ExportMarkers, ExportStudySummary, CompareMarkers,
                             ExportComparison };
     // How many pictures and folders File > Open recent lists.
-    static constexpr int RecentLimit = 10;
+    static constexpr int RecentLimit = RecentList::Limit;
 
     // title: the application title; prompts: how the window asks the user (dialogs, message boxes);
     // recoveryFolder: where the window keeps its counts and finds those of gone windows
@@ -77,7 +84,7 @@ public:
     // another reader is set (one that reads a slow device, or that tests hold).
     void setPictureReader(PictureReader read) { m_pictureReader = std::move(read); }
     // The open study, or none.
-    const StudySession *studySession() const { return m_study.get(); }
+    const StudySession *studySession() const;
     // Puts the window where and as large as it was last closed, its docks too (kept in the settings).
     void restoreWindowPlacement();
     // The recent pictures and folders, newest first, as File > Open recent lists them.
@@ -90,7 +97,6 @@ public:
 
 protected:
     bool event(QEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
 
 private slots:
@@ -137,13 +143,13 @@ private:
     // and its dialogs that edit, not its menus or the study's table.
     bool heldWhileReading(QObject *watched) const;
     void showPictureName();
-    // Shows the picture at this zoom, keeping the picture pixel under the pointer where it is
-    // when the pointer is over the picture, else the one in the middle of the view.
+    // Shows the picture at this zoom (anchored as PictureScrollArea::setZoomAnchored() says) and
+    // says the zoom in the hint panel.
     void setZoom(const Zoom &zoom);
-    // A press on clicked while a number box of the tool strip has the focus.
-    void leaveNumberBoxOnClickElsewhere(QWidget *clicked);
-    // The class keys, while the picture's scroll view has the focus; true for one of them.
-    bool pressClassKey(const QKeyEvent &key);
+    // The class keys, actions of the picture's scroll view, taken while it has the focus.
+    void createClassKeys();
+    // The study's commands follow whether one is open.
+    void connectStudy();
     // Opens the study's picture at index, keeping the count of the one open now.
     void openStudyPicture(int index);
     // Steps through the study (+1 next, -1 previous) past the pictures that cannot be read.
@@ -151,12 +157,9 @@ private:
     void showCountNotices();
     // Says where a step through the study went, and what it found unreadable on the way.
     void showStudyStep(const StudyStep &step, int direction);
-    // Keeps the open study's count (throws when it cannot be written) and closes the study.
-    void closeStudy();
     void enableStudyActions();
-    // Puts the path at the top of the recent list; a gone one is taken out.
+    // Puts the path at the top of the recent list.
     void addRecent(const QString &path);
-    void removeRecent(const QString &path);
     void fillRecentMenu();
     QAction *createAction(const char *name, const QString &text, const QString &hint,
                           const QKeySequence &shortcut, const std::function<void()> &command);
@@ -168,6 +171,11 @@ private:
     QString m_title;
     Prompts &m_prompts;
     RecoveryKeeper *m_keeper = nullptr;
+    StudyController *m_studies = nullptr;
+    RecentList m_recent;
+    InputHold *m_inputHold = nullptr;
+    NumberBoxLeaving *m_numberBoxLeaving = nullptr;
+    WheelToFocus *m_wheelToFocus = nullptr;
     BackgroundReading *m_reading = nullptr;
     QStringList m_countNotices; // what keeping counts had to say, not yet said
     PictureReader m_pictureReader;
@@ -211,7 +219,6 @@ private:
     QMenu *m_recentMenu = nullptr;
     QAction *m_studyPanelAct = nullptr;
 
-    std::unique_ptr<StudySession> m_study;
     QString m_lastFolder;
     QAction *m_levelsAct = nullptr;
     QAction *m_compareAct = nullptr;

@@ -4,6 +4,9 @@
 
 namespace spotra {
 
+class PictureView;
+class Zoom;
+
 // The scroll view holding the picture. The mouse wheel reaches it only while it has the keyboard
 // focus (the main window routes wheel events to the focused control); every 60 units of rotation
 // move the view 5 pixels vertically, partial rotations accumulating. With Shift held they move
@@ -30,6 +33,15 @@ public:
     void turnWheelSideways(int angleDelta);
     // The rotation a wheel event carries, whichever way the system reports it.
     static int rotation(const QWheelEvent &event);
+
+    // The picture view it holds (set with setWidget()).
+    PictureView *pictureView() const;
+    // Shows the picture at this zoom, keeping the picture pixel under the pointer where it is when
+    // the pointer is over the picture, else the one in the middle of the view.
+    void setZoomAnchored(const Zoom &zoom);
+    // The zoom that shows the whole picture (pictureSize pixels) without scroll bars, the marker
+    // figures past its edges too.
+    Zoom fittingZoom(QSize pictureSize) const;
 
 signals:
     // The wheel was turned with Ctrl held by this many zoom steps (positive: larger).

@@ -1,7 +1,7 @@
 #include "core/parallel_for.h"
 #include "files/bitmap_file.h"
 #include "workspace_files/marker_text.h"
-#include "workspace_files/recovery_file.h"
+#include "controllers/recovery_file.h"
 #include "support/encoded_pictures.h"
 #include "support/checks.h"
 #include "support/workspace_pictures.h"

@@ -1,4 +1,4 @@
-#include "window/settings_file.h"
+#include "controllers/settings_file.h"
 
 #include <QFileInfo>
 #include <QStandardPaths>

@@ -1,5 +1,6 @@
-#include "workspace_files/study.h"
+#include "controllers/study.h"
 
+#include "controllers/study_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "core/platform.h"
@@ -10,7 +11,6 @@
 #include "workspace_files/picture_formats.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/picture_file.h"
-#include "workspace_files/recovery_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -295,7 +295,7 @@ Study Study::open(const QString &folderPath, const QString &dataRoot)
     study.m_folder = QDir::cleanPath(QDir::isAbsolutePath(folderPath) ? folderPath
                                                                       : QDir::currentPath() + QLatin1Char('/') + folderPath);
     if (!listableFolder(study.m_folder))
-        throw AppError::cannotListFolder(study.m_folder);
+        throw StudyMessages::cannotListFolder(study.m_folder);
 
     study.m_studyCountFolder = joined(study.m_folder, QLatin1String(StudyCountFolderName));
     // "spotra-counts" must be a folder of the study's own: a link (to wherever), a file or a pipe
@@ -316,7 +316,7 @@ Study Study::open(const QString &folderPath, const QString &dataRoot)
     study.m_pictures = study.listRows();
     if (std::none_of(study.m_pictures.begin(), study.m_pictures.end(),
                      [](const StudyPicture &p) { return !p.pictureGone; }))
-        throw AppError::folderHoldsNoPictures(study.m_folder);
+        throw StudyMessages::folderHoldsNoPictures(study.m_folder);
     // Only the marker lines are read, to count them, as far as a store would hold them.
     for (StudyPicture &picture : study.m_pictures)
         study.readCountOf(picture);
@@ -624,7 +624,7 @@ std::vector<MarkerCentre> Study::readCount(int index)
     }
     if (const QString reason = plainFileRefusal(source); !reason.isEmpty()) {
         unreadable(reason);
-        throw AppError::studyCountNotReplaceable(source, reason, baseline.target);
+        throw StudyMessages::studyCountNotReplaceable(source, reason, baseline.target);
     }
     // What is read is what is compared before the count is written again: the bytes are taken
     // in as the markers are read from them, so nothing can come between.
@@ -639,7 +639,7 @@ std::vector<MarkerCentre> Study::readCount(int index)
             {LinkAtName::Refused, [&](const char *data, std::size_t n) { hash.addData(QByteArrayView(data, qsizetype(n))); }});
     } catch (const AppError &e) {
         unreadable(e.message());
-        throw AppError::studyCountUnreadable(source, e.message(), baseline.target);
+        throw StudyMessages::studyCountUnreadable(source, e.message(), baseline.target);
     }
     picture.state = CountState::Counted;
     picture.counts = classTally(markers);
@@ -653,7 +653,7 @@ std::optional<QString> Study::writeCount(int index, const std::vector<Marker> &m
 {
     const CountWriting writing = tryWriteCount(index, markers, size);
     if (writing.failure)
-        throw AppError::studyCountUnwritten(picturePath(index), writing.target, *writing.failure);
+        throw StudyMessages::studyCountUnwritten(picturePath(index), writing.target, *writing.failure);
     return writing.notice;
 }
 
@@ -674,7 +674,7 @@ CountWriting Study::tryWriteCount(int index, const std::vector<Marker> &markers,
         writing.target = nextCountFile(name);
         // A count removed meanwhile leaves nothing to keep apart from.
         if (nameTaken(source))
-            writing.notice = AppError::studyCountChangedElsewhere(picturePath(index), source, writing.target).message();
+            writing.notice = StudyMessages::studyCountChangedElsewhere(picturePath(index), source, writing.target).message();
     }
     const QByteArray text = markerFileText(picturePath(index), markers, size);
     try {
@@ -746,208 +746,6 @@ QString Study::proposedSummaryPath() const
         return joined(m_folder, QStringLiteral("summary.csv"));
     madeFolder(m_countFolder);
     return joined(m_countFolder, QStringLiteral("summary.csv"));
-}
-
-QString StudyStep::messages() const
-{
-    QStringList lines;
-    for (const QString &message : skipped)
-        lines.append(message);
-    if (countUnreadable)
-        lines.append(*countUnreadable);
-    for (QString &line : lines)
-        if (!line.isEmpty() && line.back().unicode() > u'.')
-            line += QLatin1Char('.');
-    return lines.join(QLatin1Char('\n'));
-}
-
-StudySession::StudySession(Workspace &ws, Study study, QObject *parent)
-    : QObject(parent), m_ws(ws), m_study(std::move(study))
-{
-    connect(&ws, &Workspace::edited, this, &StudySession::noteEdit);
-    m_refreshSoon.setSingleShot(true);
-    m_refreshSoon.setInterval(100);
-    connect(&m_refreshSoon, &QTimer::timeout, this, &StudySession::refresh);
-    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_refreshSoon, qOverload<>(&QTimer::start));
-    watchFolders();
-}
-
-StudySession::~StudySession() = default;
-
-void StudySession::watchFolders()
-{
-    // The count folder may appear later; the watcher takes a folder only once it is there.
-    for (const QString &folder : {m_study.folder(), m_study.countFolder()})
-        if (!m_watcher.directories().contains(folder) && QFileInfo(folder).isDir())
-            m_watcher.addPath(folder);
-}
-
-void StudySession::noteEdit()
-{
-    // Edits of another picture (opened past the study) are none of the study's.
-    if (m_opening || m_current < 0 || m_ws.pictureFileName() != m_currentPath)
-        return;
-    m_changed = true;
-    m_study.showCounts(m_current, m_ws.store().classCounts());
-    emit pictureCountChanged(m_current);
-}
-
-void StudySession::keepCount()
-{
-    if (m_current < 0 || !m_changed)
-        return;
-    m_ws.finishDrag();
-    const std::optional<QString> notice = m_study.writeCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
-    m_changed = false;
-    watchFolders();
-    emit pictureCountChanged(m_current);
-    if (notice)
-        emit countKeptBeside(*notice);
-}
-
-std::optional<QString> StudySession::keepCountAtExit(RecoveryKeeper &keeper)
-{
-    if (m_current < 0 || !m_changed)
-        return std::nullopt;
-    m_ws.finishDrag();
-    const CountWriting writing = m_study.tryWriteCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
-    if (!writing.failure) {
-        m_changed = false;
-        emit pictureCountChanged(m_current);
-        return writing.notice;
-    }
-    const std::optional<QString> &failure = writing.failure;
-    keeper.flush();
-    const QString picture = m_study.picturePath(m_current);
-    const QString &target = writing.target;
-    if (keeper.holdsPresentCount())
-        return AppError::studyCountInRecoveryFile(picture, target, *failure, keeper.path()).message();
-    if (m_ws.store().markerCount() == 0)
-        return AppError::studyEmptyCountLost(picture, target, *failure).message();
-    return AppError::studyCountLost(picture, target, *failure, keeper.path(), keeper.lastError()).message();
-}
-
-void StudySession::refresh()
-{
-    if (m_reading) { // listed once the picture read now is shown
-        m_refreshSoon.start();
-        return;
-    }
-    m_refreshSoon.stop();
-    int current = m_current;
-    std::vector<int> recounted;
-    const bool changed = m_study.refresh(current, &recounted);
-    watchFolders();
-    m_current = current;
-    // The open picture's row shows its markers as they stand, not what another program wrote.
-    if (m_changed && m_current >= 0)
-        m_study.showCounts(m_current, m_ws.store().classCounts());
-    if (changed) {
-        emit listChanged();
-        return;
-    }
-    for (int index : recounted)
-        emit pictureCountChanged(index);
-}
-
-QImage StudySession::readStudyPicture(int index, bool &news, ReadingNotes *notes, const PictureReader &read)
-{
-    news = false;
-    const StudyPicture &row = m_study.picture(index);
-    if (row.pictureGone)
-        throw AppError::studyPictureGone(m_study.picturePath(index), m_study.countSource(index));
-    try {
-        m_reading = true;
-        QImage picture = readPictureWith(read, m_study.picturePath(index), notes).samples;
-        m_reading = false;
-        if (!row.pictureUnreadable.isEmpty()) {
-            m_study.markPictureReadable(index);
-            emit pictureCountChanged(index);
-        }
-        return picture;
-    } catch (const AppError &e) {
-        m_reading = false;
-        news = m_study.markPictureUnreadable(index, e.message());
-        if (news)
-            emit pictureCountChanged(index);
-        throw;
-    } catch (...) {
-        m_reading = false;
-        throw;
-    }
-}
-
-std::optional<QString> StudySession::show(int index, QImage picture)
-{
-    const QString path = m_study.picturePath(index);
-    std::vector<MarkerCentre> markers;
-    std::optional<QString> unreadable;
-    try {
-        markers = m_study.readCount(index);
-    } catch (const AppError &e) {
-        unreadable = e.message();
-    }
-    m_opening = true;
-    m_ws.openPicture(std::move(picture), path, markers);
-    m_opening = false;
-    m_current = index;
-    m_currentPath = path;
-    m_changed = false;
-    emit pictureCountChanged(index);
-    emit currentChanged(index);
-    return unreadable;
-}
-
-std::optional<QString> StudySession::openPicture(int index, ReadingNotes *notes, const PictureReader &read)
-{
-    keepCount();
-    bool news = false;
-    QImage picture = readStudyPicture(index, news, notes, read);
-    return show(index, std::move(picture));
-}
-
-StudyStep StudySession::step(int direction, const PictureReader &read)
-{
-    keepCount();
-    refresh();
-    return stepFrom(m_current + direction, direction, read);
-}
-
-StudyStep StudySession::openFirst(const PictureReader &read)
-{
-    const int first = m_study.firstToCount();
-    StudyStep step = stepFrom(first, 1, read);
-    if (step.opened < 0) {
-        StudyStep before = stepFrom(first - 1, -1, read);
-        before.skipped = step.skipped + before.skipped;
-        step = before;
-    }
-    return step;
-}
-
-StudyStep StudySession::stepFrom(int start, int direction, const PictureReader &read)
-{
-    keepCount();
-    StudyStep step;
-    for (int i = start; i >= 0 && i < m_study.size(); i += direction) {
-        if (m_study.picture(i).pictureGone)
-            continue;
-        QImage picture;
-        bool news = false;
-        try {
-            picture = readStudyPicture(i, news, &step.notes, read);
-        } catch (const AppError &) {
-            step.notes = {};
-            if (news)
-                step.skipped.append(
-                    AppError::studyPictureSkipped(m_study.picturePath(i), m_study.picture(i).pictureUnreadable).message());
-            continue;
-        }
-        step.countUnreadable = show(i, std::move(picture));
-        step.opened = i;
-        return step;
-    }
-    return step;
 }
 
 } // namespace spotra

@@ -1,5 +1,6 @@
-#include "workspace_files/recovery_file.h"
+#include "controllers/recovery_file.h"
 
+#include "controllers/recovery_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "files/file_io.h"
@@ -133,7 +134,7 @@ KeptCount readRecoveryFile(const QString &path)
 {
     struct stat st;
     if (::lstat(nativeName(path).constData(), &st) != 0 && errno == ENOENT)
-        throw AppError::noKeptCount();
+        throw RecoveryMessages::noKeptCount();
     KeptCount count;
     QByteArray first;
     try {
@@ -142,10 +143,10 @@ KeptCount readRecoveryFile(const QString &path)
                 count.markers.push_back(m);
         }, {LinkAtName::Refused, {}});
     } catch (const AppError &e) {
-        throw AppError::keptCountUnreadable(path, e.message());
+        throw RecoveryMessages::keptCountUnreadable(path, e.message());
     }
     if (!first.startsWith("; "))
-        throw AppError::keptCountUnreadable(path, AppError::tr("it is no marker text file"));
+        throw RecoveryMessages::keptCountUnreadable(path, RecoveryMessages::notMarkerText());
     count.pictureName = nameFromNative(first.mid(2));
     return count;
 }
@@ -177,7 +178,7 @@ void restoreKeptCount(Workspace &ws, const KeptCount &count, const PictureReader
     try {
         picture = readPictureWith(read, count.pictureName).samples;
     } catch (const AppError &e) {
-        throw AppError::keptPictureUnopened(count.pictureName, e.message());
+        throw RecoveryMessages::keptPictureUnopened(count.pictureName, e.message());
     }
     ws.openPicture(std::move(picture), count.pictureName, count.markers);
 }

@@ -4,8 +4,8 @@
 #include "workspace_files/csv_text.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/picture_file.h"
-#include "workspace_files/recovery_file.h"
-#include "workspace_files/study.h"
+#include "controllers/recovery_file.h"
+#include "controllers/study_session.h"
 #include "model/workspace.h"
 #include "support/checks.h"
 #include "support/encoded_pictures.h"
@@ -415,7 +415,7 @@ private slots:
         QVERIFY(fileBytes(f.countFile("a1.bmp")).endsWith("\r\nR 1 1\r\n"));
 
         step = session.step(1); // the end: nothing changes
-        QCOMPARE(step.opened, -1);
+        QVERIFY(!step.opened);
         QVERIFY(step.messages().isEmpty());
         QCOMPARE(session.current(), 3);
 
