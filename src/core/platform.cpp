@@ -12,7 +12,11 @@ namespace plain {
 
 ssize_t writeGathered(int fd, const iovec *buffers, int n)
 {
-    return n > 0 ? ::write(fd, buffers[0].iov_base, buffers[0].iov_len) : 0;
+    // The first buffer that holds anything: an empty one would read as a full disk.
+    int first = 0;
+    while (first < n && buffers[first].iov_len == 0)
+        ++first;
+    return first < n ? ::write(fd, buffers[first].iov_base, buffers[first].iov_len) : 0;
 }
 
 bool effectiveUserMay(const QByteArray &path, int mode)

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
 
@@ -29,33 +30,51 @@ constexpr std::size_t HugePage = std::size_t(2) << 20;
 
 std::atomic<std::size_t> mappedBytes{0};
 
-// A raster's own memory, and the task of the worker pool that takes its first-touch page faults.
+// The task of the worker pool that takes a raster's first-touch page faults. It may start late
+// or, in a forked child (whose pool threads are gone), never: a raster given up before its task
+// started does not wait for it, and the task then leaves the memory alone.
+struct Faulting {
+    enum Stage { Waiting, Running, Ended, CalledOff };
+    uchar *start = nullptr;
+    std::size_t length = 0;
+    std::atomic<bool> unwanted{false};
+    std::atomic<int> stage{Waiting};
+    QSemaphore ended;
+};
+
+// A raster's own memory.
 struct Mapping {
     void *mapped = nullptr; // what mmap gave, a huge page more than the raster for its alignment
     std::size_t mappedLength = 0;
     uchar *start = nullptr;
     std::size_t length = 0;
-    std::atomic<bool> unwanted{false};
-    bool faulting = false; // a task faults the pages in, and releases faulted when it is done
-    QSemaphore faulted;
+    std::shared_ptr<Faulting> faulting; // null when no task was started
 };
 
 void unmapRaster(void *info)
 {
     auto *mapping = static_cast<Mapping *>(info);
-    mapping->unwanted = true;
-    if (mapping->faulting)
-        mapping->faulted.acquire();
+    if (const std::shared_ptr<Faulting> &faulting = mapping->faulting) {
+        faulting->unwanted = true;
+        int stage = Faulting::Waiting;
+        if (!faulting->stage.compare_exchange_strong(stage, Faulting::CalledOff))
+            faulting->ended.acquire(); // running or done: it ends soon, having seen unwanted
+    }
     ::munmap(mapping->mapped, mapping->mappedLength);
     mappedBytes -= mapping->mappedLength;
     delete mapping;
 }
 
-void faultIn(Mapping *mapping)
+void faultIn(Faulting &faulting)
 {
-    for (std::size_t at = 0; at < mapping->length && !mapping->unwanted; at += FaultStep)
-        if (!platform::populateForWriting(mapping->start + at, std::min(FaultStep, mapping->length - at)))
-            return; // the system cannot: the writer takes the faults itself
+    int stage = Faulting::Waiting;
+    if (!faulting.stage.compare_exchange_strong(stage, Faulting::Running))
+        return; // the raster is gone
+    for (std::size_t at = 0; at < faulting.length && !faulting.unwanted; at += FaultStep)
+        if (!platform::populateForWriting(faulting.start + at, std::min(FaultStep, faulting.length - at)))
+            break; // the system cannot: the writer takes the faults itself
+    faulting.stage = Faulting::Ended;
+    faulting.ended.release();
 }
 
 } // namespace
@@ -96,10 +115,14 @@ QImage allocateRaster(int width, int height, QImage::Format format)
     mapping->length = length;
     platform::adviseHugePages(mapping->start, length);
     // With no worker free at once, the writer takes the faults itself.
-    mapping->faulting = workerPool().tryStart([mapping] {
-        faultIn(mapping);
-        mapping->faulted.release();
-    });
+    try {
+        auto faulting = std::make_shared<Faulting>();
+        faulting->start = mapping->start;
+        faulting->length = length;
+        if (workerPool().tryStart([faulting] { faultIn(*faulting); }))
+            mapping->faulting = std::move(faulting);
+    } catch (const std::bad_alloc &) {
+    }
     QImage image(mapping->start, width, height, qsizetype(bytesPerLine), format, unmapRaster, mapping);
     if (image.isNull())
         unmapRaster(mapping);

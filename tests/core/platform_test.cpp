@@ -66,7 +66,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("pieces"));
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         QVERIFY(fd >= 0);
-        const std::vector<QByteArray> pieces{"first,", QByteArray(100000, 'x'), "", ",last"};
+        const std::vector<QByteArray> pieces{"", "first,", QByteArray(100000, 'x'), "", ",last"};
         QVERIFY(writeAll(plain ? &platform::plain::writeGathered : &platform::writeGathered, fd, pieces));
         ::close(fd);
         QCOMPARE(fileBytes(path), QByteArray("first,") + QByteArray(100000, 'x') + ",last");

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <memory>
 #include <mutex>
 
 namespace spotra {
@@ -35,34 +36,53 @@ inline int workerLimit()
 template <typename Work>
 void parallelFor(int count, int workers, Work &&work)
 {
-    std::atomic<int> next{0};
-    std::mutex failureLock;
-    std::exception_ptr failure;
-    const auto loop = [&](int worker) {
+    // What the helpers share with the call. A helper that starts only after the call has done the
+    // work (or never, as in a forked child, whose pool threads are gone) finds it closed and
+    // leaves: the call waits only for the helpers that took part.
+    struct Shared {
+        std::mutex lock;
+        bool closed = false;
+        int taking = 0;
+        QSemaphore ended;
+        std::atomic<int> next{0};
+        std::exception_ptr failure;
+    };
+    const auto shared = std::make_shared<Shared>();
+    const auto loop = [&work, count, s = shared.get()](int worker) {
         try {
-            for (int i = next++; i < count; i = next++)
+            for (int i = s->next++; i < count; i = s->next++)
                 work(worker, i);
         } catch (...) {
-            next = count;
-            const std::lock_guard lock(failureLock);
-            if (!failure)
-                failure = std::current_exception();
+            s->next = count;
+            const std::lock_guard guard(s->lock);
+            if (!s->failure)
+                s->failure = std::current_exception();
         }
     };
-    QSemaphore finished;
-    int helpers = 0;
     for (int t = 1; t < workers && t < count; ++t) {
-        if (!workerPool().tryStart([&loop, &finished, t] {
-                loop(t);
-                finished.release();
-            }))
+        const bool started = workerPool().tryStart([shared, &loop, t] {
+            {
+                const std::lock_guard guard(shared->lock);
+                if (shared->closed)
+                    return;
+                ++shared->taking;
+            }
+            loop(t);
+            shared->ended.release();
+        });
+        if (!started)
             break; // no thread free: those running do the rest
-        ++helpers;
     }
     loop(0);
-    finished.acquire(helpers);
-    if (failure)
-        std::rethrow_exception(failure);
+    int taking = 0;
+    {
+        const std::lock_guard guard(shared->lock);
+        shared->closed = true;
+        taking = shared->taking;
+    }
+    shared->ended.acquire(taking);
+    if (shared->failure)
+        std::rethrow_exception(shared->failure);
 }
 
 } // namespace spotra

@@ -21,7 +21,7 @@ void adviseHugePages(void *start, std::size_t length);
 bool populateForWriting(void *start, std::size_t length);
 
 // Writes the n buffers to fd in order, with one system call where the system gathers them (writev);
-// the plain way writes the first one. Returns the bytes written, which may be fewer than asked, or -1
+// the plain way writes the first one that is not empty. Returns the bytes written, which may be fewer than asked, or -1
 // with errno set, as write() does.
 ssize_t writeGathered(int fd, const iovec *buffers, int n);
 
