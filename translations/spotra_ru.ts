@@ -52,60 +52,12 @@
 <context>
     <name>spotra::AppError</name>
     <message>
-        <source>The count file %1 cannot be replaced: %2. The picture opens without markers, and the file is left as it is; a new count of this picture will be kept in %3</source>
-        <translation>Файл подсчёта %1 нельзя заменить: %2. Картинка открывается без меток, а этот файл остаётся как есть; новый подсчёт этой картинки будет сохраняться в %3</translation>
-    </message>
-    <message>
-        <source>The count of %1 in %2 was changed by another window or program since it was read here. So as not to overwrite that change, this count is kept in %3</source>
-        <translation>Подсчёт %1 в %2 изменён другим окном или программой после того, как был прочитан здесь. Чтобы не затереть это изменение, этот подсчёт сохранён в %3</translation>
-    </message>
-    <message>
         <source>Out of memory</source>
         <translation>Недостаточно памяти</translation>
     </message>
     <message>
-        <source>The count in %1 cannot be read: %2</source>
-        <translation>Не удаётся прочитать подсчёт в %1: %2</translation>
-    </message>
-    <message>
-        <source>There is no count to recover</source>
-        <translation>Нет подсчёта для восстановления</translation>
-    </message>
-    <message>
-        <source>The count kept in %1 cannot be read: %2</source>
-        <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2</translation>
-    </message>
-    <message>
-        <source>The picture of the kept count, %1, cannot be opened: %2</source>
-        <translation>Не удаётся открыть картинку сохранённого подсчёта, %1: %2</translation>
-    </message>
-    <message>
-        <source>Cannot open folder %1</source>
-        <translation>Не удаётся открыть папку %1</translation>
-    </message>
-    <message>
-        <source>The folder %1 holds no pictures</source>
-        <translation>В папке %1 нет картинок</translation>
-    </message>
-    <message>
-        <source>The count kept in %1 cannot be read: %2. The picture opens without markers, and its file is left as it is; a new count of this picture will be kept in %3</source>
-        <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2. Картинка открывается без меток, а этот файл остаётся как есть; новый подсчёт этой картинки будет сохраняться в %3</translation>
-    </message>
-    <message>
-        <source>The count of %1 cannot be kept in %2: %3. The markers stay as they are</source>
-        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Метки остаются как есть</translation>
-    </message>
-    <message>
-        <source>%1 is no longer there; it has been removed from the recent list</source>
-        <translation>%1 больше нет; запись убрана из списка последних</translation>
-    </message>
-    <message>
         <source>Can not save mask to a %1 file</source>
         <translation>Нельзя сохранить маску в файл %1</translation>
-    </message>
-    <message>
-        <source>it is no marker text file</source>
-        <translation>это не текстовый файл меток</translation>
     </message>
     <message>
         <source>No such file or directory</source>
@@ -166,26 +118,6 @@
     <message>
         <source>Cannot allocate memory</source>
         <translation>Невозможно выделить память</translation>
-    </message>
-    <message>
-        <source>The count of %1 cannot be kept in %2: %3. The count is kept in the recovery file %4; Edit &gt; Recover last count brings it back</source>
-        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Подсчёт сохранён в файле восстановления %4; Правка &gt; Восстановить последний подсчёт вернёт его</translation>
-    </message>
-    <message>
-        <source>The count of %1 cannot be kept in %2: %3. Nor can it be kept in the recovery file %4: %5. The count is lost</source>
-        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Сохранить его в файле восстановления %4 тоже не удаётся: %5. Подсчёт потерян</translation>
-    </message>
-    <message>
-        <source>The count of %1 cannot be kept in %2: %3. The picture had no markers</source>
-        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. На картинке не было меток</translation>
-    </message>
-    <message>
-        <source>The picture %1 cannot be read and is passed over: %2</source>
-        <translation>Не удаётся прочитать картинку %1, она пропущена: %2</translation>
-    </message>
-    <message>
-        <source>The picture %1 is no longer in the study folder; its count stays in %2</source>
-        <translation>Картинки %1 больше нет в папке серии; её подсчёт остаётся в %2</translation>
     </message>
     <message>
         <source>No such device or address</source>
@@ -706,14 +638,22 @@
     </message>
 </context>
 <context>
-    <name>spotra::HistoryActions</name>
+    <name>spotra::FileFilters</name>
     <message>
-        <source>&amp;Undo</source>
-        <translation>&amp;Отменить</translation>
+        <source>All files</source>
+        <translation>Все файлы</translation>
     </message>
     <message>
-        <source>&amp;Redo</source>
-        <translation>&amp;Повторить</translation>
+        <source>All supported formats</source>
+        <translation>Все поддерживаемые форматы</translation>
+    </message>
+    <message>
+        <source>Text files</source>
+        <translation>Текстовые файлы</translation>
+    </message>
+    <message>
+        <source>CSV files</source>
+        <translation>Файлы CSV</translation>
     </message>
 </context>
 <context>
@@ -761,6 +701,17 @@
     <message>
         <source>I/O error %1</source>
         <translation>Ошибка ввода-вывода %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::HistoryActions</name>
+    <message>
+        <source>&amp;Undo</source>
+        <translation>&amp;Отменить</translation>
+    </message>
+    <message>
+        <source>&amp;Redo</source>
+        <translation>&amp;Повторить</translation>
     </message>
 </context>
 <context>
@@ -1123,38 +1074,6 @@
         <translation>Последние|Открыть %1</translation>
     </message>
     <message>
-        <source>All files (*.*)|*.*</source>
-        <translation>Все файлы (*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>All supported formats (%1)|%1</source>
-        <translation>Все поддерживаемые форматы (%1)|%1</translation>
-    </message>
-    <message>
-        <source>JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|Bitmaps (*.bmp)|*.bmp|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
-        <translation>Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Точечные рисунки (*.bmp)|*.bmp|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
-    </message>
-    <message>
-        <source>Windows Bitmap (*.bmp)|*.bmp|JPEG Image File (*.jpg)|*.jpg|JPEG Image File (*.jpeg)|*.jpeg|PNG image (*.png)|*.png|TIFF image (*.tif *.tiff)|*.tif;*.tiff</source>
-        <translation>Точечный рисунок Windows (*.bmp)|*.bmp|Изображение JPEG (*.jpg)|*.jpg|Изображение JPEG (*.jpeg)|*.jpeg|Изображение PNG (*.png)|*.png|Изображение TIFF (*.tif *.tiff)|*.tif;*.tiff</translation>
-    </message>
-    <message>
-        <source>Text files (*.txt)|*.txt|All files (*.*)|*.*</source>
-        <translation>Текстовые файлы (*.txt)|*.txt|Все файлы (*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>CSV files (*.csv)|*.csv|All files (*.*)|*.*</source>
-        <translation>Файлы CSV (*.csv)|*.csv|Все файлы (*.*)|*.*</translation>
-    </message>
-    <message>
-        <source>Windows Bitmap (*.bmp)|*.bmp</source>
-        <translation>Точечный рисунок Windows (*.bmp)|*.bmp</translation>
-    </message>
-    <message>
-        <source>All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp</source>
-        <translation>Все файлы (*.*)|*.*|Точечные рисунки (*.bmp)|*.bmp</translation>
-    </message>
-    <message>
         <source>&amp;Compare with marker text...</source>
         <translation>Ср&amp;авнить с текстом меток...</translation>
     </message>
@@ -1239,6 +1158,29 @@
     </message>
 </context>
 <context>
+    <name>spotra::PictureFormat</name>
+    <message>
+        <source>JPEG Image File</source>
+        <translation>Изображение JPEG</translation>
+    </message>
+    <message>
+        <source>Bitmaps</source>
+        <translation>Точечные рисунки</translation>
+    </message>
+    <message>
+        <source>Windows Bitmap</source>
+        <translation>Точечный рисунок Windows</translation>
+    </message>
+    <message>
+        <source>PNG image</source>
+        <translation>Изображение PNG</translation>
+    </message>
+    <message>
+        <source>TIFF image</source>
+        <translation>Изображение TIFF</translation>
+    </message>
+</context>
+<context>
     <name>spotra::ProposeDialog</name>
     <message>
         <source>Propose markers</source>
@@ -1319,6 +1261,83 @@
     <message>
         <source>&amp;Add as %1</source>
         <translation>&amp;Добавить как %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RecentList</name>
+    <message>
+        <source>%1 is no longer there; it has been removed from the recent list</source>
+        <translation>%1 больше нет; запись убрана из списка последних</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RecoveryMessages</name>
+    <message>
+        <source>There is no count to recover</source>
+        <translation>Нет подсчёта для восстановления</translation>
+    </message>
+    <message>
+        <source>The count kept in %1 cannot be read: %2</source>
+        <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2</translation>
+    </message>
+    <message>
+        <source>it is no marker text file</source>
+        <translation>это не текстовый файл меток</translation>
+    </message>
+    <message>
+        <source>The picture of the kept count, %1, cannot be opened: %2</source>
+        <translation>Не удаётся открыть картинку сохранённого подсчёта, %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::StudyMessages</name>
+    <message>
+        <source>The count in %1 cannot be read: %2</source>
+        <translation>Не удаётся прочитать подсчёт в %1: %2</translation>
+    </message>
+    <message>
+        <source>Cannot open folder %1</source>
+        <translation>Не удаётся открыть папку %1</translation>
+    </message>
+    <message>
+        <source>The folder %1 holds no pictures</source>
+        <translation>В папке %1 нет картинок</translation>
+    </message>
+    <message>
+        <source>The count kept in %1 cannot be read: %2. The picture opens without markers, and its file is left as it is; a new count of this picture will be kept in %3</source>
+        <translation>Не удаётся прочитать подсчёт, сохранённый в %1: %2. Картинка открывается без меток, а этот файл остаётся как есть; новый подсчёт этой картинки будет сохраняться в %3</translation>
+    </message>
+    <message>
+        <source>The count file %1 cannot be replaced: %2. The picture opens without markers, and the file is left as it is; a new count of this picture will be kept in %3</source>
+        <translation>Файл подсчёта %1 нельзя заменить: %2. Картинка открывается без меток, а этот файл остаётся как есть; новый подсчёт этой картинки будет сохраняться в %3</translation>
+    </message>
+    <message>
+        <source>The count of %1 in %2 was changed by another window or program since it was read here. So as not to overwrite that change, this count is kept in %3</source>
+        <translation>Подсчёт %1 в %2 изменён другим окном или программой после того, как был прочитан здесь. Чтобы не затереть это изменение, этот подсчёт сохранён в %3</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. The markers stay as they are</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Метки остаются как есть</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. The count is kept in the recovery file %4; Edit &gt; Recover last count brings it back</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Подсчёт сохранён в файле восстановления %4; Правка &gt; Восстановить последний подсчёт вернёт его</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. Nor can it be kept in the recovery file %4: %5. The count is lost</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. Сохранить его в файле восстановления %4 тоже не удаётся: %5. Подсчёт потерян</translation>
+    </message>
+    <message>
+        <source>The count of %1 cannot be kept in %2: %3. The picture had no markers</source>
+        <translation>Не удаётся сохранить подсчёт %1 в %2: %3. На картинке не было меток</translation>
+    </message>
+    <message>
+        <source>The picture %1 cannot be read and is passed over: %2</source>
+        <translation>Не удаётся прочитать картинку %1, она пропущена: %2</translation>
+    </message>
+    <message>
+        <source>The picture %1 is no longer in the study folder; its count stays in %2</source>
+        <translation>Картинки %1 больше нет в папке серии; её подсчёт остаётся в %2</translation>
     </message>
 </context>
 <context>
