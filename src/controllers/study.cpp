@@ -8,9 +8,9 @@
 #include "files/text_file.h"
 #include "model/workspace.h"
 #include "workspace_files/csv_text.h"
-#include "workspace_files/picture_formats.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/picture_file.h"
+#include "workspace_files/picture_formats.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -9,15 +9,19 @@
 
 namespace spotra {
 
-InputHold::InputHold(std::function<bool()> active, std::function<bool(QObject *)> held, QObject *parent)
-    : QObject(parent), m_active(std::move(active)), m_held(std::move(held))
+ApplicationEventFilter::ApplicationEventFilter(QObject *parent) : QObject(parent)
 {
     qApp->installEventFilter(this);
 }
 
-InputHold::~InputHold()
+ApplicationEventFilter::~ApplicationEventFilter()
 {
     qApp->removeEventFilter(this);
+}
+
+InputHold::InputHold(std::function<bool()> active, std::function<bool(QObject *)> held, QObject *parent)
+    : ApplicationEventFilter(parent), m_active(std::move(active)), m_held(std::move(held))
+{
 }
 
 bool InputHold::eventFilter(QObject *watched, QEvent *event)
@@ -36,14 +40,8 @@ bool InputHold::eventFilter(QObject *watched, QEvent *event)
 }
 
 NumberBoxLeaving::NumberBoxLeaving(QWidget *window, QWidget *picture)
-    : QObject(window), m_window(window), m_picture(picture)
+    : ApplicationEventFilter(window), m_window(window), m_picture(picture)
 {
-    qApp->installEventFilter(this);
-}
-
-NumberBoxLeaving::~NumberBoxLeaving()
-{
-    qApp->removeEventFilter(this);
 }
 
 bool NumberBoxLeaving::eventFilter(QObject *watched, QEvent *event)
@@ -62,14 +60,8 @@ bool NumberBoxLeaving::eventFilter(QObject *watched, QEvent *event)
 }
 
 WheelToFocus::WheelToFocus(QWidget *window, PictureScrollArea *picture)
-    : QObject(window), m_window(window), m_picture(picture)
+    : ApplicationEventFilter(window), m_window(window), m_picture(picture)
 {
-    qApp->installEventFilter(this);
-}
-
-WheelToFocus::~WheelToFocus()
-{
-    qApp->removeEventFilter(this);
 }
 
 bool WheelToFocus::eventFilter(QObject *watched, QEvent *event)

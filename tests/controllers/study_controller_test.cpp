@@ -13,13 +13,6 @@ using namespace spotra;
 
 namespace {
 
-void putPicture(const QString &path, int shade)
-{
-    QImage picture(40, 30, QImage::Format_RGB888);
-    picture.fill(QColor(shade, 255 - shade, 128));
-    writeBmpFile(path, picture);
-}
-
 // The marker lines of a count file, as the file holds them: the lines that are no comment (";").
 QStringList markerLinesOf(const QString &path)
 {
@@ -46,10 +39,10 @@ struct Fixture {
     Fixture()
     {
         QDir().mkpath(folder);
-        putPicture(folder + "/a10.bmp", 30);
-        putPicture(folder + "/a1.bmp", 10);
-        putPicture(folder + "/a2.bmp", 20);
-        putPicture(outside, 200);
+        putShadedPicture(folder + "/a10.bmp", 30);
+        putShadedPicture(folder + "/a1.bmp", 10);
+        putShadedPicture(folder + "/a2.bmp", 20);
+        putShadedPicture(outside, 200);
         studies.setFolderLister([this](const QString &path) { return Study::open(path, dir.filePath("data")); });
         studies.setPictureReader([this](const QString &path, ReadingNotes *notes) {
             ++reads;
@@ -160,7 +153,7 @@ private slots:
         f.ws.addMarker(MarkerClass::G, 10, 10);
         const QString other = f.dir.filePath("other");
         QDir().mkpath(other);
-        putPicture(other + "/b.bmp", 90);
+        putShadedPicture(other + "/b.bmp", 90);
         QSignalSpy closed(&f.studies, &StudyController::closed);
         QSignalSpy opened(&f.studies, &StudyController::opened);
         QCOMPARE(f.studies.open(other).opened, 0);
@@ -192,7 +185,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.filePath("study");
         QDir().mkpath(folder);
-        putPicture(folder + "/p.bmp", 50);
+        putShadedPicture(folder + "/p.bmp", 50);
         Workspace ws;
         {
             StudyController studies(ws);

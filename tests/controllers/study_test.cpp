@@ -34,14 +34,6 @@ namespace {
 const char *const ChildVariable = "SPOTRA_STUDY_CHILD";
 const char *const OneCountVariable = "SPOTRA_STUDY_ONE_COUNT";
 
-// A small picture of its own colour, so that which one is open shows.
-void putPicture(const QString &path, int shade)
-{
-    QImage picture(40, 30, QImage::Format_RGB888);
-    picture.fill(QColor(shade, 255 - shade, 128));
-    writeBmpFile(path, picture);
-}
-
 QStringList namesOf(const Study &study)
 {
     QStringList names;
@@ -71,9 +63,9 @@ struct StudyFolder {
     QString folder = dir.path();
     StudyFolder()
     {
-        putPicture(dir.filePath("a10.bmp"), 30);
-        putPicture(dir.filePath("a1.bmp"), 10);
-        putPicture(dir.filePath("a2.bmp"), 20);
+        putShadedPicture(dir.filePath("a10.bmp"), 30);
+        putShadedPicture(dir.filePath("a1.bmp"), 10);
+        putShadedPicture(dir.filePath("a2.bmp"), 20);
     }
     QString countFile(const QString &picture) const { return folder + "/spotra-counts/" + picture + ".txt"; }
 };
@@ -139,8 +131,8 @@ private slots:
         QTemporaryDir dir;
         const QByteArray folder = QFile::encodeName(dir.path());
         const QByteArray raw = "caf\xe9.bmp";
-        putPicture(dir.filePath("plain.bmp"), 40);
-        putPicture(dir.filePath("made.bmp"), 90);
+        putShadedPicture(dir.filePath("plain.bmp"), 40);
+        putShadedPicture(dir.filePath("made.bmp"), 90);
         QCOMPARE(::rename((folder + "/made.bmp").constData(), (folder + '/' + raw).constData()), 0);
         // Qt lists no such name, so its temporary folder cannot remove them: they go here.
         struct RawFiles {
@@ -190,7 +182,7 @@ private slots:
         QTemporaryDir dir;
         const QByteArray folder = QFile::encodeName(dir.path()) + "/r\xe9sultats";
         QCOMPARE(::mkdir(folder.constData(), 0755), 0);
-        putPicture(dir.filePath("a1.bmp"), 40);
+        putShadedPicture(dir.filePath("a1.bmp"), 40);
         QCOMPARE(::rename(QFile::encodeName(dir.filePath("a1.bmp")).constData(), (folder + "/a1.bmp").constData()), 0);
         {
             Study study = Study::open(nameFromNative(folder));
@@ -332,7 +324,7 @@ private slots:
         QVERIFY(!session.openPicture(0));
         ws.addMarker(MarkerClass::R, 5, 5);
 
-        putPicture(f.folder + "/a3.bmp", 40);
+        putShadedPicture(f.folder + "/a3.bmp", 40);
         QTRY_COMPARE(namesOf(session.study()), QStringList({"a1.bmp", "a2.bmp", "a3.bmp", "a10.bmp"}));
         QVERIFY(listChanged.size() >= 1);
         QCOMPARE(session.current(), 0);
@@ -348,7 +340,7 @@ private slots:
         // Removed, and another added in the same change (it may get the freed inode): no rename.
         QVERIFY(QFile::remove(f.folder + "/a2.bmp"));
         QVERIFY(QFile::remove(f.folder + "/b10.bmp"));
-        putPicture(f.folder + "/c7.bmp", 70);
+        putShadedPicture(f.folder + "/c7.bmp", 70);
         session.refresh();
         QCOMPARE(namesOf(session.study()), QStringList({"a1.bmp", "a3.bmp", "b10.bmp", "c7.bmp"}));
         QVERIFY(session.study().picture(2).pictureGone);
@@ -1016,7 +1008,7 @@ private slots:
         const QString folder = dir.filePath("study");
         QVERIFY(QDir().mkpath(folder));
         for (int i = 1; i <= 3; ++i)
-            putPicture(folder + QString("/p%1.bmp").arg(i), i * 40);
+            putShadedPicture(folder + QString("/p%1.bmp").arg(i), i * 40);
         const quint32 seed = QRandomGenerator::global()->generate();
         QRandomGenerator random(seed);
         QProcess child;

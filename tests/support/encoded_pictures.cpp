@@ -4,6 +4,8 @@
 #include "codecs/jpeg_codec.h"
 #include "files/bitmap_file.h"
 
+#include <QColor>
+
 #include <cstring>
 
 namespace spotra {
@@ -49,6 +51,13 @@ QByteArray encodeJpeg(const QImage &image)
 void writeBmpFile(const QString &path, const QImage &image)
 {
     writeBmpFile(path, image.size(), copyOf(image));
+}
+
+void putShadedPicture(const QString &path, int shade)
+{
+    QImage picture(40, 30, QImage::Format_RGB888);
+    picture.fill(QColor(shade, 255 - shade, 128));
+    writeBmpFile(path, picture);
 }
 
 } // namespace spotra

@@ -26,13 +26,6 @@ using namespace spotra;
 
 namespace {
 
-void putPicture(const QString &path, int shade)
-{
-    QImage picture(40, 30, QImage::Format_RGB888);
-    picture.fill(QColor(shade, 255 - shade, 128));
-    writeBmpFile(path, picture);
-}
-
 // The table's rows as shown, top to bottom: the name and the numbers, "|"-separated.
 QStringList shownRows(QTableView *table)
 {
@@ -86,9 +79,9 @@ private slots:
         QSettings(QSettings::NativeFormat, QSettings::UserScope, "Spotra", "Spotra").clear();
         m_folder = m_dir.filePath(QString("study-%1").arg(QRandomGenerator::global()->generate()));
         QVERIFY(QDir().mkpath(m_folder + "/spotra-counts"));
-        putPicture(m_folder + "/c10.jpg.bmp", 10);
-        putPicture(m_folder + "/c2.bmp", 20);
-        putPicture(m_folder + "/c1.bmp", 30);
+        putShadedPicture(m_folder + "/c10.jpg.bmp", 10);
+        putShadedPicture(m_folder + "/c2.bmp", 20);
+        putShadedPicture(m_folder + "/c1.bmp", 30);
         putFileBytes(m_folder + "/spotra-counts/c1.bmp.txt", "R 1 1\r\nR 2 2\r\nK 3 3\r\n");
         putFileBytes(m_folder + "/spotra-counts/c10.jpg.bmp.txt", "G 1 1\r\n");
     }
@@ -229,7 +222,7 @@ private slots:
         QVERIFY(QFile::rename(m_folder + "/c1.bmp", m_folder + "/a1.bmp"));
         QTRY_COMPARE(shownRows(view).first(), QString("a1.bmp|2|0|0|1|3"));
         QVERIFY(QFile::remove(m_folder + "/c10.jpg.bmp"));
-        putPicture(m_folder + "/c5.bmp", 50);
+        putShadedPicture(m_folder + "/c5.bmp", 50);
         QTRY_COMPARE(shownRows(view), QStringList({"a1.bmp|2|0|0|1|3", "c2.bmp|||||", "c5.bmp|||||",
                                                    "c10.jpg.bmp (picture gone)|0|1|0|0|1", "Total|2|1|0|1|4"}));
         QCOMPARE(selectedName(view), QString("c2.bmp"));
@@ -375,7 +368,7 @@ private slots:
         const QString many = m_dir.filePath(QString("many-%1").arg(QRandomGenerator::global()->generate()));
         QVERIFY(QDir().mkpath(many));
         for (int i = 0; i < 60; ++i)
-            putPicture(many + QString("/p%1.bmp").arg(i), i);
+            putShadedPicture(many + QString("/p%1.bmp").arg(i), i);
         WindowFixture w;
         w.prompts.answer(many);
         w.action("openFolderAction")->trigger();

@@ -22,13 +22,6 @@ using namespace spotra;
 
 namespace {
 
-void putPicture(const QString &path, int shade)
-{
-    QImage picture(40, 30, QImage::Format_RGB888);
-    picture.fill(QColor(shade, 255 - shade, 128));
-    writeBmpFile(path, picture);
-}
-
 QSettings programSettings()
 {
     return QSettings(QSettings::NativeFormat, QSettings::UserScope, "Spotra", "Spotra");
@@ -75,9 +68,9 @@ private slots:
         programSettings().clear();
         m_folder = m_dir.filePath(QString("study-%1").arg(QRandomGenerator::global()->generate()));
         QVERIFY(QDir().mkpath(m_folder));
-        putPicture(m_folder + "/b10.bmp", 30);
-        putPicture(m_folder + "/b1.bmp", 10);
-        putPicture(m_folder + "/B2.BMP", 20);
+        putShadedPicture(m_folder + "/b10.bmp", 30);
+        putShadedPicture(m_folder + "/b1.bmp", 10);
+        putShadedPicture(m_folder + "/B2.BMP", 20);
     }
 
     void studyItemsInTheFileMenu()
@@ -161,7 +154,7 @@ private slots:
         const QString folder = m_folder + "/cut";
         QVERIFY(QDir().mkpath(folder));
         putFileBytes(folder + "/a.jpg", fixtureBytes("truncated.jpg"));
-        putPicture(folder + "/b.bmp", 40);
+        putShadedPicture(folder + "/b.bmp", 40);
         WindowFixture w;
         openThroughDialog(w, folder);
         QVERIFY(w.prompts.errors.isEmpty());
@@ -316,7 +309,7 @@ private slots:
         // Ten at most, the newest first, each once.
         for (int i = 0; i < 12; ++i) {
             const QString more = m_folder + QString("/c%1.bmp").arg(i);
-            putPicture(more, i);
+            putShadedPicture(more, i);
             w.window->openImageFile(more);
         }
         w.window->openImageFile(m_folder + "/c5.bmp");
