@@ -75,6 +75,8 @@ constexpr double RidgeRatio = 10.0;
 // LeastDarkBlobs.
 constexpr double DarkBlobShare = 0.25;
 constexpr double LeastDarkBlobs = 3;
+// Dark blobs shallower than this (grey levels) are never grain: it spares counting the noise's.
+constexpr float LeastDarkDepth = 1.0f;
 // The typical strong object: this percentile of the responses that clear the noise.
 constexpr double TypicalPercentile = 0.90;
 // Responses below this (grey levels) are never objects: it ends a constant picture at once.
@@ -749,7 +751,7 @@ private:
         const float half = (f - 1.0f) * 0.5f;
         if (wy == 0 || wy == m_workHeight - 1)
             return;
-        markTroughs(row, m_w, m_coreWidth, LeastResponse, m_troughs.data());
+        markTroughs(row, m_w, m_coreWidth, LeastDarkDepth, m_troughs.data());
         for (int x = 0; x < m_coreWidth; ++x) {
             if (!m_troughs[size_t(x)] || x0 + x == 0 || x0 + x == m_workWidth - 1)
                 continue;
