@@ -310,6 +310,14 @@ void printQualityTable()
     std::printf("\nnuclei\n\n");
     printScoreRow(QStringLiteral("nuclei-512"), detectAndScore(nucleiSetPicture("nuclei-512", 24)));
     printScoreRow(QStringLiteral("nuclei-256"), detectAndScore(nucleiSetPicture("nuclei-256", 9)));
+    // The benchmark's 24 MP picture (a jittered lattice of objects of contrast 60-180).
+    DetectionSetPicture lattice;
+    lattice.picture = nucleiPicture().picture;
+    lattice.diameter = Diameter;
+    for (QPoint c : nucleiPicture().centres)
+        lattice.centres.emplace_back(c);
+    lattice.radii.assign(lattice.centres.size(), Diameter / 2.0);
+    printScoreRow(QStringLiteral("24 MP lattice"), detectAndScore(lattice));
 }
 
 } // namespace

@@ -52,8 +52,11 @@ constexpr double NearShare = 0.6;
 constexpr double DipShare = 0.25;
 // A weaker maximum of a finer scale within InsideShare of a stronger blob's radius of its centre
 // is part of that object (its grain, a bright spot on it), whatever dips lie between them: an
-// object up to twice the diameter gets one proposal.
+// object up to twice the diameter gets one proposal. A maximum nearly as strong as the blob
+// (above InsideStrengthShare of it) is rather a neighbour of its own that the coarse blob spans
+// with it, and is parted from it by the seam alone.
 constexpr double InsideShare = 1.3;
+constexpr double InsideStrengthShare = 0.9;
 // At the default sensitivity an object's response must rise above the largest that noise alone
 // would likely reach somewhere in the area (the universal threshold, sqrt(2 ln n) noise widths,
 // n the area in squares of the finest scale's sigma, counting the maxima the scales add) and reach StrengthShare of the typical strong
@@ -75,6 +78,14 @@ constexpr double RidgeRatio = 10.0;
 // LeastDarkBlobs.
 constexpr double DarkBlobShare = 0.25;
 constexpr double LeastDarkBlobs = 3;
+// A dark blob between much stronger maxima (at least BetweenStrength times its depth, within
+// BetweenReach of the sum of the radii, on sides more than 120 degrees apart) is a gap in a crowd
+// of objects, not grain, and is not counted either.
+constexpr double BetweenStrength = 1.5;
+constexpr double BetweenReach = 1.5;
+constexpr double BetweenCosine = -0.5;
+// The grain lifts the floor only where it reaches this share of the typical object's response.
+constexpr double LeastGrainShare = 0.15;
 // Dark blobs shallower than this (grey levels) are never grain: it spares counting the noise's.
 constexpr float LeastDarkDepth = 1.0f;
 // The typical strong object: this percentile of the responses that clear the noise.
@@ -934,7 +945,7 @@ std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Pla
         // A weaker maximum of a finer scale inside a stronger blob is a part of that object
         // (its grain, a bright spot on it), whatever dips lie between them.
         const double inside = InsideShare * plan.radius[o.scale];
-        if (o.scale > c.scale && d2 < inside * inside)
+        if (o.scale > c.scale && d2 < inside * inside && c.value <= InsideStrengthShare * o.value)
             return true;
         return seams.dip({c.x, c.y}, {o.x, o.y}) <= DipShare * c.value;
     };
@@ -1075,33 +1086,40 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
                     ++bright[size_t(c.scale) * HistogramBins + size_t(std::min(HistogramBins - 1, int(c.value * HistogramSteps)))];
                     strong.push_back(c);
                 }
-        const double cell = 2.0 * plan.radius[ScaleCount - 1];
+        const double cell = BetweenReach * 2.0 * plan.radius[ScaleCount - 1];
         const int cols = int(area.width() / cell) + 1, rows = int(area.height() / cell) + 1;
         std::vector<std::vector<int>> grid(size_t(cols) * rows);
         for (int i = 0; i < int(strong.size()); ++i)
             grid[size_t(int(strong[i].y / cell)) * cols + int(strong[i].x / cell)].push_back(i);
+        std::vector<QPointF> around; // the directions of the much stronger maxima near a dark blob
         for (const auto &tileFound : found)
             for (const auto &c : tileFound) {
                 if (c.value >= -noiseFloor)
                     continue;
                 const int cx = int(c.x / cell), cy = int(c.y / cell);
                 bool ring = false;
+                around.clear();
                 for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1) && !ring; ++gy)
                     for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1) && !ring; ++gx)
                         for (int k : grid[size_t(gy) * cols + gx]) {
                             const Candidate &b = strong[size_t(k)];
                             const double reach = plan.radius[b.scale] + plan.radius[c.scale];
-                            if (b.value >= -c.value &&
-                                (b.x - c.x) * (b.x - c.x) + (b.y - c.y) * (b.y - c.y) < reach * reach) {
+                            const double d2 = (b.x - c.x) * (b.x - c.x) + (b.y - c.y) * (b.y - c.y);
+                            if (b.value >= -c.value && d2 < reach * reach) {
                                 ring = true;
                                 break;
                             }
+                            if (b.value >= -c.value * BetweenStrength && d2 < BetweenReach * BetweenReach * reach * reach)
+                                around.push_back(QPointF(b.x - c.x, b.y - c.y) / std::sqrt(std::max(1e-6, d2)));
                         }
+                for (size_t i = 0; i < around.size() && !ring; ++i)
+                    for (size_t j = i + 1; j < around.size() && !ring; ++j)
+                        ring = QPointF::dotProduct(around[i], around[j]) < BetweenCosine;
                 if (!ring)
                     ++dark[size_t(c.scale) * HistogramBins + size_t(std::min(HistogramBins - 1, int(-c.value * HistogramSteps)))];
             }
     }
-    std::array<double, ScaleCount> floors{};
+    std::array<double, ScaleCount> floors{}, grain{};
     for (int s = 0; s < ScaleCount; ++s) {
         std::vector<std::uint32_t> d(HistogramBins), b(HistogramBins);
         for (int t = std::max(0, s - 1); t <= std::min(ScaleCount - 1, s + 1); ++t)
@@ -1109,7 +1127,26 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
                 d[i] += dark[size_t(t) * HistogramBins + i];
                 b[i] += bright[size_t(t) * HistogramBins + i];
             }
-        floors[s] = std::max(noiseFloor, loosening * grainStrength(d.data(), b.data()));
+        grain[s] = grainStrength(d.data(), b.data());
+    }
+    // A grain far weaker than the typical object is not a textured ground but the gaps of a
+    // crowded picture: it leaves the floor to the noise. The typical object here: the response
+    // TypicalPercentile of the way up among the maxima that clear the floors.
+    {
+        std::vector<float> values;
+        for (const auto &tileFound : found)
+            for (const auto &c : tileFound)
+                if (c.value > std::max(noiseFloor, grain[c.scale]))
+                    values.push_back(c.value);
+        const double typical = [&] {
+            if (values.empty())
+                return 0.0;
+            const auto at = values.begin() + std::ptrdiff_t(std::floor(TypicalPercentile * double(values.size() - 1)));
+            std::nth_element(values.begin(), at, values.end());
+            return double(*at);
+        }();
+        for (int s = 0; s < ScaleCount; ++s)
+            floors[s] = grain[s] >= LeastGrainShare * typical ? std::max(noiseFloor, loosening * grain[s]) : noiseFloor;
     }
 
     std::vector<Candidate> candidates;

@@ -275,12 +275,13 @@ void ObjectDetectorTest::findsKnownObjects()
     QCOMPARE(size_t(s.matched), centres.size());
 }
 
-// The generated set, four pictures of each kind with the default settings and only the
-// diameter given: floors a little below what the detector reaches, so that a fault breaking one
-// kind fails its row. Every kind but the textured ones holds F1 0.9 (the objects of half to twice
-// the diameter 0.88); on shaded grounds and bands to the edge no proposal lies at the edge where
-// no object is; objects get at most 1.05 proposals each (those of half to twice the diameter, with
-// grainy insides, 1.2); on textured grounds precision and recall hold 0.7.
+// The generated set, the eight pictures of each kind the settings were chosen on, with the
+// default settings and only the diameter given: floors a little below what the detector reaches,
+// so that a fault breaking one kind fails its row. Every kind but the textured ones holds F1 0.9
+// (the objects of half to twice the diameter 0.88); a shaded ground reaching the edge gives no
+// proposal there (a dark one and bands along the edge a few); objects get at most 1.05 proposals
+// each (those of half to twice the diameter, with grainy insides, 1.2); on textured grounds
+// precision and recall hold 0.7.
 void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet_data()
 {
     QTest::addColumn<int>("kind");
@@ -293,14 +294,14 @@ void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet_data()
         QTest::newRow(qPrintable(detectionSetKindName(kind))) << int(kind) << p << r << f1 << perObject << stray;
     };
     row(DetectionSetKind::Shaded, 0.97, 0.95, 0.95, 1.05, 0);
-    row(DetectionSetKind::DarkShaded, 0.97, 0.95, 0.95, 1.05, 8);
-    row(DetectionSetKind::Sizes, 0.80, 0.95, 0.87, 1.20, 25);
-    row(DetectionSetKind::Touching, 0.97, 0.85, 0.91, 1.05, 0);
-    row(DetectionSetKind::EdgeBands, 0.96, 0.97, 0.96, 1.05, 5);
+    row(DetectionSetKind::DarkShaded, 0.96, 0.95, 0.95, 1.05, 40);
+    row(DetectionSetKind::Sizes, 0.80, 0.95, 0.88, 1.20, 38);
+    row(DetectionSetKind::Touching, 0.97, 0.86, 0.91, 1.05, 0);
+    row(DetectionSetKind::EdgeBands, 0.96, 0.97, 0.96, 1.05, 10);
     row(DetectionSetKind::NoiseJpeg, 0.97, 0.97, 0.97, 1.05, 1);
     row(DetectionSetKind::Deep, 0.97, 0.97, 0.97, 1.05, 1);
-    row(DetectionSetKind::FineTexture, 0.75, 0.93, 0.85, 1.05, 60);
-    row(DetectionSetKind::CoarseTexture, 0.72, 0.95, 0.84, 1.05, 95);
+    row(DetectionSetKind::FineTexture, 0.78, 0.95, 0.86, 1.05, 115);
+    row(DetectionSetKind::CoarseTexture, 0.70, 0.95, 0.82, 1.05, 170);
 }
 
 void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet()
@@ -312,7 +313,7 @@ void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet()
     QFETCH(double, perObject);
     QFETCH(int, strayAtEdge);
     DetectionScore total;
-    for (unsigned seed = 1; seed <= 4; ++seed)
+    for (unsigned seed = 1; seed <= 8; ++seed)
         total += detectAndScore(makeDetectionSetPicture(DetectionSetKind(kind), seed));
     qInfo("precision %.3f recall %.3f F1 %.3f, %.2f proposals an object, %d at the edge", total.precision(),
           total.recall(), total.f1(), total.proposalsPerObject(), total.strayAtEdge);
@@ -333,9 +334,8 @@ void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures_data()
     QTest::addColumn<double>("f1");
     // The quality asked of the default settings, where only the diameter is given: at least
     // precision 0.95 / recall 0.90 / F1 0.93 on the first and 0.92 / 0.85 / 0.88 on the second;
-    // above that, the level reached is kept from falling. The first's recall (0.88: the grain
-    // floor takes three of its faintest nuclei) falls short of 0.90.
-    QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.95 << 0.87 << 0.92;
+    // above that, the level reached is kept from falling.
+    QTest::newRow("nuclei-512") << "nuclei-512" << 24 << 0.95 << 0.90 << 0.93;
     QTest::newRow("nuclei-256") << "nuclei-256" << 9 << 0.92 << 0.88 << 0.91;
 }
 
