@@ -3,6 +3,7 @@
 // of a 1600 x 1000 view, the extra memory, and the quality on the development pictures.
 
 #include "bench_support.h"
+#include "support/detection_set.h"
 
 #include "analysis/count_comparison.h"
 #include "analysis/object_detector.h"
@@ -16,6 +17,7 @@
 #include <optional>
 #include <ctime>
 #include <random>
+#include <string_view>
 
 using namespace spotra;
 using namespace spotra::bench;
@@ -260,6 +262,64 @@ void BM_Quality(benchmark::State &state, const char *name, int diameter)
 BENCHMARK_CAPTURE(BM_Quality, nuclei_512, "nuclei-512", 24)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Quality, nuclei_256, "nuclei-256", 9)->Unit(benchmark::kMillisecond);
 
+// The nuclei picture of that name with its expert centres, each nucleus given half the diameter
+// as its radius.
+DetectionSetPicture nucleiSetPicture(const char *name, int diameter)
+{
+    const QString folder = QStringLiteral(SPOTRA_NUCLEI_DATA);
+    DetectionSetPicture n;
+    n.picture = QImage(folder + "/" + name + ".bmp").convertToFormat(QImage::Format_RGB888);
+    n.diameter = diameter;
+    QFile file(folder + "/" + name + ".centres.txt");
+    if (file.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            const QList<QByteArray> parts = line.trimmed().split(' ');
+            if (parts.size() == 3 && parts[0] == "R") {
+                n.centres.emplace_back(parts[1].toInt(), parts[2].toInt());
+                n.radii.push_back(diameter / 2.0);
+            }
+        }
+    return n;
+}
+
+void printScoreRow(const QString &name, const DetectionScore &s)
+{
+    std::printf("| %-16s | %4d | %5d | %5.3f | %5.3f | %5.3f | %4.2f | %3d |\n", qPrintable(name), s.objects,
+                s.proposals, s.precision(), s.recall(), s.f1(), s.proposalsPerObject(), s.strayAtEdge);
+}
+
+// --set: the quality table of the development set (its own seeds and the held-out ones) and of
+// the nuclei pictures, defaults with only the diameter given.
+void printQualityTable()
+{
+    const struct {
+        const char *title;
+        unsigned first, last;
+    } seedSets[] = {{"development seeds 1-8", 1, 8}, {"held-out seeds 101-108", 101, 108}};
+    for (const auto &seeds : seedSets) {
+        std::printf("\n%s (path %s)\n\n", seeds.title, qPrintable(detectorCodePathName(detectorCodePath())));
+        std::printf("| kind             | objs | props |   P   |   R   |  F1   | per obj | at edge |\n");
+        std::printf("| ---------------- | ---- | ----- | ----- | ----- | ----- | ---- | --- |\n");
+        for (DetectionSetKind kind : AllDetectionSetKinds) {
+            DetectionScore total;
+            for (unsigned seed = seeds.first; seed <= seeds.last; ++seed)
+                total += detectAndScore(makeDetectionSetPicture(kind, seed));
+            printScoreRow(detectionSetKindName(kind), total);
+        }
+    }
+    std::printf("\nnuclei\n\n");
+    printScoreRow(QStringLiteral("nuclei-512"), detectAndScore(nucleiSetPicture("nuclei-512", 24)));
+    printScoreRow(QStringLiteral("nuclei-256"), detectAndScore(nucleiSetPicture("nuclei-256", 9)));
+    // The benchmark's 24 MP picture (a jittered lattice of objects of contrast 60-180).
+    DetectionSetPicture lattice;
+    lattice.picture = nucleiPicture().picture;
+    lattice.diameter = Diameter;
+    for (QPoint c : nucleiPicture().centres)
+        lattice.centres.emplace_back(c);
+    lattice.radii.assign(lattice.centres.size(), Diameter / 2.0);
+    printScoreRow(QStringLiteral("24 MP lattice"), detectAndScore(lattice));
+}
+
 } // namespace
 
 // SPOTRA_DETECTOR_PATH=avx512|avx2|sse2 runs the filters on that vector unit instead of the widest
@@ -272,6 +332,17 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "SPOTRA_DETECTOR_PATH=%s: this processor or build has no such path\n", qPrintable(wanted));
             return 2;
         }
+    }
+    if (argc > 2 && std::string_view(argv[1]) == "--set-pictures") {
+        // One picture of each kind, for looking at: <folder>/<kind>.png.
+        for (DetectionSetKind kind : AllDetectionSetKinds)
+            makeDetectionSetPicture(kind, 1).picture.save(QString::fromLocal8Bit(argv[2]) + "/" +
+                                                            detectionSetKindName(kind).replace(' ', '_') + ".png");
+        return 0;
+    }
+    if (argc > 1 && std::string_view(argv[1]) == "--set") {
+        printQualityTable();
+        return 0;
     }
     benchmark::AddCustomContext("detector_path", spotra::detectorCodePathName(spotra::detectorCodePath()).toStdString());
     return spotra::bench::runBenchmarks(argc, argv);

@@ -50,6 +50,13 @@ constexpr float FinestWorkingSigma = 3.0f;
 constexpr double OverlapShare = 1.0;
 constexpr double NearShare = 0.6;
 constexpr double DipShare = 0.25;
+// A weaker maximum of a finer scale within InsideShare of a stronger blob's radius of its centre
+// is part of that object (its grain, a bright spot on it), whatever dips lie between them: an
+// object up to twice the diameter gets one proposal. A maximum nearly as strong as the blob
+// (above InsideStrengthShare of it) is rather a neighbour of its own that the coarse blob spans
+// with it, and is parted from it by the seam alone.
+constexpr double InsideShare = 1.3;
+constexpr double InsideStrengthShare = 0.9;
 // At the default sensitivity an object's response must rise above the largest that noise alone
 // would likely reach somewhere in the area (the universal threshold, sqrt(2 ln n) noise widths,
 // n the area in squares of the finest scale's sigma, counting the maxima the scales add) and reach StrengthShare of the typical strong
@@ -58,6 +65,29 @@ constexpr double StrengthShare = 0.05;
 // A maximum at the area's edge whose response curves less than this much more across the edge
 // than along it is a strip along the edge, not an object.
 constexpr double EdgeCurvatureRatio = 10.0;
+// A maximum is a blob only where the response curves about as much along every direction: the
+// classic test on its curvatures (the Hessian's, taken over the scale's width), whose ratio may not
+// exceed RidgeRatio. Ridges, edges and bands (a slide's border, the crest where a shaded ground
+// meets its mirror image at the picture's edge) fail it, wherever they lie.
+constexpr double RidgeRatio = 10.0;
+// On a textured ground the grain makes dark blobs as many and as strong as its bright ones, while
+// objects make bright blobs alone (the dark ring around an object and the gap between touching
+// ones lie beside a bright maximum at least as strong, and are left out of the count). A maximum
+// must clear the grain's strength at its scale and the scales beside it: the least response above
+// which the dark blobs stay fewer than DarkBlobShare of the bright maxima, give or take
+// LeastDarkBlobs.
+constexpr double DarkBlobShare = 0.25;
+constexpr double LeastDarkBlobs = 3;
+// A dark blob between much stronger maxima (at least BetweenStrength times its depth, within
+// BetweenReach of the sum of the radii, on sides more than 120 degrees apart) is a gap in a crowd
+// of objects, not grain, and is not counted either.
+constexpr double BetweenStrength = 1.5;
+constexpr double BetweenReach = 1.5;
+constexpr double BetweenCosine = -0.5;
+// The grain lifts the floor only where it reaches this share of the typical object's response.
+constexpr double LeastGrainShare = 0.15;
+// Dark blobs shallower than this (grey levels) are never grain: it spares counting the noise's.
+constexpr float LeastDarkDepth = 1.0f;
 // The typical strong object: this percentile of the responses that clear the noise.
 constexpr double TypicalPercentile = 0.90;
 // Responses below this (grey levels) are never objects: it ends a constant picture at once.
@@ -278,12 +308,27 @@ template <class Block>
     }
 }
 
+// The same for the troughs: the x whose response is at most -least and no neighbour lower.
+[[gnu::always_inline]] inline void markTroughsIn(const float *row, std::ptrdiff_t stride, int count, float least,
+                                                 std::uint8_t *marks)
+{
+    const float *up = row - stride;
+    const float *down = row + stride;
+    for (int x = 0; x < count; ++x) {
+        const float v = row[x];
+        marks[x] = std::uint8_t((v <= -least) & (row[x - 1] >= v) & (row[x + 1] >= v) & (up[x - 1] >= v) &
+                                (up[x] >= v) & (up[x + 1] >= v) & (down[x - 1] >= v) & (down[x] >= v) &
+                                (down[x + 1] >= v));
+    }
+}
+
 // The loops of one path, compiled for its vector unit.
 struct FilterKernels {
     void (*weightedSum)(const float *, std::ptrdiff_t, const float *, int, float *, int, int);
     void (*scaledLaplacian)(const float *, std::ptrdiff_t, float, float *, int, int);
     void (*noiseBins)(const float *, std::ptrdiff_t, int, int *);
     void (*markPeaks)(const float *, std::ptrdiff_t, int, float, std::uint8_t *);
+    void (*markTroughs)(const float *, std::ptrdiff_t, int, float, std::uint8_t *);
 };
 
 #define SPOTRA_FILTER_KERNELS(name, target, Block)                                                                     \
@@ -305,7 +350,13 @@ struct FilterKernels {
     {                                                                                                                  \
         markPeaksIn(row, stride, count, least, marks);                                                                 \
     }                                                                                                                  \
-    constexpr FilterKernels name##Kernels{name##WeightedSum, name##ScaledLaplacian, name##NoiseBins, name##MarkPeaks};
+    target void name##MarkTroughs(const float *row, std::ptrdiff_t stride, int count, float least,                    \
+                                  std::uint8_t *marks)                                                                 \
+    {                                                                                                                  \
+        markTroughsIn(row, stride, count, least, marks);                                                               \
+    }                                                                                                                  \
+    constexpr FilterKernels name##Kernels{name##WeightedSum, name##ScaledLaplacian, name##NoiseBins, name##MarkPeaks, \
+                                          name##MarkTroughs};
 
 typedef float FourFloats __attribute__((vector_size(16)));
 #if defined(__x86_64__)
@@ -367,6 +418,11 @@ void noiseBins(const float *c, std::ptrdiff_t w, int count, int *bins)
 void markPeaks(const float *row, std::ptrdiff_t stride, int count, float least, std::uint8_t *marks)
 {
     kernels().markPeaks(row, stride, count, least, marks);
+}
+
+void markTroughs(const float *row, std::ptrdiff_t stride, int count, float least, std::uint8_t *marks)
+{
+    kernels().markTroughs(row, stride, count, least, marks);
 }
 
 // A raster of floats that grows as needed and is never cleared: every pixel a filter reads was
@@ -645,6 +701,7 @@ private:
         const float half = (f - 1.0f) * 0.5f;
         const float *response = responseOf(s);
         m_marks.resize(size_t(m_coreWidth));
+        m_troughs.resize(size_t(m_coreWidth));
         for (int y = 0; y < m_coreHeight; ++y) {
             const size_t rowStart = size_t(y + m) * m_w + m;
             const float *row = response + rowStart;
@@ -652,6 +709,7 @@ private:
             // every pixel strong enough gets the full test.
             markPeaks(row, m_w, m_coreWidth, LeastResponse, m_marks.data());
             const int wy = y0 + y;
+            collectTroughs(s, row, rowStart, x0, wy, found);
             if (wy == 0 || wy == m_workHeight - 1) {
                 for (int x = 0; x < m_coreWidth; ++x)
                     m_marks[size_t(x)] = row[x] >= LeastResponse;
@@ -665,7 +723,8 @@ private:
                 if (!m_marks[size_t(x)])
                     continue;
                 const float v = row[x];
-                if (!isMaximum(s, rowStart + x, v, x0 + x, wy) || isEdgeStrip(s, rowStart + x, x0 + x, wy))
+                if (!isMaximum(s, rowStart + x, v, x0 + x, wy) || isEdgeStrip(s, rowStart + x, x0 + x, wy) ||
+                    isRidge(s, rowStart + x))
                     continue;
                 found.push_back({v, (x0 + x) * f + half, wy * f + half, std::uint8_t(s)});
             }
@@ -692,6 +751,50 @@ private:
             return along >= 0 || -along * EdgeCurvatureRatio < std::fabs(across);
         };
         return (nearTopOrBottom && flatAlong(dxx, dyy)) || (nearSide && flatAlong(dyy, dxx));
+    }
+
+    // The dark blobs of scale s along a row of the core, with their (negative) responses: the
+    // troughs of the response that are minima in position and scale and pass the ridge test.
+    // Troughs at the area's edge are left out.
+    void collectTroughs(int s, const float *row, size_t rowStart, int x0, int wy, std::vector<Candidate> &found)
+    {
+        const float f = float(m_plan.factor);
+        const float half = (f - 1.0f) * 0.5f;
+        if (wy == 0 || wy == m_workHeight - 1)
+            return;
+        markTroughs(row, m_w, m_coreWidth, LeastDarkDepth, m_troughs.data());
+        for (int x = 0; x < m_coreWidth; ++x) {
+            if (!m_troughs[size_t(x)] || x0 + x == 0 || x0 + x == m_workWidth - 1)
+                continue;
+            const float v = row[x];
+            bool lowest = true;
+            for (int t = std::max(0, s - 1); t <= std::min(ScaleCount - 1, s + 1) && lowest; ++t) {
+                const float *c = responseOf(t) + rowStart + x;
+                for (int dy = -1; dy <= 1 && lowest; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        if (c[std::ptrdiff_t(dy) * m_w + dx] < v) {
+                            lowest = false;
+                            break;
+                        }
+            }
+            if (!lowest || isRidge(s, rowStart + x))
+                continue;
+            found.push_back({v, (x0 + x) * f + half, wy * f + half, std::uint8_t(s)});
+        }
+    }
+
+    // Whether the response at a maximum curves much less along one direction than across it, or
+    // not downwards along every one: a ridge, an edge or a saddle rather than a blob.
+    bool isRidge(int s, size_t at) const
+    {
+        const int h = m_plan.curveSpan[s];
+        const std::ptrdiff_t v = std::ptrdiff_t(h) * m_w;
+        const float *c = responseOf(s) + at;
+        const double dxx = double(c[h]) + c[-h] - 2.0 * c[0];
+        const double dyy = double(c[v]) + c[-v] - 2.0 * c[0];
+        const double dxy = (double(c[v + h]) + c[-v - h] - c[v - h] - c[-v + h]) / 4.0;
+        const double trace = dxx + dyy, det = dxx * dyy - dxy * dxy;
+        return det <= 0 || trace * trace * RidgeRatio >= det * (RidgeRatio + 1) * (RidgeRatio + 1);
     }
 
     // Whether no neighbour in position and scale is stronger; neighbours beyond the area's edge
@@ -723,6 +826,7 @@ private:
     int m_h = 0;
     std::vector<int> m_bins;
     std::vector<std::uint8_t> m_marks;
+    std::vector<std::uint8_t> m_troughs;
 };
 
 // The noise width per working pixel: 1.4826 x the median of the histogram of |I * N| / 6, robust
@@ -741,6 +845,21 @@ double noiseWidth(const std::vector<std::uint32_t> &histogram)
             return 1.4826 * (double(i) + 0.5) / HistogramSteps;
     }
     return 1.4826 * 256.0;
+}
+
+// The strength below which the grain of a textured ground lies: the least response above which
+// the dark blobs (which only grain makes, as many and as strong as its bright ones) stay fewer
+// than DarkBlobShare of the bright maxima, give or take LeastDarkBlobs; 0 where they always do.
+double grainStrength(const std::uint32_t *dark, const std::uint32_t *bright)
+{
+    double darkAbove = 0, brightAbove = 0;
+    for (int i = HistogramBins - 1; i >= 0; --i) {
+        darkAbove += dark[i];
+        brightAbove += bright[i];
+        if (darkAbove > DarkBlobShare * brightAbove + LeastDarkBlobs)
+            return double(i + 1) / HistogramSteps;
+    }
+    return 0;
 }
 
 // The grey of the area, read as the mean of boxes a few pixels wide (at most 5 x 5 taps) along
@@ -822,6 +941,11 @@ std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Pla
         if (d2 >= OverlapShare * OverlapShare * sum * sum)
             return false;
         if (d2 < NearShare * NearShare * sum * sum)
+            return true;
+        // A weaker maximum of a finer scale inside a stronger blob is a part of that object
+        // (its grain, a bright spot on it), whatever dips lie between them.
+        const double inside = InsideShare * plan.radius[o.scale];
+        if (o.scale > c.scale && d2 < inside * inside && c.value <= InsideStrengthShare * o.value)
             return true;
         return seams.dip({c.x, c.y}, {o.x, o.y}) <= DipShare * c.value;
     };
@@ -961,10 +1085,86 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
     const double responseNoise = noiseWidth(histograms[0]) / (double(plan.sigma[0]) * std::sqrt(2.0 * M_PI));
     const double noiseFloor = std::sqrt(2.0 * std::log(samples)) * loosening * responseNoise;
 
+    // Each scale's floor: the noise's, or the grain's on a textured ground (see DarkBlobShare).
+    // Dark blobs beside a bright maximum at least as strong are an object's ring or the gap
+    // between touching objects, and are not counted. (Found holds the dark blobs' troughs as
+    // negative values.)
+    std::vector<std::uint32_t> bright(size_t(ScaleCount) * HistogramBins), dark(size_t(ScaleCount) * HistogramBins);
+    {
+        std::vector<Candidate> strong;
+        for (const auto &tileFound : found)
+            for (const auto &c : tileFound)
+                if (c.value > noiseFloor) {
+                    ++bright[size_t(c.scale) * HistogramBins + size_t(std::min(HistogramBins - 1, int(c.value * HistogramSteps)))];
+                    strong.push_back(c);
+                }
+        const double cell = BetweenReach * 2.0 * plan.radius[ScaleCount - 1];
+        const int cols = int(area.width() / cell) + 1, rows = int(area.height() / cell) + 1;
+        std::vector<std::vector<int>> grid(size_t(cols) * rows);
+        for (int i = 0; i < int(strong.size()); ++i)
+            grid[size_t(int(strong[i].y / cell)) * cols + int(strong[i].x / cell)].push_back(i);
+        std::vector<QPointF> around; // the directions of the much stronger maxima near a dark blob
+        for (const auto &tileFound : found)
+            for (const auto &c : tileFound) {
+                if (c.value >= -noiseFloor)
+                    continue;
+                const int cx = int(c.x / cell), cy = int(c.y / cell);
+                bool ring = false;
+                around.clear();
+                for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1) && !ring; ++gy)
+                    for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1) && !ring; ++gx)
+                        for (int k : grid[size_t(gy) * cols + gx]) {
+                            const Candidate &b = strong[size_t(k)];
+                            const double reach = plan.radius[b.scale] + plan.radius[c.scale];
+                            const double d2 = (b.x - c.x) * (b.x - c.x) + (b.y - c.y) * (b.y - c.y);
+                            if (b.value >= -c.value && d2 < reach * reach) {
+                                ring = true;
+                                break;
+                            }
+                            if (b.value >= -c.value * BetweenStrength && d2 < BetweenReach * BetweenReach * reach * reach)
+                                around.push_back(QPointF(b.x - c.x, b.y - c.y) / std::sqrt(std::max(1e-6, d2)));
+                        }
+                for (size_t i = 0; i < around.size() && !ring; ++i)
+                    for (size_t j = i + 1; j < around.size() && !ring; ++j)
+                        ring = QPointF::dotProduct(around[i], around[j]) < BetweenCosine;
+                if (!ring)
+                    ++dark[size_t(c.scale) * HistogramBins + size_t(std::min(HistogramBins - 1, int(-c.value * HistogramSteps)))];
+            }
+    }
+    std::array<double, ScaleCount> floors{}, grain{};
+    for (int s = 0; s < ScaleCount; ++s) {
+        std::vector<std::uint32_t> d(HistogramBins), b(HistogramBins);
+        for (int t = std::max(0, s - 1); t <= std::min(ScaleCount - 1, s + 1); ++t)
+            for (int i = 0; i < HistogramBins; ++i) {
+                d[i] += dark[size_t(t) * HistogramBins + i];
+                b[i] += bright[size_t(t) * HistogramBins + i];
+            }
+        grain[s] = grainStrength(d.data(), b.data());
+    }
+    // A grain far weaker than the typical object is not a textured ground but the gaps of a
+    // crowded picture: it leaves the floor to the noise. The typical object here: the response
+    // TypicalPercentile of the way up among the maxima that clear the floors.
+    {
+        std::vector<float> values;
+        for (const auto &tileFound : found)
+            for (const auto &c : tileFound)
+                if (c.value > std::max(noiseFloor, grain[c.scale]))
+                    values.push_back(c.value);
+        const double typical = [&] {
+            if (values.empty())
+                return 0.0;
+            const auto at = values.begin() + std::ptrdiff_t(std::floor(TypicalPercentile * double(values.size() - 1)));
+            std::nth_element(values.begin(), at, values.end());
+            return double(*at);
+        }();
+        for (int s = 0; s < ScaleCount; ++s)
+            floors[s] = grain[s] >= LeastGrainShare * typical ? std::max(noiseFloor, loosening * grain[s]) : noiseFloor;
+    }
+
     std::vector<Candidate> candidates;
     for (auto &tileFound : found) {
         for (const auto &c : tileFound)
-            if (c.value > noiseFloor)
+            if (c.value > floors[c.scale] && c.value > 0)
                 candidates.push_back(c);
         std::vector<Candidate>().swap(tileFound);
     }

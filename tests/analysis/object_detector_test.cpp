@@ -1,6 +1,7 @@
 #include "analysis/count_comparison.h"
 #include "analysis/object_detector.h"
 #include "core/app_error.h"
+#include "support/detection_set.h"
 
 #include <QTest>
 
@@ -127,6 +128,8 @@ class ObjectDetectorTest : public QObject {
 private slots:
     void findsKnownObjects_data();
     void findsKnownObjects();
+    void holdsItsQualityOnTheDetectionSet_data();
+    void holdsItsQualityOnTheDetectionSet();
     void holdsItsQualityOnTheDevelopmentPictures_data();
     void holdsItsQualityOnTheDevelopmentPictures();
     void refusesDiametersOutsideThePicture_data();
@@ -270,6 +273,56 @@ void ObjectDetectorTest::findsKnownObjects()
     const Score s = scoreCentres(found, centres, diameter * reach);
     QCOMPARE(found.size(), centres.size());
     QCOMPARE(size_t(s.matched), centres.size());
+}
+
+// The generated set, the eight pictures of each kind the settings were chosen on, with the
+// default settings and only the diameter given: floors a little below what the detector reaches,
+// so that a fault breaking one kind fails its row. Every kind but the textured ones holds F1 0.9
+// (the objects of half to twice the diameter 0.88); a shaded ground reaching the edge gives no
+// proposal there (a dark one and bands along the edge a few); objects get at most 1.05 proposals
+// each (those of half to twice the diameter, with grainy insides, 1.2); on textured grounds
+// precision and recall hold 0.7.
+void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<double>("precision");
+    QTest::addColumn<double>("recall");
+    QTest::addColumn<double>("f1");
+    QTest::addColumn<double>("perObject"); // at most
+    QTest::addColumn<int>("strayAtEdge");  // at most
+    const auto row = [](DetectionSetKind kind, double p, double r, double f1, double perObject, int stray) {
+        QTest::newRow(qPrintable(detectionSetKindName(kind))) << int(kind) << p << r << f1 << perObject << stray;
+    };
+    row(DetectionSetKind::Shaded, 0.97, 0.95, 0.95, 1.05, 0);
+    row(DetectionSetKind::DarkShaded, 0.96, 0.95, 0.95, 1.05, 40);
+    row(DetectionSetKind::Sizes, 0.80, 0.95, 0.88, 1.20, 38);
+    row(DetectionSetKind::Touching, 0.97, 0.86, 0.91, 1.05, 0);
+    row(DetectionSetKind::EdgeBands, 0.96, 0.97, 0.96, 1.05, 10);
+    row(DetectionSetKind::NoiseJpeg, 0.97, 0.97, 0.97, 1.05, 1);
+    row(DetectionSetKind::Deep, 0.97, 0.97, 0.97, 1.05, 1);
+    row(DetectionSetKind::FineTexture, 0.78, 0.95, 0.86, 1.05, 115);
+    row(DetectionSetKind::CoarseTexture, 0.70, 0.95, 0.82, 1.05, 170);
+}
+
+void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet()
+{
+    QFETCH(int, kind);
+    QFETCH(double, precision);
+    QFETCH(double, recall);
+    QFETCH(double, f1);
+    QFETCH(double, perObject);
+    QFETCH(int, strayAtEdge);
+    DetectionScore total;
+    for (unsigned seed = 1; seed <= 8; ++seed)
+        total += detectAndScore(makeDetectionSetPicture(DetectionSetKind(kind), seed));
+    qInfo("precision %.3f recall %.3f F1 %.3f, %.2f proposals an object, %d at the edge", total.precision(),
+          total.recall(), total.f1(), total.proposalsPerObject(), total.strayAtEdge);
+    QVERIFY(total.objects > 100);
+    QVERIFY(total.precision() >= precision);
+    QVERIFY(total.recall() >= recall);
+    QVERIFY(total.f1() >= f1);
+    QVERIFY(total.proposalsPerObject() <= perObject);
+    QVERIFY(total.strayAtEdge <= strayAtEdge);
 }
 
 void ObjectDetectorTest::holdsItsQualityOnTheDevelopmentPictures_data()
