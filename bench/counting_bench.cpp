@@ -25,6 +25,7 @@ using namespace bench;
 namespace {
 
 constexpr int Full = MarkerStore::MaxMarkers;
+constexpr int LastIndex = Full - 1; // of the full store's last marker
 const QSize Viewport(1600, 1000);
 
 Workspace &workspace(Layout layout)
@@ -119,16 +120,16 @@ void BM_DragStepZoomed(benchmark::State &state)
     const Zoom zoom(int(state.range(0)));
     Workspace &ws = workspace(Spread);
     const QPoint grab = View.center();
-    ws.moveMarker(Full, QPoint(grab.x() - 10, grab.y() - 10));
-    const Marker start = ws.store().marker(Full);
+    ws.moveMarker(LastIndex, QPoint(grab.x() - 10, grab.y() - 10));
+    const Marker start = ws.store().marker(LastIndex);
     ChangedArea changed(ws);
-    ws.startDrag(Full, QPoint(10, 10));
+    ws.startDrag(LastIndex, QPoint(10, 10));
     const ComposeOptions options = screenOptions();
     auto step = [&](const Zoom &z, int &n) {
         changed.area = QRect();
         const int dx = (++n & 1) ? 1 : -1;
         benchmark::DoNotOptimize(markerAtScreen(ws.store(), z, z.toScreen(grab)));
-        dragBy(ws, Full, dx);
+        dragBy(ws, LastIndex, dx);
         benchmark::DoNotOptimize(compose(ws, z, z.markerArea(changed.area), QImage::Format_RGB32, options));
     };
     int n = 0;
@@ -139,7 +140,7 @@ void BM_DragStepZoomed(benchmark::State &state)
     if (const auto it = baselines().find("drag_actual_size"); it != baselines().end())
         setRatio(state, "x_actual_size", seconds, it->second);
     ws.finishDrag();
-    ws.moveMarker(Full, QPoint(start.left, start.top));
+    ws.moveMarker(LastIndex, QPoint(start.left, start.top));
     state.SetLabel(zoom.percentText().toStdString());
 }
 BENCHMARK(BM_DragStepZoomed)->Arg(0)->Arg(-8)->Arg(8)->UseManualTime()->Unit(benchmark::kMicrosecond);
@@ -227,9 +228,9 @@ void BM_DragStepRecovery(benchmark::State &state)
 {
     Workspace &ws = workspace(Spread);
     const QPoint grab = View.center();
-    ws.moveMarker(Full, QPoint(grab.x() - 10, grab.y() - 10));
+    ws.moveMarker(LastIndex, QPoint(grab.x() - 10, grab.y() - 10));
     ChangedArea changed(ws);
-    ws.startDrag(Full, QPoint(10, 10));
+    ws.startDrag(LastIndex, QPoint(10, 10));
     const ComposeOptions options = screenOptions();
     std::unique_ptr<RecoveryKeeper> keeper;
     if (state.range(0))
@@ -240,7 +241,7 @@ void BM_DragStepRecovery(benchmark::State &state)
         const Lap lap = timed([&] {
             changed.area = QRect();
             const int dx = (++n & 1) ? 1 : -1;
-            dragBy(ws, Full, dx);
+            dragBy(ws, LastIndex, dx);
             benchmark::DoNotOptimize(compose(ws, Zoom(), changed.area, QImage::Format_RGB32, options));
             if (keeper)
                 keeper->noteChange();

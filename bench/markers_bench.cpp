@@ -24,6 +24,7 @@ using namespace bench;
 namespace {
 
 constexpr int Full = MarkerStore::MaxMarkers;
+constexpr int LastIndex = Full - 1; // of the full store's last marker
 
 // The one big workspace, holding the markers of the layout asked for last.
 Workspace &workspace(Layout layout, bool gridShown = false)
@@ -91,7 +92,7 @@ void BM_MarkerAt(benchmark::State &state)
     size_t i = 0;
     int hits = 0;
     runManual(state, [&] {
-        hits += store.markerAt(points[i++ % points.size()]) != 0;
+        hits += store.markerAt(points[i++ % points.size()]).has_value();
     });
     state.SetLabel(layoutName(int(layout)));
     state.counters["hit_rate"] = double(hits) / double(state.iterations());
@@ -112,7 +113,7 @@ void BM_MarkerAt_Miss(benchmark::State &state)
 }
 BENCHMARK(BM_MarkerAt_Miss)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
-void BM_RemoveMarkerAt1(benchmark::State &state)
+void BM_RemoveFirstMarker(benchmark::State &state)
 {
     Workspace &ws = workspace(Spread);
     runManual(
@@ -121,10 +122,10 @@ void BM_RemoveMarkerAt1(benchmark::State &state)
             if (ws.store().markerCount() < Full) // put one back at the end, outside the timing
                 ws.addMarker(MarkerClass::G, BigWidth / 2, BigHeight / 2);
         },
-        [&] { ws.removeMarkerAt(1); });
+        [&] { ws.removeMarkerAt(0); });
     ws.addMarker(MarkerClass::G, BigWidth / 2, BigHeight / 2);
 }
-BENCHMARK(BM_RemoveMarkerAt1)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RemoveFirstMarker)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_ResizeMarkers(benchmark::State &state)
 {
@@ -170,12 +171,11 @@ void BM_DragStep(benchmark::State &state)
 {
     Workspace &ws = workspace(Layout(state.range(0)));
     // The store is full, so when no marker lies there the last one is brought over for the run.
-    int tag = ws.store().markerAt(View.center());
-    const Marker start = ws.store().marker(tag ? tag : Full);
-    if (!tag) {
-        tag = Full;
+    const std::optional<int> under = ws.store().markerAt(View.center());
+    const int tag = under.value_or(LastIndex);
+    const Marker start = ws.store().marker(tag);
+    if (!under)
         ws.moveMarker(tag, QPoint(View.center().x() - 10, View.center().y() - 10));
-    }
     ChangedArea changed(ws);
     ws.startDrag(tag, QPoint(10, 10));
     const ComposeOptions options = screenOptions();

@@ -246,14 +246,14 @@ void BM_Window_DragStep(benchmark::State &state)
     Window &w = layoutWindow(state);
     QWidget *view = w.view();
     QPoint at = w.visible().center();
-    int tag = w.ws.store().markerAt(at);
+    std::optional<int> tag = w.ws.store().markerAt(at);
     for (int dx = 1; !tag && dx < 400; ++dx) // the spread layout may have none just there
         tag = w.ws.store().markerAt(at += QPoint(1, 0));
     if (!tag) {
         state.SkipWithError("no marker near the view's centre");
         return;
     }
-    at = w.ws.store().centre(tag);
+    at = w.ws.store().centre(*tag);
     send(view, QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
     w.settle();
     w.resetCounts();

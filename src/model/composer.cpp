@@ -270,7 +270,7 @@ QImage compose(const Workspace &ws, const Zoom &zoom, const QRect &area, QImage:
     return out;
 }
 
-int markerAtScreen(const MarkerStore &store, const Zoom &zoom, QPoint screen)
+std::optional<int> markerAtScreen(const MarkerStore &store, const Zoom &zoom, QPoint screen)
 {
     if (zoom.isActualSize())
         return store.markerAt(screen);

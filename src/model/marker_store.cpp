@@ -54,7 +54,7 @@ Marker MarkerStore::markerCentredOn(MarkerClass c, QPoint centre, QSize picture)
     return {c, clampToInt32(std::int64_t(p.x()) - half), clampToInt32(std::int64_t(p.y()) - half)};
 }
 
-int MarkerStore::markerAt(QPoint p) const
+std::optional<int> MarkerStore::markerAt(QPoint p) const
 {
     return lastMarkerMeeting(QRect(p, p), [](int, const Marker &) { return true; });
 }
@@ -70,15 +70,15 @@ std::optional<MarkerStore::Meets> MarkerStore::meeting(const QRect &area) const
 
 void MarkerStore::append(MarkerClass c, QPoint centre, QSize picture)
 {
-    insert(int(m_markers.size()) + 1, markerCentredOn(c, centre, picture));
+    insert(int(m_markers.size()), markerCentredOn(c, centre, picture));
 }
 
 void MarkerStore::insert(int index, const Marker &m)
 {
-    if (index < 1 || index > int(m_markers.size()) + 1 || isFull())
+    if (index < 0 || index > int(m_markers.size()) || isFull())
         return;
     // Counted only once it is stored: a failed insertion leaves count and counters as they were.
-    m_markers.insert(m_markers.begin() + (index - 1), m);
+    m_markers.insert(m_markers.begin() + index, m);
     ++m_counts[classIndex(m.cls)];
     reportCount(m.cls);
     changed(squareOf(m, m_size));
@@ -103,17 +103,18 @@ void MarkerStore::appendAll(const std::vector<Marker> &markers)
 
 void MarkerStore::removeLast()
 {
-    removeAt(int(m_markers.size()));
+    if (!m_markers.empty())
+        removeAt(int(m_markers.size()) - 1);
 }
 
 void MarkerStore::removeAt(int index)
 {
-    if (index < 1 || index > int(m_markers.size()))
+    if (index < 0 || index >= int(m_markers.size()))
         return;
-    const Marker gone = m_markers[size_t(index - 1)];
+    const Marker gone = m_markers[size_t(index)];
     --m_counts[classIndex(gone.cls)];
     reportCount(gone.cls);
-    m_markers.erase(m_markers.begin() + (index - 1));
+    m_markers.erase(m_markers.begin() + index);
     // The others keep their places and their relative order, so only the removed square changes.
     changed(squareOf(gone, m_size));
 }
@@ -169,9 +170,9 @@ void MarkerStore::resize(std::int32_t size)
 
 void MarkerStore::move(int index, std::int32_t left, std::int32_t top)
 {
-    if (index < 1 || index > int(m_markers.size()))
+    if (index < 0 || index >= int(m_markers.size()))
         return;
-    Marker &m = m_markers[size_t(index - 1)];
+    Marker &m = m_markers[size_t(index)];
     if (m.left == left && m.top == top)
         return;
     const QRect before = squareOf(m, m_size);
@@ -182,9 +183,9 @@ void MarkerStore::move(int index, std::int32_t left, std::int32_t top)
 
 void MarkerStore::setClass(int index, MarkerClass c)
 {
-    if (index < 1 || index > int(m_markers.size()))
+    if (index < 0 || index >= int(m_markers.size()))
         return;
-    Marker &m = m_markers[size_t(index - 1)];
+    Marker &m = m_markers[size_t(index)];
     const MarkerClass old = m.cls;
     if (old == c)
         return;

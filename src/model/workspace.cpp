@@ -59,7 +59,7 @@ void Workspace::addMarker(MarkerClass c, std::int32_t x, std::int32_t y)
     if (m_store.isFull())
         return;
     const Marker m = m_store.markerCentredOn(c, QPoint(x, y), pictureSize());
-    record(edit_steps::addMarker(m_store, m_store.markerCount() + 1, m));
+    record(edit_steps::addMarker(m_store, m_store.markerCount(), m));
 }
 
 void Workspace::addMarkers(const std::vector<MarkerCentre> &centres, AddedMarkers source)
@@ -78,20 +78,23 @@ void Workspace::addMarkers(const std::vector<MarkerCentre> &centres, AddedMarker
 
 void Workspace::removeLastMarker()
 {
-    removeMarkerAt(m_store.markerCount());
+    if (m_store.markerCount() > 0)
+        removeMarkerAt(m_store.markerCount() - 1);
+    else
+        finishDrag();
 }
 
 void Workspace::removeMarkerAt(int index)
 {
     finishDrag();
-    if (index >= 1 && index <= m_store.markerCount())
+    if (index >= 0 && index < m_store.markerCount())
         record(edit_steps::removeMarker(m_store, index));
 }
 
 void Workspace::moveMarker(int index, QPoint topLeft)
 {
     finishDrag();
-    if (index < 1 || index > m_store.markerCount())
+    if (index < 0 || index >= m_store.markerCount())
         return;
     const Marker &m = m_store.marker(index);
     record(edit_steps::moveMarker(m_store, index, QPoint(m.left, m.top), topLeft));
@@ -112,7 +115,7 @@ void Workspace::clearMarkers()
 void Workspace::setMarkerClass(int index, MarkerClass c)
 {
     finishDrag();
-    if (index >= 1 && index <= m_store.markerCount())
+    if (index >= 0 && index < m_store.markerCount())
         record(edit_steps::setMarkerClass(m_store, index, c));
 }
 
@@ -170,7 +173,7 @@ void Workspace::redo()
 void Workspace::startDrag(int index, QPoint grabOffset)
 {
     finishDrag();
-    if (index < 1 || index > m_store.markerCount())
+    if (index < 0 || index >= m_store.markerCount())
         return;
     const Marker &m = m_store.marker(index);
     m_drag = Drag{index, grabOffset, QPoint(m.left, m.top)};
@@ -190,7 +193,7 @@ void Workspace::finishDrag()
         return;
     const Drag drag = *m_drag;
     m_drag.reset();
-    if (drag.index > m_store.markerCount())
+    if (drag.index >= m_store.markerCount())
         return;
     const Marker &m = m_store.marker(drag.index);
     record(edit_steps::moveMarker(m_store, drag.index, drag.from, QPoint(m.left, m.top)));

@@ -181,8 +181,8 @@ void MainWindow::createClassKeys()
         // The keypad's digits too: Qt tries a key without the keypad when nothing takes it with.
         addKey(QStringLiteral("chooseClass%1Action").arg(letter), {QKeySequence(number)}, [this, c] { chooseClass(c); });
         addKey(QStringLiteral("giveClass%1Action").arg(letter), {QKeySequence(Qt::Key_A + (classLetter(c) - 'A'))}, [this, c] {
-            if (const int index = m_view->markerUnderPointer())
-                m_ws.setMarkerClass(index, c);
+            if (const std::optional<int> index = m_view->markerUnderPointer())
+                m_ws.setMarkerClass(*index, c);
         });
     }
 }

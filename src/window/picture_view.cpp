@@ -96,10 +96,10 @@ std::optional<QPointF> PictureView::exactPointer() const
     return mapFrom(window(), *m_pointerInWindow);
 }
 
-int PictureView::markerUnderPointer() const
+std::optional<int> PictureView::markerUnderPointer() const
 {
     const std::optional<QPointF> p = exactPointer();
-    return p ? markerAtScreen(m_ws.store(), m_zoom, toDevice(*p)) : 0;
+    return p ? markerAtScreen(m_ws.store(), m_zoom, toDevice(*p)) : std::nullopt;
 }
 
 bool PictureView::showsPicture(QPointF p) const
@@ -179,7 +179,7 @@ void PictureView::updateExtent(bool recompute)
     if (recompute) {
         m_markerExtent = QRect();
         const MarkerStore &store = m_ws.store();
-        for (int i = 1; i <= store.markerCount(); ++i)
+        for (int i = 0; i < store.markerCount(); ++i)
             m_markerExtent = m_markerExtent.united(store.square(i));
     }
     // Sizes are in device pixels up to here: on a screen of several device pixels per point
@@ -318,8 +318,8 @@ std::optional<PictureView::Target> PictureView::targetAt(QPointF p) const
         shown &= QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
     if (!shown.contains(p.toPoint()))
         return std::nullopt;
-    if (const int index = markerAtScreen(m_ws.store(), m_zoom, toDevice(p)))
-        return Target{Target::Kind::Marker, index};
+    if (const std::optional<int> index = markerAtScreen(m_ws.store(), m_zoom, toDevice(p)))
+        return Target{Target::Kind::Marker, *index};
     if (showsPicture(p))
         return Target{Target::Kind::Picture, 0};
     return std::nullopt;
@@ -334,7 +334,7 @@ std::optional<PictureView::Target> PictureView::routedTarget(QPointF p) const
 
 bool PictureView::stillExists(const Target &t) const
 {
-    return t.kind == Target::Kind::Picture || t.index <= m_ws.store().markerCount();
+    return t.kind == Target::Kind::Picture || t.index < m_ws.store().markerCount();
 }
 
 void PictureView::mousePressEvent(QMouseEvent *event)

@@ -385,7 +385,7 @@ private slots:
         QCOMPARE(ws.pictureFileName(), picture);
         QCOMPARE(ws.pictureSize(), QSize(90, 60));
         QCOMPARE(ws.store().markers().size(), counted.store().markers().size());
-        for (int k = 1; k <= counted.store().markerCount(); ++k) {
+        for (int k = 0; k < counted.store().markerCount(); ++k) {
             QCOMPARE(ws.store().centre(k), counted.store().centre(k));
             QCOMPARE(ws.store().marker(k).cls, counted.store().marker(k).cls);
         }
@@ -404,7 +404,7 @@ private slots:
         QVERIFY2(error.startsWith(QStringLiteral("The picture of the kept count, %1, cannot be opened: ").arg(picture)),
                  qPrintable(error));
         QCOMPARE(ws.store().markerCount(), 1);
-        QCOMPARE(ws.store().marker(1).cls, MarkerClass::K);
+        QCOMPARE(ws.store().marker(0).cls, MarkerClass::K);
         QCOMPARE(ws.pictureSize(), QSize(ImageLayers::StartWidth, ImageLayers::StartHeight));
     }
 

@@ -35,7 +35,7 @@ void prepare(Workspace &ws, int size, const QList<QPoint> &corners)
     ws.resizeMarkers(size);
     for (int i = 0; i < corners.size(); ++i) {
         ws.addMarker(AllMarkerClasses[size_t(i % MarkerClassCount)], 0, 0);
-        ws.moveMarker(ws.store().markerCount(), QPoint(corners[i].x(), corners[i].y()));
+        ws.moveMarker(ws.store().markerCount() - 1, QPoint(corners[i].x(), corners[i].y()));
     }
 }
 

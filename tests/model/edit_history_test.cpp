@@ -89,12 +89,12 @@ void randomEdit(QRandomGenerator &random, Workspace &ws)
         break;
     case 4:
         if (count > 0)
-            ws.removeMarkerAt(1 + int(random.bounded(count)));
+            ws.removeMarkerAt(int(random.bounded(count)));
         break;
     case 5:
         if (count > 0) {
             // A drag moves the marker live and is recorded when the button goes up.
-            const int index = 1 + int(random.bounded(count));
+            const int index = int(random.bounded(count));
             ws.startDrag(index, QPoint(int(random.bounded(20)), int(random.bounded(20))));
             for (int step = 0; step < 3; ++step)
                 ws.dragTo(QPoint(anyX(), anyY()));
@@ -110,7 +110,7 @@ void randomEdit(QRandomGenerator &random, Workspace &ws)
         break;
     case 8:
         if (count > 0)
-            ws.setMarkerClass(1 + int(random.bounded(count)), anyClass());
+            ws.setMarkerClass(int(random.bounded(count)), anyClass());
         break;
     case 9: {
         std::vector<MarkerCentre> imported(random.bounded(6));
@@ -213,13 +213,16 @@ private slots:
         QTest::newRow("all-white mask") << 6;
         QTest::newRow("size it already has") << 7;
         QTest::newRow("add to a full store") << 8;
+        QTest::newRow("remove past the last marker") << 9;
+        QTest::newRow("class of a marker past the last") << 10;
+        QTest::newRow("drag of a marker before the first") << 11;
     }
     void editsThatChangeNothingAreNoSteps()
     {
         QFETCH(int, edit);
         Workspace ws;
         setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
-        if (edit == 3 || edit == 4)
+        if (edit == 3 || edit == 4 || edit >= 9)
             ws.addMarker(MarkerClass::G, 10, 10);
         if (edit == 8)
             ws.addMarkers(std::vector<MarkerCentre>(MarkerStore::MaxMarkers, MarkerCentre{MarkerClass::K, 1, 1}),
@@ -233,12 +236,15 @@ private slots:
         case 0: ws.removeLastMarker(); break;
         case 1: ws.clearMarkers(); break;
         case 2: ws.clearStaticLayer(); break;
-        case 3: ws.setMarkerClass(1, MarkerClass::G); break;
-        case 4: ws.startDrag(1, QPoint(3, 3)); ws.finishDrag(); break;
+        case 3: ws.setMarkerClass(0, MarkerClass::G); break;
+        case 4: ws.startDrag(0, QPoint(3, 3)); ws.finishDrag(); break;
         case 5: ws.addMarkers({}, Workspace::AddedMarkers::Imported); break;
         case 6: ws.layMask(white); break;
         case 7: ws.resizeMarkers(MarkerStore::InitialMarkerSize); break;
         case 8: ws.addMarker(MarkerClass::R, 5, 5); break;
+        case 9: ws.removeMarkerAt(1); break;
+        case 10: ws.setMarkerClass(1, MarkerClass::K); break;
+        case 11: ws.startDrag(-1, QPoint(3, 3)); ws.dragTo(QPoint(50, 50)); ws.finishDrag(); break;
         }
         QCOMPARE(ws.history().count(), steps);
         if (edit == 1) // clearing still writes "0" into every field
@@ -256,7 +262,7 @@ private slots:
         QCOMPARE(ws.store().markerSize(), 40);
         ws.undo();
         QCOMPARE(ws.store().markerSize(), MarkerStore::InitialMarkerSize);
-        QCOMPARE(ws.store().centre(1), QPoint(30, 20));
+        QCOMPARE(ws.store().centre(0), QPoint(30, 20));
         ws.redo();
         ws.resizeMarkers(MarkerStore::InitialMarkerSize); // back where the run started: no step
         QCOMPARE(ws.history().count(), 1);
@@ -363,7 +369,7 @@ private slots:
         QSignalSpy edited(&ws, &Workspace::edited);
         ws.addMarker(MarkerClass::R, 1, 1);
         QCOMPARE(ws.history().undoText(), QStringLiteral("add marker"));
-        ws.startDrag(1, QPoint(2, 2));
+        ws.startDrag(0, QPoint(2, 2));
         ws.dragTo(QPoint(30, 30));
         QCOMPARE(edited.size(), 1); // a drag is reported as the one step it is, when it ends
         ws.undo(); // ends the drag first

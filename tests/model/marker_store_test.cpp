@@ -37,8 +37,8 @@ private slots:
         store.resize(size);
         store.append(MarkerClass::R, {x, y}, Picture);
         QCOMPARE(store.markerCount(), 1);
-        QCOMPARE(QPoint(store.marker(1).left, store.marker(1).top), topLeft);
-        QCOMPARE(store.centre(1), centre);
+        QCOMPARE(QPoint(store.marker(0).left, store.marker(0).top), topLeft);
+        QCOMPARE(store.centre(0), centre);
     }
 
     void resizeKeepsCentres()
@@ -49,9 +49,9 @@ private slots:
                                                  {0, {100, 50}}, {-3, {101, 51}}, {8, {96, 46}}};
         for (const auto &[size, topLeft] : steps) {
             store.resize(size);
-            QCOMPARE(QPoint(store.marker(1).left, store.marker(1).top), topLeft);
+            QCOMPARE(QPoint(store.marker(0).left, store.marker(0).top), topLeft);
         }
-        QCOMPARE(store.centre(1), QPoint(100, 50));
+        QCOMPARE(store.centre(0), QPoint(100, 50));
         QCOMPARE(store.classCount(MarkerClass::G), 1);
     }
 
@@ -73,12 +73,12 @@ private slots:
         for (const int size : {INT_MIN, INT_MAX, 0, -1, 1, INT_MIN + 1, INT_MAX - 1, 8}) {
             store.resize(size);
             QCOMPARE(store.markerSize(), size);
-            QCOMPARE(store.centre(1), centre);
-            QCOMPARE(store.marker(1).left, centre.x() - size / 2);
+            QCOMPARE(store.centre(0), centre);
+            QCOMPARE(store.marker(0).left, centre.x() - size / 2);
             if (size > 0)
-                QCOMPARE(store.markerAt(centre), 1);
-            else
                 QCOMPARE(store.markerAt(centre), 0);
+            else
+                QCOMPARE(store.markerAt(centre), std::nullopt);
         }
         // A resize reports no count.
         QVERIFY(seen.counterWrites.isEmpty());
@@ -100,9 +100,9 @@ private slots:
         store.setObserver(&seen);
         store.resize(size);
         store.append(MarkerClass::B, {INT_MAX, INT_MIN}, Picture);
-        QCOMPARE(store.centre(1), QPoint(640, 0));
+        QCOMPARE(store.centre(0), QPoint(640, 0));
         QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{{MarkerClass::B, 1}}));
-        const QRect square = store.square(1);
+        const QRect square = store.square(0);
         QCOMPARE(square.isEmpty(), size <= 0);
         for (const QRect &area : seen.changedAreas)
             QVERIFY(!area.isEmpty());
@@ -120,7 +120,7 @@ private slots:
                                          {MarkerClass::G, 1}, {MarkerClass::G, 2}, {MarkerClass::K, 1}}));
         seen.reset();
         store.removeLast();
-        store.removeAt(1);
+        store.removeAt(0);
         QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{{MarkerClass::K, 0}, {MarkerClass::G, 1}}));
     }
 
@@ -130,13 +130,13 @@ private slots:
         MarkerStore store;
         store.append(MarkerClass::R, {0, 0}, Picture);
         store.append(MarkerClass::G, {0, 0}, Picture);
-        store.move(1, INT_MAX - 5, INT_MAX - 5);
-        store.move(2, INT_MIN, INT_MIN);
-        QCOMPARE(store.markerAt({INT_MAX, INT_MAX}), 1);
-        QCOMPARE(store.markerAt({INT_MIN + 19, INT_MIN}), 2);
-        QCOMPARE(store.markerAt({INT_MIN + 20, INT_MIN}), 0);
-        QCOMPARE(store.square(1), QRect(QPoint(INT_MAX - 5, INT_MAX - 5), QPoint(INT_MAX, INT_MAX)));
-        QCOMPARE(store.centre(2), QPoint(INT_MIN + 10, INT_MIN + 10));
+        store.move(0, INT_MAX - 5, INT_MAX - 5);
+        store.move(1, INT_MIN, INT_MIN);
+        QCOMPARE(store.markerAt({INT_MAX, INT_MAX}), 0);
+        QCOMPARE(store.markerAt({INT_MIN + 19, INT_MIN}), 1);
+        QCOMPARE(store.markerAt({INT_MIN + 20, INT_MIN}), std::nullopt);
+        QCOMPARE(store.square(0), QRect(QPoint(INT_MAX - 5, INT_MAX - 5), QPoint(INT_MAX, INT_MAX)));
+        QCOMPARE(store.centre(1), QPoint(INT_MIN + 10, INT_MIN + 10));
     }
 
     void resizeOfEmptyStoreSetsSizeOfNextMarker()
@@ -144,7 +144,7 @@ private slots:
         MarkerStore store;
         store.resize(30);
         store.append(MarkerClass::B, {100, 100}, Picture);
-        QCOMPARE(store.square(1), QRect(85, 85, 30, 30));
+        QCOMPARE(store.square(0), QRect(85, 85, 30, 30));
     }
 
     void removeAtShiftsLaterMarkersAndWritesOnlyItsCounter()
@@ -156,12 +156,12 @@ private slots:
         for (int i = 0; i < 4; ++i)
             store.append(AllMarkerClasses[i], {p[i].x(), p[i].y()}, Picture);
         seen.reset();
-        store.removeAt(2);
+        store.removeAt(1);
         QCOMPARE(store.markerCount(), 3);
-        QCOMPARE(store.marker(1).cls, MarkerClass::R);
-        QCOMPARE(store.marker(2).cls, MarkerClass::B);
-        QCOMPARE(store.centre(2), p[2]);
-        QCOMPARE(store.marker(3).cls, MarkerClass::K);
+        QCOMPARE(store.marker(0).cls, MarkerClass::R);
+        QCOMPARE(store.marker(1).cls, MarkerClass::B);
+        QCOMPARE(store.centre(1), p[2]);
+        QCOMPARE(store.marker(2).cls, MarkerClass::K);
         QCOMPARE(store.classCounts(), (std::array<std::uint16_t, 4>{1, 0, 1, 1}));
         QCOMPARE(seen.counterWrites, (QList<QPair<MarkerClass, int>>{{MarkerClass::G, 0}}));
         QCOMPARE(seen.changedAreas, QList<QRect>{QRect(40, 40, 20, 20)});
@@ -175,7 +175,7 @@ private slots:
             s->append(MarkerClass::K, {2, 2}, Picture);
         }
         a.removeLast();
-        b.removeAt(2);
+        b.removeAt(1);
         QCOMPARE(a.markers().size(), b.markers().size());
         QCOMPARE(a.classCounts(), b.classCounts());
         QCOMPARE(a.classCount(MarkerClass::K), 0);
@@ -218,7 +218,7 @@ private slots:
         store.removeLast();
         store.append(MarkerClass::R, {5, 5}, Picture);
         QCOMPARE(int(store.markerCount()), 65535);
-        QCOMPARE(store.centre(65535), QPoint(5, 5));
+        QCOMPARE(store.centre(65534), QPoint(5, 5));
     }
 
     void hitTestPrefersHighestIndexAndCoversSquareCorners()
@@ -226,12 +226,12 @@ private slots:
         MarkerStore store;
         store.append(MarkerClass::R, {100, 100}, Picture); // square 90..109
         store.append(MarkerClass::G, {110, 100}, Picture); // square 100..119
-        QCOMPARE(store.markerAt({95, 95}), 1);
-        QCOMPARE(store.markerAt({105, 100}), 2);
-        QCOMPARE(store.markerAt({90, 90}), 1);   // corner outside the circle
-        QCOMPARE(store.markerAt({119, 109}), 2);
-        QCOMPARE(store.markerAt({120, 100}), 0); // right edge excluded
-        QCOMPARE(store.markerAt({89, 100}), 0);
+        QCOMPARE(store.markerAt({95, 95}), 0);
+        QCOMPARE(store.markerAt({105, 100}), 1);
+        QCOMPARE(store.markerAt({90, 90}), 0);   // corner outside the circle
+        QCOMPARE(store.markerAt({119, 109}), 1);
+        QCOMPARE(store.markerAt({120, 100}), std::nullopt); // right edge excluded
+        QCOMPARE(store.markerAt({89, 100}), std::nullopt);
     }
 
     void moveReportsOldAndNewSquares()
@@ -241,10 +241,56 @@ private slots:
         store.setObserver(&seen);
         store.append(MarkerClass::R, {100, 100}, Picture);
         seen.reset();
-        store.move(1, 200, 90);
-        QCOMPARE(store.centre(1), QPoint(210, 100));
+        store.move(0, 200, 90);
+        QCOMPARE(store.centre(0), QPoint(210, 100));
         QCOMPARE(seen.changedAreas, QList<QRect>{QRect(90, 90, 130, 20)});
         QVERIFY(seen.counterWrites.isEmpty());
+    }
+
+    // Indices run from 0 to markerCount() - 1 (insert also takes markerCount(): the end); any
+    // other index changes nothing and reports nothing.
+    void indicesOutsideTheStoreChangeNothing_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("one before the first") << -1;
+        QTest::newRow("one past the last") << 2;
+        QTest::newRow("far past") << 65535;
+    }
+    void indicesOutsideTheStoreChangeNothing()
+    {
+        QFETCH(int, index);
+        MarkerStore store;
+        RecordingObserver seen;
+        store.setObserver(&seen);
+        store.append(MarkerClass::R, {100, 100}, Picture);
+        store.append(MarkerClass::G, {200, 100}, Picture);
+        const std::vector<Marker> before = store.markers();
+        seen.reset();
+        store.removeAt(index);
+        store.move(index, 10, 10);
+        store.setClass(index, MarkerClass::K);
+        if (index != 2)
+            store.insert(index, Marker{MarkerClass::B, 0, 0});
+        QCOMPARE(store.markerCount(), 2);
+        QCOMPARE(store.marker(0).cls, before[0].cls);
+        QCOMPARE(store.centre(1), QPoint(200, 100));
+        QCOMPARE(store.classCounts(), (std::array<std::uint16_t, 4>{1, 1, 0, 0}));
+        QVERIFY(seen.counterWrites.isEmpty());
+        QVERIFY(seen.changedAreas.isEmpty());
+    }
+
+    void insertAtTheEndsOfTheStore()
+    {
+        MarkerStore store;
+        store.append(MarkerClass::R, {100, 100}, Picture);
+        store.insert(0, Marker{MarkerClass::G, 10, 10});
+        store.insert(2, Marker{MarkerClass::K, 30, 30});
+        QCOMPARE(store.markerCount(), 3);
+        QCOMPARE(store.marker(0).cls, MarkerClass::G);
+        QCOMPARE(store.marker(1).cls, MarkerClass::R);
+        QCOMPARE(store.marker(2).cls, MarkerClass::K);
+        QCOMPARE(store.markerAt({35, 35}), 2);
+        QCOMPARE(store.markerAt({15, 15}), 0);
     }
 };
 

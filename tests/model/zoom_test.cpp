@@ -293,7 +293,7 @@ private slots:
                 const QPoint p = zoom.toPicture(QPoint(x, y));
                 const QRgb expected = picture.rect().contains(p) ? picture.pixel(p) : options.outside;
                 QCOMPARE(plainScreen.pixel(x, y), expected);
-                if (markerAtScreen(ws.store(), zoom, QPoint(x, y)) == 0)
+                if (!markerAtScreen(ws.store(), zoom, QPoint(x, y)))
                     QCOMPARE(screen.pixel(x, y), expected);
             }
         QRandomGenerator random(quint32(step + 100));
@@ -322,16 +322,16 @@ private slots:
         setUpAsOpened(ws, patternPicture());
         ws.resizeMarkers(20);
         ws.addMarker(MarkerClass::B, 25, 15);
-        const QRect square = zoom.markerSquare(ws.store().marker(1).left, ws.store().marker(1).top, 20);
+        const QRect square = zoom.markerSquare(ws.store().marker(0).left, ws.store().marker(0).top, 20);
         QVERIFY(square.width() >= Zoom::MinMarkerSide);
         const QRect around = square.adjusted(-2, -2, 2, 2);
         for (int y = around.top(); y <= around.bottom(); ++y)
             for (int x = around.left(); x <= around.right(); ++x)
-                QCOMPARE(markerAtScreen(ws.store(), zoom, QPoint(x, y)), square.contains(x, y) ? 1 : 0);
+                QCOMPARE(markerAtScreen(ws.store(), zoom, QPoint(x, y)), square.contains(x, y) ? std::optional<int>(0) : std::nullopt);
         const QImage screen = compose(ws, zoom, around, QImage::Format_RGB32);
         QCOMPARE(screen.pixel(square.center() - around.topLeft()), classColor(MarkerClass::B));
         if (step == 0)
-            QCOMPARE(square, ws.store().square(1));
+            QCOMPARE(square, ws.store().square(0));
     }
 
     // Zoomed out, a marker's figure on screen is mostly its class colour, with a thin dark rim, and
@@ -358,7 +358,7 @@ private slots:
             setUpAsOpened(ws, grey);
             ws.resizeMarkers(size);
             ws.addMarker(c, 200, 150);
-            const Marker &m = ws.store().marker(1);
+            const Marker &m = ws.store().marker(0);
             const QRect square = zoom.markerSquare(m.left, m.top, size);
             const QImage screen = compose(ws, zoom, square, QImage::Format_RGB32);
             int fill = 0, rim = 0, other = 0, left = square.width(), right = -1;

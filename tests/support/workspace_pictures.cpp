@@ -22,7 +22,7 @@ void layStaticPixels(Workspace &ws, const QList<StaticPixel> &pixels)
 QImage withFigures(QImage picture, const MarkerStore &store)
 {
     picture = picture.convertToFormat(QImage::Format_RGB888);
-    for (int k = 1; k <= store.markerCount(); ++k) {
+    for (int k = 0; k < store.markerCount(); ++k) {
         const Marker &m = store.marker(k);
         drawMarkerFigure(picture, {0, 0}, picture.rect(), m.left, m.top, store.markerSize(), classColor(m.cls));
     }

@@ -360,7 +360,7 @@ private slots:
         const QPoint under = f.view()->mapFrom(viewport, legend->geometry().center());
         f.click(Qt::LeftButton, under);
         QCOMPARE(f.w.ws->store().markerCount(), 1);
-        QCOMPARE(f.w.ws->store().centre(1), under);
+        QCOMPARE(f.w.ws->store().centre(0), under);
         QVERIFY(f.panel()->close());
         QVERIFY(legend->isHidden());
     }

@@ -242,7 +242,7 @@ private slots:
         const QPoint pixel(38, 54); // shown at 1/4 too: there every fourth pixel is
         w.click(Qt::LeftButton, w.onScreen(pixel));
         QCOMPARE(w.ws().store().markerCount(), 1);
-        QCOMPARE(w.ws().store().centre(1), pixel);
+        QCOMPARE(w.ws().store().centre(0), pixel);
         // The read-out speaks picture coordinates too.
         QCOMPARE(w.w->statusBar()->text(StatusPanel::Position), QStringLiteral("38,54"));
     }
@@ -290,12 +290,12 @@ private slots:
         for (int i = 1; i <= 4; ++i)
             w.move(start + (end - start) * i / 4);
         w.release(Qt::LeftButton, end);
-        QCOMPARE(w.ws().store().centre(1), QPoint(60, 46));
+        QCOMPARE(w.ws().store().centre(0), QPoint(60, 46));
         QCOMPARE(w.history().count(), 1);
         w.key(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.ws().store().centre(1), QPoint(50, 40));
+        QCOMPARE(w.ws().store().centre(0), QPoint(50, 40));
         w.key(Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(w.ws().store().centre(1), QPoint(60, 46));
+        QCOMPARE(w.ws().store().centre(0), QPoint(60, 46));
     }
 
     // Undo in the middle of a drag takes back the part dragged so far; the rest of the drag is
@@ -308,12 +308,12 @@ private slots:
         w.press(Qt::LeftButton, w.onScreen(QPoint(100, 100)));
         w.move(w.onScreen(QPoint(130, 110)));
         w.key(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.ws().store().centre(1), QPoint(100, 100));
+        QCOMPARE(w.ws().store().centre(0), QPoint(100, 100));
         w.move(w.onScreen(QPoint(150, 140)));
         w.release(Qt::LeftButton, w.onScreen(QPoint(150, 140)));
-        QCOMPARE(w.ws().store().centre(1), QPoint(150, 140));
+        QCOMPARE(w.ws().store().centre(0), QPoint(150, 140));
         w.key(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(w.ws().store().centre(1), QPoint(100, 100));
+        QCOMPARE(w.ws().store().centre(0), QPoint(100, 100));
         w.key(Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(w.ws().store().markerCount(), 0);
         QVERIFY(!w.action("undoAction")->isEnabled());
@@ -514,14 +514,14 @@ private slots:
         w.ws().addMarker(MarkerClass::B, 1000, 700);
         w.ws().addMarker(MarkerClass::R, 1500, 1200);
         w.zoomTo(Zoom::MinStep);
-        const QRect square = w.view()->zoom().markerSquare(w.ws().store().marker(1).left, w.ws().store().marker(1).top, 20);
+        const QRect square = w.view()->zoom().markerSquare(w.ws().store().marker(0).left, w.ws().store().marker(0).top, 20);
         QCOMPARE(square.width(), Zoom::MinMarkerSide);
         const QPoint corner = w.view()->mapTo(w.window(), square.bottomRight());
         w.move(corner);
         w.press(Qt::RightButton, corner);
         w.release(Qt::RightButton, corner);
         QCOMPARE(w.ws().store().markerCount(), 1);
-        QCOMPARE(w.ws().store().marker(1).cls, MarkerClass::R);
+        QCOMPARE(w.ws().store().marker(0).cls, MarkerClass::R);
     }
 
     void numberKeysChooseTheClass_data()
@@ -546,7 +546,7 @@ private slots:
             QCOMPARE(w.w->counterCaption(i)->font().bold(), i == index);
         }
         w.click(Qt::LeftButton, w.onScreen(QPoint(30, 30)));
-        QCOMPARE(classIndex(w.ws().store().marker(1).cls), index);
+        QCOMPARE(classIndex(w.ws().store().marker(0).cls), index);
     }
 
     // The keypad's digits are the same keys.
@@ -567,8 +567,8 @@ private slots:
         w.ws().addMarker(MarkerClass::R, 200, 100);
         w.move(w.onScreen(QPoint(205, 104)));
         w.key(Qt::Key_K);
-        QCOMPARE(w.ws().store().marker(2).cls, MarkerClass::K);
-        QCOMPARE(w.ws().store().marker(1).cls, MarkerClass::R);
+        QCOMPARE(w.ws().store().marker(1).cls, MarkerClass::K);
+        QCOMPARE(w.ws().store().marker(0).cls, MarkerClass::R);
         QCOMPARE(w.counter(MarkerClass::R), "1");
         QCOMPARE(w.counter(MarkerClass::K), "1");
         w.move(w.onScreen(QPoint(150, 150))); // over the picture, no marker: nothing
@@ -582,7 +582,7 @@ private slots:
         w.w->markerSizeBox()->setFocus();
         w.move(w.onScreen(QPoint(100, 100)));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_B);
-        QCOMPARE(w.ws().store().marker(1).cls, MarkerClass::R);
+        QCOMPARE(w.ws().store().marker(0).cls, MarkerClass::R);
     }
 
     // Every kind of edit made with real events is one step; undo restores the markers and the
@@ -708,7 +708,7 @@ private slots:
             const int n = w.ws().store().markerCount();
             QVERIFY2(n >= 1 && n <= ChildClicks, qPrintable(QStringLiteral("seed %1").arg(seed)));
             for (int i = 0; i < n; ++i) {
-                QVERIFY2(w.ws().store().centre(i + 1) == childClick(i) && w.ws().store().marker(i + 1).cls == childClass(i),
+                QVERIFY2(w.ws().store().centre(i) == childClick(i) && w.ws().store().marker(i).cls == childClass(i),
                          qPrintable(QStringLiteral("marker %1 of %2, seed %3").arg(i).arg(n).arg(seed)));
             }
             QCOMPARE(w.counter(childClass(0)).toInt(), (n + 3) / 4);

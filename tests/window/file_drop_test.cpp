@@ -79,7 +79,7 @@ DragResult dragAndDrop(QWidget *target, const QMimeData *data, Qt::DropActions a
 QStringList markerLines(const Workspace &ws)
 {
     QStringList lines;
-    for (int i = 1; i <= ws.store().markerCount(); ++i) {
+    for (int i = 0; i < ws.store().markerCount(); ++i) {
         const QPoint c = ws.store().centre(i);
         lines << QStringLiteral("%1 %2 %3").arg(QChar::fromLatin1(classLetter(ws.store().marker(i).cls))).arg(c.x()).arg(c.y());
     }

@@ -86,7 +86,7 @@ private slots:
         QTRY_COMPARE(w.statusBar()->text(StatusPanel::Position), QStringLiteral("%1,%2").arg(pixel.x()).arg(pixel.y()));
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, at);
         QCOMPARE(w.ws->store().markerCount(), 1);
-        const MarkerCentre centre = w.ws->store().centreOf(w.ws->store().marker(1));
+        const MarkerCentre centre = w.ws->store().centreOf(w.ws->store().marker(0));
         QCOMPARE(QPoint(centre.x, centre.y), pixel);
         // The marker is found where it is drawn: a right click on it removes it.
         QTest::mouseClick(w.view(), Qt::RightButton, {}, at);
@@ -128,11 +128,11 @@ private slots:
         send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton, at);
         send(QEvent::MouseButtonRelease, Qt::LeftButton, {}, at);
         QCOMPARE(w.ws->store().markerCount(), 1);
-        QCOMPARE(w.ws->store().centre(1), pixel);
+        QCOMPARE(w.ws->store().centre(0), pixel);
         // The class key acts on the marker under the pointer.
         w.scrollArea()->setFocus();
         QTest::keyClick(w.scrollArea(), Qt::Key_K);
-        QCOMPARE(w.ws->store().marker(1).cls, MarkerClass::K);
+        QCOMPARE(w.ws->store().marker(0).cls, MarkerClass::K);
         send(QEvent::MouseButtonPress, Qt::RightButton, Qt::RightButton, at);
         send(QEvent::MouseButtonRelease, Qt::RightButton, {}, at);
         QCOMPARE(w.ws->store().markerCount(), 0);

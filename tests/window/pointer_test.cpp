@@ -87,8 +87,8 @@ private slots:
         QTest::mouseClick(w.counterField(1), Qt::LeftButton);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(10, 20));
         QCOMPARE(w.ws->store().markerCount(), 1);
-        QCOMPARE(w.ws->store().marker(1).cls, MarkerClass::G);
-        QCOMPARE(centreOf(*w.ws, 1), QPoint(10, 20));
+        QCOMPARE(w.ws->store().marker(0).cls, MarkerClass::G);
+        QCOMPARE(centreOf(*w.ws, 0), QPoint(10, 20));
         QCOMPARE(w.counter(MarkerClass::G), "1");
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
         // The marker is drawn: its fill at the centre, its outline at the left end of its row.
@@ -114,7 +114,7 @@ private slots:
         QTest::mouseMove(w.view(), release);
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, release);
         QCOMPARE(w.ws->store().markerCount(), 1);
-        QCOMPARE(centreOf(*w.ws, 1), centre);
+        QCOMPARE(centreOf(*w.ws, 0), centre);
     }
 
     void leftClickOnMarkerAddsNothing()
@@ -123,7 +123,7 @@ private slots:
         w.ws->addMarker(MarkerClass::R, 100, 100);
         QTest::mouseClick(w.view(), Qt::LeftButton, {}, QPoint(91, 91)); // square corner, outside the circle
         QCOMPARE(w.ws->store().markerCount(), 1);
-        QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 100));
+        QCOMPARE(centreOf(*w.ws, 0), QPoint(100, 100));
     }
 
     void rightClicksOnFreePictureRemoveLastMarkers()
@@ -146,8 +146,8 @@ private slots:
         w.ws->addMarker(MarkerClass::R, 150, 50);
         QTest::mouseClick(w.view(), Qt::RightButton, {}, QPoint(100, 50));
         QCOMPARE(w.ws->store().markerCount(), 2);
-        QCOMPARE(centreOf(*w.ws, 1), QPoint(50, 50));
-        QCOMPARE(centreOf(*w.ws, 2), QPoint(150, 50));
+        QCOMPARE(centreOf(*w.ws, 0), QPoint(50, 50));
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(150, 50));
         QCOMPARE(w.counter(MarkerClass::G), "0");
         QCOMPARE(w.counter(MarkerClass::R), "2");
         QCOMPARE(w.view()->grab().toImage().pixel(100, 50), qRgb(255, 255, 255));
@@ -171,7 +171,7 @@ private slots:
         QTest::mousePress(w.view(), Qt::RightButton, {}, QPoint(300, 200));
         QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(50, 50));
         QCOMPARE(w.ws->store().markerCount(), 1);
-        QCOMPARE(w.ws->store().marker(1).cls, MarkerClass::G);
+        QCOMPARE(w.ws->store().marker(0).cls, MarkerClass::G);
         QVERIFY(w.picturePressed());
     }
 
@@ -196,7 +196,7 @@ private slots:
         QTest::mouseRelease(w.view(), Qt::RightButton, {}, QPoint(300, 200));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(300, 200));
         QCOMPARE(w.ws->store().markerCount(), 1);
-        QCOMPARE(w.ws->store().marker(1).cls, MarkerClass::R);
+        QCOMPARE(w.ws->store().marker(0).cls, MarkerClass::R);
     }
 
     void doubleClickPlacesTwoMarkers()
@@ -213,7 +213,7 @@ private slots:
                             Qt::NoModifier);
         QApplication::sendEvent(w.view(), &release);
         QCOMPARE(w.ws->store().markerCount(), 2);
-        QCOMPARE(centreOf(*w.ws, 2), QPoint(40, 60));
+        QCOMPARE(centreOf(*w.ws, 1), QPoint(40, 60));
     }
 
     void dragStopsGrabPointAtPictureEdge()
@@ -222,16 +222,16 @@ private slots:
         w.ws->addMarker(MarkerClass::K, 100, 100); // square 90..109
         QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(95, 100));
         QTest::mouseMove(w.view(), QPoint(200, 150));
-        QCOMPARE(QPoint(w.ws->store().marker(1).left, w.ws->store().marker(1).top), QPoint(195, 140));
+        QCOMPARE(QPoint(w.ws->store().marker(0).left, w.ws->store().marker(0).top), QPoint(195, 140));
         QTest::mouseMove(w.view(), QPoint(W + 30, 150));
-        QCOMPARE(w.ws->store().marker(1).left, W - 5);
+        QCOMPARE(w.ws->store().marker(0).left, W - 5);
         QCOMPARE(w.statusBar()->text(StatusPanel::Position), QString("%1,150").arg(W + 30));
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(W + 30, 150));
         QCOMPARE(w.ws->store().markerCount(), 1);
         QCOMPARE(w.counter(MarkerClass::K), "1");
         // Later moves without the button do not drag.
         QTest::mouseMove(w.view(), QPoint(300, 300));
-        QCOMPARE(w.ws->store().marker(1).left, W - 5);
+        QCOMPARE(w.ws->store().marker(0).left, W - 5);
     }
 
     void markerOnRightEdgeJumpsToGrabPoint()
@@ -240,7 +240,7 @@ private slots:
         w.ws->addMarker(MarkerClass::R, W, 100); // left W-10, sticks out 10 pixels
         QTest::mousePress(w.view(), Qt::LeftButton, {}, QPoint(W + 5, 100)); // offset 15
         QTest::mouseMove(w.view(), QPoint(W + 6, 100));
-        QCOMPARE(w.ws->store().marker(1).left, W - 15);
+        QCOMPARE(w.ws->store().marker(0).left, W - 15);
         QTest::mouseRelease(w.view(), Qt::LeftButton, {}, QPoint(W + 6, 100));
     }
 
@@ -356,7 +356,7 @@ private slots:
         pointer.press(Qt::RightButton, places[pressOn]);
         pointer.move(places[releaseOn]); // moves with the right button held drag nothing
         pointer.release(Qt::RightButton, places[releaseOn]);
-        QCOMPARE(w.ws->store().centre(1), QPoint(100, 100));
+        QCOMPARE(w.ws->store().centre(0), QPoint(100, 100));
         for (MarkerClass c : AllMarkerClasses) {
             const int gone = removed == QString(QLatin1Char(classLetter(c))) ? 1 : 0;
             QCOMPARE(int(w.ws->store().classCount(c)), before[classIndex(c)] - gone);
@@ -389,7 +389,7 @@ private slots:
         pointer.press(Qt::LeftButton, pressAt);
         pointer.move(QPoint(100, 100)); // across the green marker
         pointer.move(QPoint(60, 60));
-        QCOMPARE(w.ws->store().centre(2), QPoint(100, 100));
+        QCOMPARE(w.ws->store().centre(1), QPoint(100, 100));
         QCOMPARE(w.statusBar()->text(StatusPanel::Position), readOut);
         pointer.release(Qt::LeftButton, QPoint(60, 60));
         QCOMPARE(w.ws->store().markerCount(), 2);
@@ -423,9 +423,9 @@ private slots:
     void markerRemovedWhileHeld_data()
     {
         QTest::addColumn<int>("held");
-        QTest::addColumn<QPoint>("draggedCentre"); // centre of marker 1 after the move, if any
-        QTest::newRow("last marker") << 2 << QPoint(100, 100);
-        QTest::newRow("earlier marker") << 1 << QPoint(205, 155);
+        QTest::addColumn<QPoint>("draggedCentre"); // centre of the first marker after the move, if any
+        QTest::newRow("last marker") << 1 << QPoint(100, 100);
+        QTest::newRow("earlier marker") << 0 << QPoint(205, 155);
     }
     void markerRemovedWhileHeld()
     {
@@ -440,9 +440,9 @@ private slots:
         pointer.press(Qt::RightButton, grab);
         pointer.release(Qt::RightButton, grab);
         QCOMPARE(w.ws->store().markerCount(), 1);
-        QCOMPARE(w.ws->store().marker(1).cls, held == 1 ? MarkerClass::G : MarkerClass::R);
+        QCOMPARE(w.ws->store().marker(0).cls, held == 0 ? MarkerClass::G : MarkerClass::R);
         pointer.move(QPoint(210, 155));
-        QCOMPARE(w.ws->store().centre(1), draggedCentre);
+        QCOMPARE(w.ws->store().centre(0), draggedCentre);
         pointer.release(Qt::LeftButton, QPoint(300, 300));
         QCOMPARE(w.ws->store().markerCount(), 1);
     }
@@ -510,7 +510,7 @@ private slots:
             QCOMPARE(w.ws->store().markerSize(), size); // taken as typed, also below the range
         }
         QCOMPARE(edit->text(), "30");
-        QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 50));
+        QCOMPARE(centreOf(*w.ws, 0), QPoint(100, 50));
         QCOMPARE(w.ws->store().currentClass(), MarkerClass::R);
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(w.scrollArea()));
@@ -572,7 +572,7 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), expected);
         QCOMPARE(edit->text(), "8");
         QCOMPARE(w.ws->store().markerSize(), 8);
-        QCOMPARE(centreOf(*w.ws, 1), QPoint(100, 50));
+        QCOMPARE(centreOf(*w.ws, 0), QPoint(100, 50));
         QCOMPARE(w.ws->gridSpacing(), 50);
     }
 

@@ -49,13 +49,13 @@ struct Shadow {
     {
         return QRect(m.centre.x() - size / 2, m.centre.y() - size / 2, size, size);
     }
-    // The marker on top at p (the last placed), or 0; index from 1.
-    int markerAt(QPoint p) const
+    // The index of the marker on top at p (the last placed), if any.
+    std::optional<int> markerAt(QPoint p) const
     {
-        for (int i = int(markers.size()); i >= 1; --i)
-            if (square(markers[size_t(i - 1)]).contains(p))
+        for (int i = int(markers.size()) - 1; i >= 0; --i)
+            if (square(markers[size_t(i)]).contains(p))
                 return i;
-        return 0;
+        return std::nullopt;
     }
     // Whether p lies at least one pixel away from every marker's square.
     bool clearOfMarkers(QPoint p) const
@@ -103,8 +103,8 @@ public:
             return QStringLiteral("marker size %1, expected %2").arg(store.markerSize()).arg(m_shadow.size);
         if (store.currentClass() != m_shadow.current)
             return QStringLiteral("current class %1, expected %2").arg(QChar::fromLatin1(classLetter(store.currentClass()))).arg(QChar::fromLatin1(classLetter(m_shadow.current)));
-        for (int i = 1; i <= store.markerCount(); ++i) {
-            const ShadowMarker &m = m_shadow.markers[size_t(i - 1)];
+        for (int i = 0; i < store.markerCount(); ++i) {
+            const ShadowMarker &m = m_shadow.markers[size_t(i)];
             if (store.marker(i).cls != m.cls || store.centre(i) != m.centre)
                 return QStringLiteral("marker %1 is %2 at (%3, %4), expected %5 at (%6, %7)")
                     .arg(i).arg(QLatin1Char(classLetter(store.marker(i).cls))).arg(store.centre(i).x()).arg(store.centre(i).y())
@@ -212,10 +212,10 @@ private:
         std::vector<int> candidates;
         for (size_t i = 0; i < m_shadow.markers.size(); ++i)
             if (shown.contains(m_shadow.markers[i].centre))
-                candidates.push_back(int(i) + 1);
+                candidates.push_back(int(i));
         for (int attempt = 0; attempt < 10 && !candidates.empty(); ++attempt) {
             const int i = candidates[m_random.bounded(quint32(candidates.size()))];
-            const QPoint c = m_shadow.markers[size_t(i - 1)].centre;
+            const QPoint c = m_shadow.markers[size_t(i)].centre;
             if (m_shadow.markerAt(c) == i)
                 return std::make_pair(i, c);
         }
@@ -244,7 +244,7 @@ private:
         m_last = QStringLiteral("right click on marker %1 at (%2, %3)").arg(m->first).arg(m->second.x()).arg(m->second.y());
         press(Qt::RightButton, m->second);
         release(Qt::RightButton, m->second);
-        m_shadow.markers.erase(m_shadow.markers.begin() + (m->first - 1));
+        m_shadow.markers.erase(m_shadow.markers.begin() + m->first);
     }
 
     // Grabs a marker at its centre and drags it through a few points of the view; the marker
@@ -267,7 +267,7 @@ private:
         }
         release(Qt::LeftButton, to);
         const QPoint pointer(std::clamp(to.x(), 0, PictureWidth), std::clamp(to.y(), 0, PictureHeight));
-        m_shadow.markers[size_t(m->first - 1)].centre += pointer - grab;
+        m_shadow.markers[size_t(m->first)].centre += pointer - grab;
     }
 
     // The pointer passes over the picture and the markers: the read-out follows, nothing else.

@@ -38,7 +38,7 @@ void onPicture(Workspace &ws, const QString &name = QString())
 QStringList markerLines(const Workspace &ws)
 {
     QStringList lines;
-    for (int k = 1; k <= ws.store().markerCount(); ++k) {
+    for (int k = 0; k < ws.store().markerCount(); ++k) {
         const QPoint c = ws.store().centre(k);
         lines << QStringLiteral("%1 %2 %3").arg(classLetter(ws.store().marker(k).cls)).arg(c.x()).arg(c.y());
     }
@@ -322,7 +322,7 @@ private slots:
         Workspace ws;
         onPicture(ws);
         ws.addMarker(MarkerClass::K, 100, 110);
-        ws.moveMarker(1, QPoint(-14, 100));
+        ws.moveMarker(0, QPoint(-14, 100));
         const QString name = path("dragged.txt");
         exportMarkerText(ws, name);
         QCOMPARE(fileBytes(name), "; \r\n; Color   X   Y\r\nK -4 110\r\n");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <optional>
 #include <QRect>
 
 namespace spotra {
@@ -32,8 +33,8 @@ void composeInto(const Workspace &ws, const Zoom &zoom, const QRect &area, QImag
 QImage compose(const Workspace &ws, const Zoom &zoom, const QRect &area, QImage::Format format,
                const ComposeOptions &options = {});
 
-// The highest index whose figure's square at the zoom holds the target point, or 0 when none does:
-// the pointer finds what is drawn.
-int markerAtScreen(const MarkerStore &store, const Zoom &zoom, QPoint screen);
+// The highest index whose figure's square at the zoom holds the target point; none when no square
+// does: the pointer finds what is drawn.
+std::optional<int> markerAtScreen(const MarkerStore &store, const Zoom &zoom, QPoint screen);
 
 } // namespace spotra

@@ -43,7 +43,8 @@ struct MarkerCentre {
 // a plain value that holds the marker rules (the limit of MaxMarkers, the centre kept inside the
 // picture, centres that survive any size). The workspace owns the one the program counts with and
 // changes it only through its edits; the changes here keep the counters right and report what
-// changed. Indices run from 1 to markerCount(); index order is placement order and stacking order.
+// changed. Indices run from 0 to markerCount() - 1; index order is placement order and stacking
+// order. Where no marker is meant, an index is std::nullopt.
 class MarkerStore {
 public:
     static constexpr int MaxMarkers = 65535;
@@ -59,8 +60,8 @@ public:
     MarkerClass currentClass() const { return m_currentClass; }
     void setCurrentClass(MarkerClass c) { m_currentClass = c; }
 
-    // Marker at index 1..markerCount().
-    const Marker &marker(int index) const { return m_markers[size_t(index - 1)]; }
+    // Marker at index 0..markerCount() - 1.
+    const Marker &marker(int index) const { return m_markers[size_t(index)]; }
     const std::vector<Marker> &markers() const { return m_markers; }
 
     // Centre of the marker: (left + size div 2, top + size div 2), div truncating toward zero.
@@ -75,25 +76,25 @@ public:
     // The marker of class c at the present size centred on the point kept inside the picture.
     Marker markerCentredOn(MarkerClass c, QPoint centre, QSize picture) const;
 
-    // Highest index whose square holds the point, or 0 when none does.
-    int markerAt(QPoint p) const;
+    // Highest index whose square holds the point; none when no square does.
+    std::optional<int> markerAt(QPoint p) const;
     // Calls fn(index, marker) for every marker whose square meets area, in index order.
     template <typename Fn>
     void forEachMarkerMeeting(const QRect &area, Fn &&fn) const;
-    // The highest index whose square meets area and for which accept(index, marker) holds; 0 when none.
+    // The highest index whose square meets area and for which accept(index, marker) holds.
     template <typename Accept>
-    int lastMarkerMeeting(const QRect &area, Accept &&accept) const;
+    std::optional<int> lastMarkerMeeting(const QRect &area, Accept &&accept) const;
 
     // Appends a marker of class c centred on the point kept inside the picture. Does nothing when
     // the store is full.
     void append(MarkerClass c, QPoint centre, QSize picture);
-    // Puts m at index 1..markerCount() + 1 exactly as given; later markers move up one index.
+    // Puts m at index 0..markerCount() exactly as given; later markers move up one index.
     void insert(int index, const Marker &m);
     // Appends the markers exactly as given, as far as the store has room.
     void appendAll(const std::vector<Marker> &markers);
     // Removes the marker with the highest index, if any.
     void removeLast();
-    // Removes the marker at index 1..markerCount(); later markers move down one index.
+    // Removes the marker at index 0..markerCount() - 1; later markers move down one index.
     void removeAt(int index);
     // Removes every marker after the first count.
     void truncate(int count);
@@ -105,7 +106,7 @@ public:
     void resize(std::int32_t size);
     // Puts the marker's square at (left, top); class, size and index stay.
     void move(int index, std::int32_t left, std::int32_t top);
-    // Gives the marker at index 1..markerCount() class c.
+    // Gives the marker at index 0..markerCount() - 1 class c.
     void setClass(int index, MarkerClass c);
     // Reports the count of every class, changed or not.
     void reportCounts();
@@ -146,19 +147,19 @@ void MarkerStore::forEachMarkerMeeting(const QRect &area, Fn &&fn) const
         return;
     for (size_t i = 0; i < m_markers.size(); ++i)
         if ((*meets)(m_markers[i]))
-            fn(int(i + 1), m_markers[i]);
+            fn(int(i), m_markers[i]);
 }
 
 template <typename Accept>
-int MarkerStore::lastMarkerMeeting(const QRect &area, Accept &&accept) const
+std::optional<int> MarkerStore::lastMarkerMeeting(const QRect &area, Accept &&accept) const
 {
     const std::optional<Meets> meets = meeting(area);
     if (!meets)
-        return 0;
+        return std::nullopt;
     for (size_t i = m_markers.size(); i > 0; --i)
-        if ((*meets)(m_markers[i - 1]) && accept(int(i), m_markers[i - 1]))
-            return int(i);
-    return 0;
+        if ((*meets)(m_markers[i - 1]) && accept(int(i - 1), m_markers[i - 1]))
+            return int(i - 1);
+    return std::nullopt;
 }
 
 } // namespace spotra

@@ -49,7 +49,7 @@ public:
     // Markers appended behind the present ones as one step, as far as the store has room.
     void addMarkers(const std::vector<MarkerCentre> &centres, AddedMarkers source);
     void removeLastMarker();
-    // Removes the marker at index 1..markerCount(); other indices change nothing.
+    // Removes the marker at index 0..markerCount() - 1; other indices change nothing.
     void removeMarkerAt(int index);
     // Puts the square of the marker at index at topLeft.
     void moveMarker(int index, QPoint topLeft);

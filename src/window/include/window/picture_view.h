@@ -54,8 +54,8 @@ public:
     // is, to the device pixel.
     std::optional<QPoint> pointerPosition() const;
     std::optional<QPointF> exactPointer() const;
-    // The marker under the pointer, or 0.
-    int markerUnderPointer() const;
+    // The index of the marker under the pointer, if any.
+    std::optional<int> markerUnderPointer() const;
     // Whether this widget position shows the picture.
     bool showsPicture(QPointF p) const;
     // The device pixel at a widget position, and the widget rectangles that hold device pixels
@@ -110,7 +110,7 @@ private:
         // Nothing: a left press beside the picture and the markers, which holds the pointer for
         // the scroll view, where no rule takes it.
         enum class Kind { Picture, Marker, Nothing } kind;
-        int index = 0; // of the marker in the store
+        int index = 0; // of the marker in the store, when the kind is Marker
     };
     std::optional<Target> targetAt(QPointF p) const;
     std::optional<Target> routedTarget(QPointF p) const;
