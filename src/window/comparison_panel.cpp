@@ -3,6 +3,7 @@
 #include "core/app_error.h"
 #include "model/workspace.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDoubleSpinBox>
 #include <QFutureWatcher>
@@ -61,6 +62,12 @@ ComparisonPanel::ComparisonPanel(Workspace &ws, QWidget *parent)
 {
     setObjectName(QStringLiteral("comparisonPanel"));
     setAllowedAreas(Qt::AllDockWidgetAreas);
+    // The show/hide item (toggleViewAction) shows and hides the panel and keeps the comparison.
+    // QDockWidget would hide the panel through close(), which ends the comparison here (the title
+    // bar's button, a floating panel's window closed): the item is given its own way instead.
+    QAction *showHide = toggleViewAction();
+    disconnect(showHide, &QAction::triggered, this, nullptr);
+    connect(showHide, &QAction::triggered, this, &QWidget::setVisible);
     auto *content = new QWidget(this);
     auto *layout = new QVBoxLayout(content);
 

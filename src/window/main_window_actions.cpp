@@ -48,8 +48,7 @@ QAction *MainWindow::setUpCommand(QAction *action, const QString &hint, const st
         QStringLiteral("openImageAction"),   QStringLiteral("openFolderAction"),  QStringLiteral("nextPictureAction"),
         QStringLiteral("previousPictureAction"), QStringLiteral("recoverCountAction"), QStringLiteral("exitAction"),
         QStringLiteral("aboutAction"),       QStringLiteral("keyboardShortcutsAction"), QStringLiteral("zoomInAction"),
-        QStringLiteral("zoomOutAction"),     QStringLiteral("actualSizeAction"),  QStringLiteral("fitToWindowAction"),
-        QStringLiteral("comparisonPanelAction")};
+        QStringLiteral("zoomOutAction"),     QStringLiteral("actualSizeAction"),  QStringLiteral("fitToWindowAction")};
     const bool taken = takenWhileReading.contains(action->objectName());
     connect(action, &QAction::triggered, this, [this, command, taken] {
         if (!taken && isReading())
@@ -149,14 +148,11 @@ void MainWindow::createActions()
     m_levelsAct = createAction("levelsAction", tr("&Levels..."),
                                tr("Levels|Set the black point, the white point and the gamma the picture is shown with"),
                                QKeySequence(Qt::CTRL | Qt::Key_L), [this] { openLevelsDialog(); });
-    m_comparisonPanelAct = createAction("comparisonPanelAction", tr("Comparison &panel"),
-                                        tr("Comparison panel|Show or hide the comparison with another count"),
-                                        {}, [this] { m_comparisonPanel->setVisible(m_comparisonPanelAct->isChecked()); });
-    m_comparisonPanelAct->setCheckable(true);
-    // The panel is hidden once more while the window is being destroyed, when this is no longer
-    // a main window: the check mark follows it through the two objects alone.
-    connect(m_comparisonPanel, &QDockWidget::visibilityChanged, m_comparisonPanelAct,
-            [action = m_comparisonPanelAct, panel = m_comparisonPanel] { action->setChecked(!panel->isHidden()); });
+    // Like the study panel's, the panel's own item: it hides the panel and keeps the comparison.
+    m_comparisonPanelAct = m_comparisonPanel->toggleViewAction();
+    m_comparisonPanelAct->setObjectName(QStringLiteral("comparisonPanelAction"));
+    m_comparisonPanelAct->setText(tr("Comparison &panel"));
+    setHint(m_comparisonPanelAct, tr("Comparison panel|Show or hide the comparison with another count"));
 }
 
 // The class keys: 1 to 4 choose the class as a click on its counter does; R, G, B and K give the

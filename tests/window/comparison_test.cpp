@@ -201,6 +201,7 @@ private slots:
         Fixture f;
         f.compareWith("reference.txt");
         QAction *panelItem = f.w.action("comparisonPanelAction");
+        QCOMPARE(panelItem, f.panel()->toggleViewAction()); // as every dock's
         panelItem->trigger();
         QVERIFY(f.panel()->isHidden());
         QVERIFY(!panelItem->isChecked());
@@ -212,6 +213,16 @@ private slots:
         QCOMPARE(f.panel()->comparison(), nullptr);
         QCOMPARE(f.ringPixel({100, 50}), White);
         QCOMPARE(f.row(4)[1], QString(""));
+
+        // The button on the panel's title bar closes it too.
+        f.compareWith("reference.txt");
+        QVERIFY(panelItem->isChecked());
+        auto *closeButton = f.panel()->findChild<QAbstractButton *>(QStringLiteral("qt_dockwidget_closebutton"));
+        QVERIFY(closeButton);
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        QVERIFY(f.panel()->isHidden());
+        QVERIFY(!panelItem->isChecked());
+        QCOMPARE(f.panel()->comparison(), nullptr);
     }
 
     // Crowded counts (4900 markers 3 pixels apart, each reaching dozens of others) are matched on

@@ -26,7 +26,8 @@ class Workspace;
 // in a crowd where every marker reaches hundreds of others, is matched on a worker thread, with a
 // progress bar and Cancel in the panel, while the window goes on answering and shows the
 // comparison as it stood (the markers edited meanwhile unpaired). Cancel ends the comparison.
-// Closing the panel ends the comparison; hiding it (View > Comparison panel) does not. Opening another
+// Closing the panel ends the comparison; hiding it (its toggleViewAction(), View > Comparison
+// panel) does not. Opening another
 // picture ends it and hides the panel: a comparison belongs to the picture it was made on.
 class ComparisonPanel : public QDockWidget {
     Q_OBJECT
