@@ -11,62 +11,59 @@ QString translated(const char *text)
     return QCoreApplication::translate("spotra::FileFilters", text);
 }
 
-// One entry as the dialog shows it and the patterns it lists by. The patterns shown after the
-// description are separated by shownSeparator.
-QString filterPart(const QString &description, const QStringList &patterns, QChar shownSeparator = QLatin1Char(' '))
+FileDialogFilter allFiles()
 {
-    return description + QStringLiteral(" (") + patterns.join(shownSeparator) + QStringLiteral(")|")
-        + patterns.join(QLatin1Char(';'));
-}
-
-QString allFiles()
-{
-    return filterPart(translated(QT_TRANSLATE_NOOP("spotra::FileFilters", "All files")), {QStringLiteral("*.*")});
+    return {.description = translated(QT_TRANSLATE_NOOP("spotra::FileFilters", "All files")),
+            .patterns = {QStringLiteral("*.*")}};
 }
 
 } // namespace
 
-QString dialogFilter(const QList<FileTypeEntry> &entries)
+QList<FileDialogFilter> dialogFilter(const QList<FileTypeEntry> &entries)
 {
-    QStringList parts;
+    QList<FileDialogFilter> filters;
     for (const FileTypeEntry &entry : entries)
-        parts << filterPart(entry.description, entry.patterns);
-    return parts.join(QLatin1Char('|'));
+        filters.append({.description = entry.description, .patterns = entry.patterns});
+    return filters;
 }
 
-QString pictureOpenFilter()
+QList<FileDialogFilter> pictureOpenFilter()
 {
-    return allFiles() + QLatin1Char('|')
-        + filterPart(translated(QT_TRANSLATE_NOOP("spotra::FileFilters", "All supported formats")),
-                     supportedPicturePatterns(), QLatin1Char(';'))
-        + QLatin1Char('|') + dialogFilter(pictureOpenEntries());
+    // The one entry that has always shown its patterns as it lists them, separated by ';'.
+    const FileDialogFilter supported{
+        .description = translated(QT_TRANSLATE_NOOP("spotra::FileFilters", "All supported formats")),
+        .patterns = supportedPicturePatterns(),
+        .shownSeparator = QLatin1Char(';')};
+    return QList<FileDialogFilter>{allFiles(), supported} + dialogFilter(pictureOpenEntries());
 }
 
-QString pictureSaveFilter()
+QList<FileDialogFilter> pictureSaveFilter()
 {
     return dialogFilter(pictureSaveEntries(PictureFormatId::Bitmap));
 }
 
-QString textFilter()
+QList<FileDialogFilter> textFilter()
 {
-    return filterPart(translated(QT_TRANSLATE_NOOP("spotra::FileFilters", "Text files")), {QStringLiteral("*.txt")})
-        + QLatin1Char('|') + allFiles();
+    return {{.description = translated(QT_TRANSLATE_NOOP("spotra::FileFilters", "Text files")),
+             .patterns = {QStringLiteral("*.txt")}},
+            allFiles()};
 }
 
-QString tableFilter()
+QList<FileDialogFilter> tableFilter()
 {
-    return filterPart(translated(QT_TRANSLATE_NOOP("spotra::FileFilters", "CSV files")), {QStringLiteral("*.csv")})
-        + QLatin1Char('|') + allFiles();
+    return {{.description = translated(QT_TRANSLATE_NOOP("spotra::FileFilters", "CSV files")),
+             .patterns = {QStringLiteral("*.csv")}},
+            allFiles()};
 }
 
-QString maskSaveFilter()
+QList<FileDialogFilter> maskSaveFilter()
 {
     return dialogFilter(saveEntriesOf(pictureFormat(PictureFormatId::Bitmap)));
 }
 
-QString maskOpenFilter()
+QList<FileDialogFilter> maskOpenFilter()
 {
-    return allFiles() + QLatin1Char('|') + dialogFilter(openEntriesOf(pictureFormat(PictureFormatId::Bitmap)));
+    return QList<FileDialogFilter>{allFiles()} + dialogFilter(openEntriesOf(pictureFormat(PictureFormatId::Bitmap)));
 }
 
 } // namespace spotra

@@ -30,23 +30,24 @@ namespace {
 // back on every path out of that command. The name and filter entry chosen stay shared.
 class BorrowedDialog {
 public:
-    BorrowedDialog(FileDialogState &dialog, const QString &title, const QString &filter)
-        : m_dialog(dialog), m_title(dialog.title), m_filter(dialog.filter)
+    BorrowedDialog(FileDialogState &dialog, const QString &title, const QList<FileDialogFilter> &filters)
+        : m_dialog(dialog), m_title(dialog.title), m_filters(dialog.filters)
     {
         dialog.title = title;
-        dialog.filter = filter;
+        dialog.filters = filters;
     }
     ~BorrowedDialog()
     {
         m_dialog.title = m_title;
-        m_dialog.filter = m_filter;
+        m_dialog.filters = m_filters;
     }
     BorrowedDialog(const BorrowedDialog &) = delete;
     BorrowedDialog &operator=(const BorrowedDialog &) = delete;
 
 private:
     FileDialogState &m_dialog;
-    QString m_title, m_filter;
+    QString m_title;
+    QList<FileDialogFilter> m_filters;
 };
 
 } // namespace
@@ -54,20 +55,21 @@ private:
 void MainWindow::createDialogs()
 {
     using Kind = FileDialogState::Kind;
-    m_openImageDialog = {.kind = Kind::Open, .title = tr("Open image"), .filter = pictureOpenFilter(), .filterIndex = 2,
-                         .preview = true};
-    m_saveImageDialog = {.kind = Kind::Save, .title = tr("Save image"), .filter = pictureSaveFilter(), .filterIndex = 1,
+    // The open image dialog starts with "All supported formats", the others with their first entry.
+    m_openImageDialog = {.kind = Kind::Open, .title = tr("Open image"), .filters = pictureOpenFilter(),
+                         .chosenFilter = 1, .preview = true};
+    m_saveImageDialog = {.kind = Kind::Save, .title = tr("Save image"), .filters = pictureSaveFilter(),
                          .defaultExt = QStringLiteral("bmp"), .overwritePrompt = true, .preview = true};
-    m_importMarkersDialog = {.kind = Kind::Open, .title = tr("Import markers from a text file"), .filter = textFilter(),
-                             .filterIndex = 1, .defaultExt = QStringLiteral("txt")};
-    m_exportMarkersDialog = {.kind = Kind::Save, .title = tr("Export markers to a text file"), .filter = textFilter(),
-                             .filterIndex = 1, .defaultExt = QStringLiteral("txt")};
-    m_exportSummaryDialog = {.kind = Kind::Save, .title = tr("Export study summary"), .filter = tableFilter(),
-                             .filterIndex = 1, .defaultExt = QStringLiteral("csv"), .overwritePrompt = true};
-    m_compareDialog = {.kind = Kind::Open, .title = tr("Compare with marker text"), .filter = textFilter(),
-                       .filterIndex = 1, .defaultExt = QStringLiteral("txt")};
-    m_exportComparisonDialog = {.kind = Kind::Save, .title = tr("Export comparison"), .filter = tableFilter(),
-                                .filterIndex = 1, .defaultExt = QStringLiteral("csv"), .overwritePrompt = true};
+    m_importMarkersDialog = {.kind = Kind::Open, .title = tr("Import markers from a text file"), .filters = textFilter(),
+                             .defaultExt = QStringLiteral("txt")};
+    m_exportMarkersDialog = {.kind = Kind::Save, .title = tr("Export markers to a text file"), .filters = textFilter(),
+                             .defaultExt = QStringLiteral("txt")};
+    m_exportSummaryDialog = {.kind = Kind::Save, .title = tr("Export study summary"), .filters = tableFilter(),
+                             .defaultExt = QStringLiteral("csv"), .overwritePrompt = true};
+    m_compareDialog = {.kind = Kind::Open, .title = tr("Compare with marker text"), .filters = textFilter(),
+                       .defaultExt = QStringLiteral("txt")};
+    m_exportComparisonDialog = {.kind = Kind::Save, .title = tr("Export comparison"), .filters = tableFilter(),
+                                .defaultExt = QStringLiteral("csv"), .overwritePrompt = true};
     // A dialog not used yet starts in the folder of the study, or else of the picture, that is
     // open. (The summary's proposes summary.csv in each study's folder as the study opens.)
     auto workingFolder = [this] {

@@ -8,20 +8,22 @@
 #include <QMessageBox>
 #include <QRegularExpression>
 
+#include <optional>
+
 namespace spotra {
 
-QList<NameFilter> parseNameFilters(const QString &filter)
+QString FileDialogFilter::shown() const
 {
-    const QStringList parts = filter.split(QLatin1Char('|'));
-    QList<NameFilter> result;
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        QStringList patterns = parts[i + 1].split(QLatin1Char(';'));
-        for (QString &pattern : patterns)
-            if (pattern == QLatin1String("*.*"))
-                pattern = QStringLiteral("*");
-        result.append({parts[i], parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')')});
-    }
-    return result;
+    return description + QStringLiteral(" (") + patterns.join(shownSeparator) + QLatin1Char(')');
+}
+
+QString qtNameFilter(const FileDialogFilter &filter)
+{
+    QStringList patterns = filter.patterns;
+    for (QString &pattern : patterns)
+        if (pattern == QLatin1String("*.*"))
+            pattern = QStringLiteral("*");
+    return filter.shown() + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
 }
 
 QString withDefaultExtension(const QString &name, const QString &defaultExt)
@@ -47,14 +49,13 @@ QString completionExtension(const FileDialogState &dialog)
 {
     if (dialog.kind != FileDialogState::Kind::Save)
         return dialog.defaultExt;
-    const QStringList parts = dialog.filter.split(QLatin1Char('|'));
-    const qsizetype pattern = qsizetype(dialog.filterIndex) * 2 - 1;
-    if (dialog.filterIndex < 1 || pattern >= parts.size())
+    if (dialog.chosenFilter < 0 || dialog.chosenFilter >= dialog.filters.size()
+        || dialog.filters[dialog.chosenFilter].patterns.isEmpty())
         return dialog.defaultExt;
     // The first pattern, when it is "*.ext" with an extension of plain characters; "*.*" or "*"
     // say nothing.
     static const QRegularExpression oneExtension(QStringLiteral("^\\*\\.([^*?\\[\\];./]+)$"));
-    const QRegularExpressionMatch match = oneExtension.match(parts[pattern].section(QLatin1Char(';'), 0, 0).trimmed());
+    const QRegularExpressionMatch match = oneExtension.match(dialog.filters[dialog.chosenFilter].patterns.constFirst().trimmed());
     return match.hasMatch() ? match.captured(1) : dialog.defaultExt;
 }
 
@@ -74,20 +75,21 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !state.overwritePrompt);
     dialog.setSizeGripEnabled(true);
-    const QList<NameFilter> filters = parseNameFilters(state.filter);
     QStringList qtFilters;
-    for (const NameFilter &f : filters)
-        qtFilters << f.qtFilter;
+    for (const FileDialogFilter &f : state.filters)
+        qtFilters << qtNameFilter(f);
     dialog.setNameFilters(qtFilters);
-    if (state.filterIndex >= 1 && state.filterIndex <= filters.size())
-        dialog.selectNameFilter(qtFilters[state.filterIndex - 1]);
-    // With the details hidden, Qt names the chosen entry by its description alone.
-    auto entryIndex = [&](const QString &chosenFilter) {
-        qsizetype chosen = qtFilters.indexOf(chosenFilter);
-        for (qsizetype i = 0; chosen < 0 && i < filters.size(); ++i)
-            if (filters[i].description == chosenFilter)
-                chosen = i;
-        return chosen;
+    if (state.chosenFilter >= 0 && state.chosenFilter < qtFilters.size())
+        dialog.selectNameFilter(qtFilters[state.chosenFilter]);
+    // With the details hidden, Qt names the chosen entry by what it shows alone.
+    auto entryIndex = [&](const QString &chosenFilter) -> std::optional<int> {
+        for (qsizetype i = 0; i < qtFilters.size(); ++i)
+            if (qtFilters[i] == chosenFilter)
+                return int(i);
+        for (qsizetype i = 0; i < state.filters.size(); ++i)
+            if (state.filters[i].shown() == chosenFilter)
+                return int(i);
+        return std::nullopt;
     };
     // An open dialog completes a name only when no file has it (chosenFileName), so Qt, which
     // would complete it always, is not told the extension. A save dialog completes a bare name
@@ -96,8 +98,8 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
         dialog.setDefaultSuffix(completionExtension(state));
         QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&](const QString &chosenFilter) {
             FileDialogState entry = state;
-            if (const qsizetype chosen = entryIndex(chosenFilter); chosen >= 0)
-                entry.filterIndex = int(chosen) + 1;
+            if (const std::optional<int> chosen = entryIndex(chosenFilter))
+                entry.chosenFilter = *chosen;
             dialog.setDefaultSuffix(completionExtension(entry));
         });
     }
@@ -116,8 +118,8 @@ bool QtPrompts::runFileDialog(QWidget *parent, FileDialogState &state)
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
-    if (const qsizetype chosen = entryIndex(dialog.selectedNameFilter()); chosen >= 0)
-        state.filterIndex = int(chosen) + 1;
+    if (const std::optional<int> chosen = entryIndex(dialog.selectedNameFilter()))
+        state.chosenFilter = *chosen;
     state.fileName = chosenFileName(state, dialog.selectedFiles().constFirst());
     return true;
 }

@@ -1,5 +1,6 @@
 #include "support/saved_file_checks.h"
 #include "support/window_fixture.h"
+#include "window/file_filters.h"
 #include "window/picture_preview.h"
 #include "window/picture_view.h"
 #include "window/status_bar.h"
@@ -21,6 +22,8 @@
 #include <sys/stat.h>
 
 using namespace spotra;
+
+Q_DECLARE_METATYPE(spotra::FileDialogFilter)
 
 namespace {
 const QString SaveImageFilter =
@@ -134,9 +137,9 @@ private:
     static void checkPictureDialogsRestored(const WindowFixture &w)
     {
         QCOMPARE(w.dialog(MainWindow::FileDialog::SaveImage).title, "Save image");
-        QCOMPARE(w.dialog(MainWindow::FileDialog::SaveImage).filter, SaveImageFilter);
+        QCOMPARE(filterText(w.dialog(MainWindow::FileDialog::SaveImage).filters), SaveImageFilter);
         QCOMPARE(w.dialog(MainWindow::FileDialog::OpenImage).title, "Open image");
-        QCOMPARE(w.dialog(MainWindow::FileDialog::OpenImage).filter, OpenImageFilter);
+        QCOMPARE(filterText(w.dialog(MainWindow::FileDialog::OpenImage).filters), OpenImageFilter);
     }
 
 private slots:
@@ -154,22 +157,22 @@ private slots:
     // entry.)
     void dialogFiltersListTheirFiles_data()
     {
-        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<int>("chosenFilter");
         QTest::addColumn<QStringList>("listed");
         QTest::addColumn<QString>("proposed");
-        QTest::newRow("All files") << 1 << QStringList{"UPPER.BMP", "lower.bmp", "notes.txt", "plain", "scan.tif", "scan2.TIFF"}
+        QTest::newRow("All files") << 0 << QStringList{"UPPER.BMP", "lower.bmp", "notes.txt", "plain", "scan.tif", "scan2.TIFF"}
                                    << "lower.bmp";
-        QTest::newRow("Bitmaps") << 5 << QStringList{"UPPER.BMP", "lower.bmp"} << "lower.bmp";
-        QTest::newRow("TIFF") << 7 << QStringList{"scan.tif", "scan2.TIFF"} << "scan.tif";
+        QTest::newRow("Bitmaps") << 4 << QStringList{"UPPER.BMP", "lower.bmp"} << "lower.bmp";
+        QTest::newRow("TIFF") << 6 << QStringList{"scan.tif", "scan2.TIFF"} << "scan.tif";
     }
     void dialogFiltersListTheirFiles()
     {
-        QFETCH(int, filterIndex);
+        QFETCH(int, chosenFilter);
         QFETCH(QStringList, listed);
         QFETCH(QString, proposed);
         WindowFixture w;
         FileDialogState state = w.dialog(MainWindow::FileDialog::OpenImage);
-        state.filterIndex = filterIndex;
+        state.chosenFilter = chosenFilter;
         state.fileName = path("listing/" + proposed);
         runRealDialog(state, [&](QFileDialog &dialog) {
             QCOMPARE(dialog.windowTitle(), "Open image");
@@ -182,7 +185,7 @@ private slots:
     {
         WindowFixture w;
         FileDialogState &state = w.dialog(MainWindow::FileDialog::OpenImage);
-        QCOMPARE(state.filterIndex, 2);
+        QCOMPARE(state.chosenFilter, 1);
         const bool accepted = runRealDialog(state, [&](QFileDialog &dialog) {
             auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
             QVERIFY(types);
@@ -195,7 +198,7 @@ private slots:
         });
         QVERIFY(accepted);
         QCOMPARE(state.fileName, path("listing/lower.bmp"));
-        QCOMPARE(state.filterIndex, 4);
+        QCOMPARE(state.chosenFilter, 3);
         runRealDialog(state, [](QFileDialog &dialog) {
             QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText(),
                      "JPEG Image File (*.jpeg)");
@@ -233,28 +236,31 @@ private slots:
     // are; a pattern that names no single extension leaves the dialog's default.
     void saveEntryGivesTheExtension_data()
     {
-        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QList<FileDialogFilter>>("filters");
         QTest::addColumn<int>("entry");
         QTest::addColumn<QString>("extension");
-        const QString pictures = SaveImageFilter;
-        QTest::newRow("bitmap") << pictures << 1 << "bmp";
-        QTest::newRow("jpg") << pictures << 2 << "jpg";
-        QTest::newRow("jpeg") << pictures << 3 << "jpeg";
-        QTest::newRow("png") << pictures << 4 << "png";
-        QTest::newRow("tif") << pictures << 5 << "tif";
-        QTest::newRow("every file") << "Text files (*.txt)|*.txt|All files (*.*)|*.*" << 2 << "dflt";
-        QTest::newRow("two patterns: the first") << "Pictures (*.jpg;*.bmp)|*.jpg;*.bmp" << 1 << "jpg";
-        QTest::newRow("TIFF by both names") << "TIFF image (*.tif *.tiff)|*.tif;*.tiff" << 1 << "tif";
-        QTest::newRow("every file first") << "Some (*.*;*.txt)|*.*;*.txt" << 1 << "dflt";
-        QTest::newRow("wildcard in extension") << "Some (*.j*)|*.j*" << 1 << "dflt";
-        QTest::newRow("entry past the list") << SaveImageFilter << 6 << "dflt";
+        const QList<FileDialogFilter> pictures = pictureSaveFilter();
+        QTest::newRow("bitmap") << pictures << 0 << "bmp";
+        QTest::newRow("jpg") << pictures << 1 << "jpg";
+        QTest::newRow("jpeg") << pictures << 2 << "jpeg";
+        QTest::newRow("png") << pictures << 3 << "png";
+        QTest::newRow("tif") << pictures << 4 << "tif";
+        QTest::newRow("every file") << textFilter() << 1 << "dflt";
+        QTest::newRow("two patterns: the first") << QList<FileDialogFilter>{{"Pictures", {"*.jpg", "*.bmp"}}} << 0 << "jpg";
+        QTest::newRow("TIFF by both names") << QList<FileDialogFilter>{{"TIFF image", {"*.tif", "*.tiff"}}} << 0 << "tif";
+        QTest::newRow("every file first") << QList<FileDialogFilter>{{"Some", {"*.*", "*.txt"}}} << 0 << "dflt";
+        QTest::newRow("wildcard in extension") << QList<FileDialogFilter>{{"Some", {"*.j*"}}} << 0 << "dflt";
+        QTest::newRow("no patterns") << QList<FileDialogFilter>{{"Nothing", {}}} << 0 << "dflt";
+        QTest::newRow("entry past the list") << pictures << 5 << "dflt";
+        QTest::newRow("entry before the list") << pictures << -1 << "dflt";
     }
     void saveEntryGivesTheExtension()
     {
-        QFETCH(QString, filter);
+        QFETCH(QList<FileDialogFilter>, filters);
         QFETCH(int, entry);
         QFETCH(QString, extension);
-        FileDialogState save{FileDialogState::Kind::Save, "t", filter, entry, "dflt", false, false, {}, {}};
+        const FileDialogState save{.kind = FileDialogState::Kind::Save, .title = "t", .filters = filters,
+                                   .chosenFilter = entry, .defaultExt = "dflt"};
         QCOMPARE(completionExtension(save), extension);
         FileDialogState open = save;
         open.kind = FileDialogState::Kind::Open;
@@ -276,7 +282,7 @@ private slots:
             typeNameAndAccept(dialog, "fresh");
         }));
         QCOMPARE(state.fileName, path("listing/fresh.jpg"));
-        QCOMPARE(state.filterIndex, 2);
+        QCOMPARE(state.chosenFilter, 1);
     }
 
     // The TIFF entry of the save dialog lists both names and completes a bare name with ".tif".
@@ -285,7 +291,7 @@ private slots:
         WindowFixture w;
         FileDialogState &state = w.dialog(MainWindow::FileDialog::SaveImage);
         state.fileName = path("listing/scan.tif");
-        state.filterIndex = 5;
+        state.chosenFilter = 4;
         QVERIFY(runRealDialog(state, [&](QFileDialog &dialog) {
             QCOMPARE(dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"))->currentText(),
                      "TIFF image (*.tif *.tiff)");
@@ -304,13 +310,13 @@ private slots:
         QMap<QString, QString> names; // patterns -> description
         for (Dialog d : {Dialog::OpenImage, Dialog::SaveImage, Dialog::ImportMarkers, Dialog::ExportMarkers,
                          Dialog::ExportStudySummary, Dialog::CompareMarkers, Dialog::ExportComparison}) {
-            const QStringList parts = w.dialog(d).filter.split('|');
-            for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-                const QString &patterns = parts[i + 1];
+            for (const FileDialogFilter &entry : w.dialog(d).filters) {
+                const QString patterns = entry.patterns.join(';');
                 if (patterns == "*.bmp" || patterns.count(';') > 2) // the bitmap; "All supported formats"
                     continue;
-                QVERIFY2(names.value(patterns, parts[i]) == parts[i], qPrintable(parts[i] + " / " + names.value(patterns)));
-                names.insert(patterns, parts[i]);
+                QVERIFY2(names.value(patterns, entry.shown()) == entry.shown(),
+                         qPrintable(entry.shown() + " / " + names.value(patterns)));
+                names.insert(patterns, entry.shown());
             }
         }
         QCOMPARE(names.value("*.tif;*.tiff"), "TIFF image (*.tif *.tiff)");
@@ -415,8 +421,9 @@ private slots:
     // The real dialog starts where the window says: in the folder, with the name proposed.
     void realDialogStartsWhereTold()
     {
-        FileDialogState state{FileDialogState::Kind::Save, "t", "CSV files (*.csv)|*.csv", 1, "csv", false, false, {},
-                              [this] { return DialogStart{path("listing"), "proposed.csv"}; }};
+        FileDialogState state{.kind = FileDialogState::Kind::Save, .title = "t", .filters = {{"CSV files", {"*.csv"}}},
+                              .defaultExt = "csv",
+                              .firstStart = [this] { return DialogStart{path("listing"), "proposed.csv"}; }};
         QVERIFY(runRealDialog(state, [&](QFileDialog &dialog) {
             QCOMPARE(dialog.directory().absolutePath(), path("listing"));
             QCOMPARE(dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text(), "proposed.csv");
@@ -560,7 +567,7 @@ private slots:
         w.prompts.answer(path("shot"));
         QTest::keyClick(w.window.get(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(w.prompts.dialogs.value(0).title, "Save image");
-        QCOMPARE(w.prompts.dialogs.value(0).filterIndex, 1);
+        QCOMPARE(w.prompts.dialogs.value(0).chosenFilter, 0);
         const QByteArray bmp = fileBytes(path("shot.bmp"));
         QCOMPARE(bmp24LayoutProblem(bmp, 625, 385), QString());
         QCOMPARE(readWithQt(bmp, "BMP").pixelColor(100, 50), QColor(0, 0, 255));
@@ -578,14 +585,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("written");
         QTest::addColumn<QByteArray>("format");
-        QTest::newRow("bitmap entry, bare name") << 1 << "a" << "a.bmp" << QByteArray("BMP");
-        QTest::newRow("jpg entry, bare name") << 2 << "b" << "b.jpg" << QByteArray("JPEG");
-        QTest::newRow("jpeg entry, bare name") << 3 << "c" << "c.jpeg" << QByteArray("JPEG");
-        QTest::newRow("png entry, bare name") << 4 << "f" << "f.png" << QByteArray("PNG");
-        QTest::newRow("tif entry, bare name") << 5 << "g" << "g.tif" << QByteArray("TIFF");
-        QTest::newRow("jpg entry, typed .bmp") << 2 << "d.bmp" << "d.bmp" << QByteArray("BMP");
-        QTest::newRow("bitmap entry, typed .jpg") << 1 << "e.jpg" << "e.jpg" << QByteArray("JPEG");
-        QTest::newRow("tif entry, typed .png") << 5 << "h.png" << "h.png" << QByteArray("PNG");
+        QTest::newRow("bitmap entry, bare name") << 0 << "a" << "a.bmp" << QByteArray("BMP");
+        QTest::newRow("jpg entry, bare name") << 1 << "b" << "b.jpg" << QByteArray("JPEG");
+        QTest::newRow("jpeg entry, bare name") << 2 << "c" << "c.jpeg" << QByteArray("JPEG");
+        QTest::newRow("png entry, bare name") << 3 << "f" << "f.png" << QByteArray("PNG");
+        QTest::newRow("tif entry, bare name") << 4 << "g" << "g.tif" << QByteArray("TIFF");
+        QTest::newRow("jpg entry, typed .bmp") << 1 << "d.bmp" << "d.bmp" << QByteArray("BMP");
+        QTest::newRow("bitmap entry, typed .jpg") << 0 << "e.jpg" << "e.jpg" << QByteArray("JPEG");
+        QTest::newRow("tif entry, typed .png") << 4 << "h.png" << "h.png" << QByteArray("PNG");
     }
     void saveImageBareNameFollowsChosenEntry()
     {
@@ -612,7 +619,7 @@ private slots:
         const QImage saved = readWithPillow(path(written));
         QCOMPARE(saved.size(), QSize(625, 385));
         QCOMPARE(saved.pixelColor(100, 50).blue() > 200, true);
-        QCOMPARE(w.dialog(MainWindow::FileDialog::SaveImage).filterIndex, entry);
+        QCOMPARE(w.dialog(MainWindow::FileDialog::SaveImage).chosenFilter, entry);
         QFile::remove(path(written));
     }
 
@@ -685,7 +692,7 @@ private slots:
         w.action("openMaskAction")->trigger();
         QCOMPARE(w.prompts.dialogs.value(0).title, "Open mask bitmap");
         QCOMPARE(w.prompts.dialogs.value(0).filter, "All files (*.*)|*.*|Bitmaps (*.bmp)|*.bmp");
-        QCOMPARE(w.prompts.dialogs.value(0).filterIndex, 2);
+        QCOMPARE(w.prompts.dialogs.value(0).chosenFilter, 1);
         QCOMPARE(w.ws->layers().staticPixel(3, 4), qRgb(255, 255, 255));
         QVERIFY(w.prompts.messages.isEmpty() && w.prompts.errors.isEmpty());
 

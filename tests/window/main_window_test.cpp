@@ -631,7 +631,7 @@ private slots:
         QVERIFY2(w.prompts.errors.isEmpty(), qPrintable(w.prompts.errors.value(0).second));
         QCOMPARE(w.prompts.dialogs.size(), 1);
         QCOMPARE(w.prompts.dialogs[0].title, "Open image");
-        QCOMPARE(w.prompts.dialogs[0].filterIndex, 2);
+        QCOMPARE(w.prompts.dialogs[0].chosenFilter, 1);
         QCOMPARE(f.windowTitle(), path(name) + " - " + WindowFixture::Title);
         QCOMPARE(w.ws->pictureFileName(), path(name));
         QCOMPARE(w.ws->layers().base.size(), QSize(40, 30));

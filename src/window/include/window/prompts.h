@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -18,17 +19,30 @@ struct DialogStart {
     bool operator==(const DialogStart &) const = default;
 };
 
+// One entry of a file dialog's list of file types: its description in the user's language, and
+// the name patterns it lists files by ("*.*": every file), shown after the description between
+// brackets, separated by shownSeparator ("Bitmaps (*.bmp)", "TIFF image (*.tif *.tiff)").
+struct FileDialogFilter {
+    QString description;
+    QStringList patterns;
+    QChar shownSeparator = QLatin1Char(' ');
+
+    // The entry as the dialog shows it.
+    QString shown() const;
+    bool operator==(const FileDialogFilter &) const = default;
+};
+
 // One of the window's file dialogs. It lives as long as the window and remembers the name and
-// the filter entry last chosen. The filter is "description|pattern|description|pattern...", kept
-// in that form rather than as Qt's name filters because the entries are chosen and remembered by
-// their position, and the mask commands lend a dialog a filter of their own and give it back;
-// QtPrompts turns it into Qt's name filters when the dialog runs.
+// the filter entry last chosen. The entries are kept as they are rather than as Qt's name filters
+// because they are chosen and remembered by their position, and the mask commands lend a dialog
+// entries of their own and give them back; QtPrompts turns them into Qt's name filters when the
+// dialog runs.
 struct FileDialogState {
     enum class Kind { Open, Save };
     Kind kind = Kind::Open;
     QString title = {};
-    QString filter = {};
-    int filterIndex = 1;     // counts description/pattern pairs from 1
+    QList<FileDialogFilter> filters = {};
+    int chosenFilter = 0;    // the index of the entry chosen in filters
     QString defaultExt = {}; // without the dot; empty for none
     bool overwritePrompt = false;
     bool preview = false;    // show a preview of the selected picture
@@ -45,7 +59,7 @@ DialogStart startOf(const FileDialogState &dialog);
 class Prompts {
 public:
     virtual ~Prompts() = default;
-    // Runs the dialog; on OK stores the chosen full path and filter index in it and returns true.
+    // Runs the dialog; on OK stores the chosen full path and filter entry in it and returns true.
     virtual bool runFileDialog(QWidget *parent, FileDialogState &dialog) = 0;
     // Runs a folder dialog starting at folder; on OK stores the chosen folder in it and returns true.
     virtual bool runFolderDialog(QWidget *parent, const QString &title, QString &folder) = 0;
@@ -63,15 +77,9 @@ public:
     void messageBox(QWidget *parent, const QString &caption, const QString &text) override;
 };
 
-// One entry of a dialog's filter: its description and the Qt name filter ("desc (pat pat)").
-struct NameFilter {
-    QString description;
-    QString qtFilter;
-};
-
-// "desc|pat;pat|desc|pat" as Qt name filters: one entry per pair. "*.*" becomes "*", since it
-// means every file, also one without a dot in its name.
-QList<NameFilter> parseNameFilters(const QString &filter);
+// The entry as a Qt name filter: what it shows, then its patterns between brackets (which the
+// dialog hides). "*.*" becomes "*", since it means every file, also one without a dot in its name.
+QString qtNameFilter(const FileDialogFilter &filter);
 
 // The name with the default extension appended when its last component has no extension.
 QString withDefaultExtension(const QString &name, const QString &defaultExt);
