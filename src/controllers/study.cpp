@@ -393,7 +393,7 @@ void Study::readCountOf(StudyPicture &picture) const
     }
 }
 
-bool Study::refresh(int &keep, std::vector<int> *recounted)
+bool Study::refresh(std::optional<int> &keep, std::vector<int> *recounted)
 {
     if (!listableFolder(m_folder))
         return false;
@@ -406,7 +406,7 @@ bool Study::refresh(int &keep, std::vector<int> *recounted)
         if (!p.pictureGone)
             freshNames.insert(p.name);
 
-    const QString kept = keep >= 0 && keep < size() ? picture(keep).name : QString();
+    const QString kept = keep && *keep >= 0 && *keep < size() ? picture(*keep).name : QString();
     QString keptNow = kept;
     QSet<QString> renamedAway;
     QSet<QString> recountedNames;
@@ -482,7 +482,7 @@ bool Study::refresh(int &keep, std::vector<int> *recounted)
             changed = fresh[i].name != m_pictures[i].name;
     }
     m_pictures = std::move(fresh);
-    keep = -1;
+    keep.reset();
     for (int i = 0; i < size(); ++i) {
         if (!keptNow.isEmpty() && picture(i).name == keptNow)
             keep = i;
@@ -545,13 +545,13 @@ QString Study::picturePath(int index) const
     return joined(m_folder, picture(index).name);
 }
 
-int Study::indexOf(const QString &path) const
+std::optional<int> Study::indexOf(const QString &path) const
 {
     const QString clean = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     for (int i = 0; i < size(); ++i)
         if (picturePath(i) == clean)
             return i;
-    return -1;
+    return std::nullopt;
 }
 
 int Study::firstToCount() const

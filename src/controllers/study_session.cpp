@@ -48,40 +48,45 @@ void StudySession::watchFolders()
 void StudySession::noteEdit()
 {
     // Edits of another picture (opened past the study) are none of the study's.
-    if (!m_shown)
+    if (!m_shown || !m_current)
         return;
-    m_changed = true;
-    m_study.showCounts(m_current, m_ws.store().classCounts());
-    emit pictureCountChanged(m_current);
+    m_study.showCounts(*m_current, m_ws.store().classCounts());
+    emit pictureCountChanged(*m_current);
+}
+
+bool StudySession::changed() const
+{
+    // Another picture opened past the study has a history of its own.
+    return m_shown && m_current && !m_ws.history().isClean();
 }
 
 void StudySession::keepCount()
 {
-    if (m_current < 0 || !m_changed)
+    if (!changed())
         return;
     m_ws.finishDrag();
-    const std::optional<QString> notice = m_study.writeCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
-    m_changed = false;
+    const std::optional<QString> notice = m_study.writeCount(*m_current, m_ws.store().markers(), m_ws.store().markerSize());
+    m_ws.setClean();
     watchFolders();
-    emit pictureCountChanged(m_current);
+    emit pictureCountChanged(*m_current);
     if (notice)
         emit countKeptBeside(*notice);
 }
 
 std::optional<QString> StudySession::keepCountAtExit(RecoveryKeeper &keeper)
 {
-    if (m_current < 0 || !m_changed)
+    if (!changed())
         return std::nullopt;
     m_ws.finishDrag();
-    const CountWriting writing = m_study.tryWriteCount(m_current, m_ws.store().markers(), m_ws.store().markerSize());
+    const CountWriting writing = m_study.tryWriteCount(*m_current, m_ws.store().markers(), m_ws.store().markerSize());
     if (!writing.failure) {
-        m_changed = false;
-        emit pictureCountChanged(m_current);
+        m_ws.setClean();
+        emit pictureCountChanged(*m_current);
         return writing.notice;
     }
     const std::optional<QString> &failure = writing.failure;
     keeper.flush();
-    const QString picture = m_study.picturePath(m_current);
+    const QString picture = m_study.picturePath(*m_current);
     const QString &target = writing.target;
     if (keeper.holdsPresentCount())
         return StudyMessages::studyCountInRecoveryFile(picture, target, *failure, keeper.path()).message();
@@ -97,15 +102,13 @@ void StudySession::refresh()
         return;
     }
     m_refreshSoon.stop();
-    int current = m_current;
     std::vector<int> recounted;
-    const bool changed = m_study.refresh(current, &recounted);
+    const bool listChanges = m_study.refresh(m_current, &recounted);
     watchFolders();
-    m_current = current;
     // The open picture's row shows its markers as they stand, not what another program wrote.
-    if (m_changed && m_current >= 0)
-        m_study.showCounts(m_current, m_ws.store().classCounts());
-    if (changed) {
+    if (changed())
+        m_study.showCounts(*m_current, m_ws.store().classCounts());
+    if (listChanges) {
         emit listChanged();
         return;
     }
@@ -152,8 +155,7 @@ std::optional<QString> StudySession::show(int index, QImage picture)
     }
     m_ws.openPicture(std::move(picture), path, markers);
     m_shown = true;
-    m_current = index;
-    m_changed = false;
+    m_current = index; // the workspace's history is new, and clean
     emit pictureCountChanged(index);
     emit currentChanged(index);
     return unreadable;
@@ -171,7 +173,9 @@ StudyStep StudySession::step(int direction, const PictureReader &read)
 {
     keepCount();
     refresh();
-    return stepFrom(m_current + direction, direction, read);
+    // Before any picture opened, a step forward starts at the first row and one back finds none.
+    const int start = m_current ? *m_current + direction : (direction > 0 ? 0 : -1);
+    return stepFrom(start, direction, read);
 }
 
 StudyStep StudySession::openFirst(const PictureReader &read)

@@ -18,7 +18,8 @@ void EditHistory::push(std::unique_ptr<EditStep> step)
     step->redo();
     dropUndone();
     EditStep *newest = m_index > 0 ? m_steps[m_index - 1].get() : nullptr;
-    if (newest && newest->id() != -1 && newest->id() == step->id() && newest->mergeWith(step.get())) {
+    // Merged into the step that led to the clean state, a change could not be undone back to it.
+    if (newest && !isClean() && newest->id() != -1 && newest->id() == step->id() && newest->mergeWith(step.get())) {
         if (newest->isObsolete()) {
             m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_index - 1));
             --m_index;
@@ -57,6 +58,13 @@ void EditHistory::clear()
 {
     m_steps.clear();
     m_index = 0;
+    m_clean = 0;
+    reportState();
+}
+
+void EditHistory::setClean()
+{
+    m_clean = qsizetype(m_index);
     reportState();
 }
 
@@ -78,6 +86,8 @@ qsizetype EditHistory::keptBytes() const
 
 void EditHistory::dropUndone()
 {
+    if (m_clean > qsizetype(m_index)) // its state was among those undone
+        m_clean = -1;
     m_steps.erase(m_steps.begin() + std::ptrdiff_t(m_index), m_steps.end());
 }
 
@@ -89,6 +99,8 @@ void EditHistory::keepWithinLimits()
         total -= m_steps.front()->keptBytes();
         m_steps.pop_front();
         --m_index;
+        if (m_clean >= 0) // the state before the oldest step is gone with it
+            --m_clean;
     }
 }
 
@@ -113,6 +125,10 @@ void EditHistory::reportState()
     if (redoNow != m_redoText) {
         m_redoText = redoNow;
         emit redoTextChanged(redoNow);
+    }
+    if (isClean() != m_wasClean) {
+        m_wasClean = isClean();
+        emit cleanChanged(m_wasClean);
     }
 }
 

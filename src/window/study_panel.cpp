@@ -278,7 +278,7 @@ void StudyPanel::setSession(const StudySession *session)
     m_session = session;
     m_model->setSession(session);
     if (session) {
-        connect(session, &StudySession::currentChanged, this, &StudyPanel::selectPicture);
+        connect(session, &StudySession::currentChanged, this, [this](int index) { selectPicture(index); });
         connect(session, &StudySession::listChanged, this, [this] {
             if (m_session)
                 selectPicture(m_session->current());
@@ -305,13 +305,13 @@ void StudyPanel::showCountFolder()
                                    : tr("Counts are kept in %1").arg(study.countFolder()));
 }
 
-void StudyPanel::selectPicture(int index)
+void StudyPanel::selectPicture(std::optional<int> index)
 {
-    if (index < 0) {
+    if (!index) {
         m_table->clearSelection();
         return;
     }
-    const QModelIndex row = m_sorted->mapFromSource(m_model->index(index, 0));
+    const QModelIndex row = m_sorted->mapFromSource(m_model->index(*index, 0));
     m_table->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     m_table->scrollTo(row);
 }

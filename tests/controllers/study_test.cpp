@@ -92,7 +92,7 @@ int runCountingChild(int argc, char **argv)
     QTimer clicks;
     QObject::connect(&clicks, &QTimer::timeout, [&] {
         if (ws.store().markerCount() == ChildMarkersPerPicture) {
-            session.openPicture((session.current() + 1) % session.study().size());
+            session.openPicture((*session.current() + 1) % session.study().size());
             if (ws.store().markerCount() != 0)
                 ws.clearMarkers();
             placed = 0;
@@ -307,6 +307,54 @@ private slots:
         QVERIFY(QDir(empty.path()).mkpath("spotra-counts"));
         putFileBytes(empty.filePath("spotra-counts/x.bmp.txt"), "R 1 1\r\n");
         QCOMPARE(errorOf([&] { Study::open(empty.path()); }), QString("The folder %1 holds no pictures").arg(empty.path()));
+    }
+
+    // Before a picture opens the session has no row: a step back finds none and leaves it so,
+    // a step forward opens the first row. A path outside the list has no row either.
+    void noRowBeforeTheFirstPictureOpens()
+    {
+        StudyFolder f;
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        QCOMPARE(session.current(), std::nullopt);
+        QCOMPARE(session.step(-1).opened, std::nullopt);
+        QCOMPARE(session.current(), std::nullopt);
+        ws.addMarker(MarkerClass::R, 5, 5); // another picture's edit: no row to count it in
+        QVERIFY(!session.changed());
+        QCOMPARE(session.step(1).opened, 0);
+        QCOMPARE(session.current(), 0);
+        QCOMPARE(session.study().indexOf(f.folder + "/a2.bmp"), 1);
+        QCOMPARE(session.study().indexOf(f.folder + "/../a2.bmp"), std::nullopt);
+        QCOMPARE(session.study().indexOf(f.folder + "/b2.bmp"), std::nullopt);
+    }
+
+    // A picture's count is changed while the history is away from the state last read or kept:
+    // an edit undone is no change to keep.
+    void changedFollowsTheHistory()
+    {
+        StudyFolder f;
+        Workspace ws;
+        ws.reset();
+        StudySession session(ws, Study::open(f.folder));
+        QVERIFY(!session.openPicture(0));
+        ws.addMarker(MarkerClass::R, 5, 6);
+        QVERIFY(session.changed());
+        ws.undo();
+        QVERIFY(!session.changed());
+        QVERIFY(!session.openPicture(1));
+        QVERIFY(!QFile::exists(f.countFile("a1.bmp")));
+        ws.addMarker(MarkerClass::G, 7, 8);
+        session.keepCount();
+        QVERIFY(!session.changed());
+        QVERIFY(fileBytes(f.countFile("a2.bmp")).endsWith("\r\nG 7 8\r\n"));
+        ws.undo(); // away from what the file holds
+        QVERIFY(session.changed());
+        ws.redo();
+        QVERIFY(!session.changed());
+        ws.undo();
+        QVERIFY(!session.openPicture(0));
+        QVERIFY(!fileBytes(f.countFile("a2.bmp")).contains("G 7 8"));
     }
 
     // The list follows the folder, by itself while it is watched: a picture added comes in, one
@@ -1037,7 +1085,7 @@ private slots:
         const std::vector<KeptCountFile> gone = keptCountsOfGoneWindows(dir.path());
         QVERIFY(!gone.empty());
         const KeptCount kept = readRecoveryFile(gone.front().path);
-        QVERIFY(study.indexOf(kept.pictureName) >= 0);
+        QVERIFY(study.indexOf(kept.pictureName).has_value());
         for (size_t i = 0; i < kept.markers.size(); ++i) {
             const MarkerCentre expected = childMarker(int(i));
             QVERIFY2(kept.markers[i].cls == expected.cls && kept.markers[i].x == expected.x && kept.markers[i].y == expected.y,

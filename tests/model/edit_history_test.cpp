@@ -378,6 +378,59 @@ private slots:
         QCOMPARE(edited.size(), 4);
     }
 
+    // The clean state (the one last kept) is left by an edit and reached again by undo and redo;
+    // it is out of reach once the steps leading to it are replaced or dropped. A size change does
+    // not merge into the step that led to the clean state.
+    void cleanStateFollowsTheSteps()
+    {
+        Workspace ws(qsizetype(3 * 100 * sizeof(Marker)));
+        setUpAsOpened(ws, QImage(PictureWidth, PictureHeight, QImage::Format_RGB888));
+        const EditHistory &history = ws.history();
+        QSignalSpy clean(&history, &EditHistory::cleanChanged);
+        QVERIFY(history.isClean());
+        QCOMPARE(history.cleanIndex(), 0);
+        ws.addMarker(MarkerClass::R, 5, 5);
+        QVERIFY(!history.isClean());
+        ws.resizeMarkers(30);
+        ws.setClean();
+        QVERIFY(history.isClean());
+        QCOMPARE(history.cleanIndex(), 2);
+        ws.resizeMarkers(40); // a step of its own, not merged into the kept one
+        QCOMPARE(history.count(), 3);
+        QVERIFY(!history.isClean());
+        ws.undo();
+        QVERIFY(history.isClean());
+        QCOMPARE(ws.store().markerSize(), 30);
+        ws.undo();
+        QVERIFY(!history.isClean());
+        ws.redo();
+        QVERIFY(history.isClean());
+        QCOMPARE(clean.size(), 6); // true at 0 is no change; false, true, false, true, false, true
+        ws.undo();
+        ws.addMarker(MarkerClass::G, 9, 9); // the kept state was undone and is replaced
+        QCOMPARE(history.cleanIndex(), -1);
+        QVERIFY(!history.isClean());
+        while (history.canUndo())
+            ws.undo();
+        QVERIFY(!history.isClean());
+
+        // Kept, then dropped by the budget: out of reach.
+        ws.addMarker(MarkerClass::B, 7, 7);
+        ws.setClean();
+        const std::vector<MarkerCentre> batch(100, MarkerCentre{MarkerClass::G, 13, 14});
+        for (int i = 0; i < 4; ++i)
+            ws.addMarkers(batch, Workspace::AddedMarkers::Imported);
+        QCOMPARE(history.cleanIndex(), -1);
+        while (history.canUndo())
+            ws.undo();
+        QVERIFY(!history.isClean());
+
+        // A new picture's history is clean.
+        ws.openPicture(QImage(PictureWidth, PictureHeight, QImage::Format_RGB888), QString());
+        QVERIFY(history.isClean());
+        QCOMPARE(history.cleanIndex(), 0);
+    }
+
     // A step whose first redo fails is not kept, and nothing else changes.
     void failingStepIsNotKept()
     {

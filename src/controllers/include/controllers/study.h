@@ -103,8 +103,8 @@ public:
     int size() const { return int(m_pictures.size()); }
     const StudyPicture &picture(int index) const { return m_pictures[size_t(index)]; }
     QString picturePath(int index) const;
-    // The row of the picture at this path, or -1.
-    int indexOf(const QString &picturePath) const;
+    // The row of the picture at this path, if it has one.
+    std::optional<int> indexOf(const QString &picturePath) const;
     // The first picture without a count, or the first picture when all have one.
     int firstToCount() const;
 
@@ -146,11 +146,12 @@ public:
     // Lists the folder again and keeps the list true: pictures added are read in, a picture
     // renamed keeps its row and its count (the count file is renamed with it), and a picture
     // removed leaves the list unless its count file is still there (then its row stays, its picture
-    // gone) or it is the row at keep, which stays (as gone) and is updated to its new place.
+    // gone) or it is the row at keep, which stays (as gone) and is updated to its new place
+    // (keep may be none: no row is kept).
     // A count file changed by another program is read again (its row's index goes to recounted,
     // where given). Returns whether the list changed. A folder that can no longer be listed
     // changes nothing.
-    bool refresh(int &keep, std::vector<int> *recounted = nullptr);
+    bool refresh(std::optional<int> &keep, std::vector<int> *recounted = nullptr);
 
     // Marks the picture found unreadable for the reader's reason; true when that is news (it was
     // not, or for another reason).

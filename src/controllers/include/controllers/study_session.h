@@ -32,7 +32,8 @@ struct StudyStep {
 };
 
 // A study open in a workspace: the picture open in it, and whether this program changed its
-// markers since they were read or written (only then is its count written). Opening a picture
+// markers since they were read or written (only then is its count written): whether the
+// workspace's history has left the clean state, the one last read or written. Opening a picture
 // keeps the count of the one open before, so stepping through a study loses nothing.
 class StudySession : public QObject {
     Q_OBJECT
@@ -42,9 +43,9 @@ public:
     ~StudySession() override;
 
     const Study &study() const { return m_study; }
-    // The open picture's row, -1 before the first opens.
-    int current() const { return m_current; }
-    bool changed() const { return m_changed; }
+    // The open picture's row; none before the first opens.
+    std::optional<int> current() const { return m_current; }
+    bool changed() const;
 
     // Opens the picture at index with its count, after keeping the count of the picture open
     // now. All or nothing: when the count cannot be kept or the picture cannot be read, it
@@ -102,8 +103,7 @@ private:
 
     Workspace &m_ws;
     Study m_study;
-    int m_current = -1;
-    bool m_changed = false;
+    std::optional<int> m_current;
     bool m_shown = false; // the workspace shows the picture at m_current (no other opened since)
     bool m_reading = false; // a picture is being read: the rows stay as they are
     QFileSystemWatcher m_watcher;

@@ -66,14 +66,15 @@ public:
     ~EditHistory() override;
 
     // Does the step and keeps it as the newest, dropping the steps undone before it; a step of the
-    // newest one's id is merged into it. A step whose first redo fails is not kept (the failure
-    // is passed on), nor an obsolete one; a merge that leaves the newest step obsolete drops it.
+    // newest one's id is merged into it, unless the history is clean (the clean state stays one
+    // step away). A step whose first redo fails is not kept (the failure is passed on), nor an
+    // obsolete one; a merge that leaves the newest step obsolete drops it.
     void push(std::unique_ptr<EditStep> step);
     // Undoes the newest step done, or redoes the oldest undone; returns it, or null when there
     // was none.
     const EditStep *undo();
     const EditStep *redo();
-    // Forgets every step.
+    // Forgets every step; the history is clean.
     void clear();
 
     bool canUndo() const { return m_index > 0; }
@@ -87,11 +88,20 @@ public:
     // Bytes kept by the steps for undoing and redoing.
     qsizetype keptBytes() const;
 
+    // The clean state, as QUndoStack has it: the state the work was last kept in (written to a
+    // file). setClean() makes the present state the clean one; undoing or redoing back to it makes
+    // the history clean again. cleanIndex() is the index() of that state, or -1 when no undo or
+    // redo reaches it any more (its steps were dropped, or undone and replaced by a new one).
+    void setClean();
+    bool isClean() const { return m_clean == qsizetype(m_index); }
+    int cleanIndex() const { return int(m_clean); }
+
 signals:
     void canUndoChanged(bool canUndo);
     void canRedoChanged(bool canRedo);
     void undoTextChanged(const QString &undoText);
     void redoTextChanged(const QString &redoText);
+    void cleanChanged(bool clean);
 
 private:
     void dropUndone();
@@ -103,6 +113,8 @@ private:
     qsizetype m_budget;
     bool m_couldUndo = false;
     bool m_couldRedo = false;
+    qsizetype m_clean = 0; // the index() of the clean state, -1 for none
+    bool m_wasClean = true;
     QString m_undoText, m_redoText;
 };
 

@@ -65,6 +65,9 @@ public:
     void setLevels(const Levels &levels);
     void undo();
     void redo();
+    // The state now is the one last kept in a file: the history's clean state (see
+    // EditHistory::setClean).
+    void setClean() { m_history.setClean(); }
 
     // A drag: the marker at index follows the pointer, the point grabOffset of its square under
     // it, the pointer kept inside the picture. It is one step, recorded when it finishes, which

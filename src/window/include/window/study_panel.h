@@ -7,6 +7,8 @@
 #include <QSortFilterProxyModel>
 #include <QTimer>
 
+#include <optional>
+
 class QLabel;
 class QTableView;
 
@@ -85,7 +87,8 @@ signals:
     void pictureChosen(int index);
 
 private:
-    void selectPicture(int index);
+    // Selects the row of the picture at index; none clears the selection.
+    void selectPicture(std::optional<int> index);
     void showCountFolder();
 
     QLabel *m_countFolder = nullptr;
