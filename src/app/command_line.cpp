@@ -3,6 +3,7 @@
 #include "analysis/count_comparison.h"
 #include "analysis/proposals.h"
 #include "codecs/codec_messages.h"
+#include "controllers/settings_file.h"
 #include "controllers/study_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
@@ -111,7 +112,7 @@ struct Parser {
 
 QString programName()
 {
-    return QCoreApplication::applicationName();
+    return startedProgramName();
 }
 
 } // namespace

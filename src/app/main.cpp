@@ -1,4 +1,5 @@
 #include "app/command_line.h"
+#include "controllers/settings_file.h"
 #include "core/native_name.h"
 #include "model/workspace.h"
 #include "window/app_title.h"
@@ -14,6 +15,8 @@ using namespace spotra;
 
 int main(int argc, char *argv[])
 {
+    // No organisation name: the settings are Spotra/Spotra.conf in the configuration folder.
+    QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
     // The command line is read before any application object: what opens no window (help, version,
     // a comparison, a mistake) runs on a plain core application, with no display and no window
     // system plugin.

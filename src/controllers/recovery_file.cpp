@@ -1,6 +1,7 @@
 #include "controllers/recovery_file.h"
 
 #include "controllers/recovery_messages.h"
+#include "controllers/settings_file.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "files/file_io.h"
@@ -15,7 +16,6 @@
 #include <QHash>
 #include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -232,7 +232,7 @@ RecoveryKeeper::~RecoveryKeeper()
 
 QString RecoveryKeeper::defaultFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return dataFolderPath();
 }
 
 std::vector<KeptCountFile> RecoveryKeeper::keptCountsOfGoneWindows() const

@@ -1,5 +1,6 @@
 #include "controllers/settings_file.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -10,7 +11,19 @@ namespace spotra {
 
 QString settingsFilePath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Spotra/Spotra.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) + QLatin1Char('/')
+        + QLatin1String(ApplicationName) + QStringLiteral(".conf");
+}
+
+QString startedProgramName()
+{
+    // As Qt names an application that names itself not: the last part of argv[0].
+    return QCoreApplication::arguments().value(0).section(QLatin1Char('/'), -1);
+}
+
+QString dataFolderPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + startedProgramName();
 }
 
 bool isSafeSettingsFile(const QString &path)

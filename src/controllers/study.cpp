@@ -1,5 +1,6 @@
 #include "controllers/study.h"
 
+#include "controllers/settings_file.h"
 #include "controllers/study_messages.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
@@ -16,7 +17,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -285,7 +285,7 @@ std::uint32_t StudyPicture::total() const
 
 QString Study::defaultDataRoot()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    return dataFolderPath();
 }
 
 Study Study::open(const QString &folderPath, const QString &dataRoot)

@@ -1,4 +1,7 @@
 #include "app/command_line.h"
+#include "controllers/recovery_file.h"
+#include "controllers/settings_file.h"
+#include "controllers/study.h"
 #include "core/native_name.h"
 #include "support/checks.h"
 #include "support/fixtures.h"
@@ -8,6 +11,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
@@ -34,7 +38,8 @@ private:
         int exitCode = -1;
         QString out, err;
     };
-    static Answer runWithoutDisplay(const QStringList &arguments, const QString &locale = "C.UTF-8")
+    static Answer runWithoutDisplay(const QStringList &arguments, const QString &locale = "C.UTF-8",
+                                    const QString &programFile = SPOTRA_PROGRAM)
     {
         QProcess program;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -42,7 +47,7 @@ private:
             env.remove(name);
         env.insert("LC_ALL", locale);
         program.setProcessEnvironment(env);
-        program.start(SPOTRA_PROGRAM, arguments);
+        program.start(programFile, arguments);
         Answer answer;
         answer.ended = program.waitForFinished(60000);
         if (!answer.ended) {
@@ -517,6 +522,48 @@ private slots:
                 << header + "R,2,2,2,0,0,1.000,1.000,1.000,10\r\n" << "";
         }
     }
+    // The application names itself Spotra, and Qt's place for its settings is named so:
+    // Spotra/Spotra.conf in the configuration folder, whatever the program file's name. What
+    // follows that name keeps following it: the name it answers in the terminal under, and its
+    // data folder (a program file of another name keeps its counts apart).
+    void programFilesStayWhereTheyWere()
+    {
+        QTemporaryDir home;
+        const QString counter = home.filePath("bin/Counter");
+        QVERIFY(QDir(home.path()).mkpath("bin"));
+        QVERIFY(QFile::link(SPOTRA_PROGRAM, counter));
+        QCOMPARE(runWithoutDisplay({"--version"}, "C.UTF-8", counter).out, "Counter " SPOTRA_VERSION "\n");
+        QVERIFY(runWithoutDisplay({"a.bmp", "b.bmp"}, "C.UTF-8", counter).err.startsWith("Counter: one picture at most"));
+
+        QProcess program;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        env.insert("XDG_DATA_HOME", home.filePath("data"));
+        program.setProcessEnvironment(env);
+        program.start(counter, {path("small.bmp")});
+        QVERIFY(program.waitForStarted());
+        // The picture opened goes into the recent list, which is written at once.
+        const QString settings = home.filePath("config/Spotra/Spotra.conf");
+        QTRY_VERIFY_WITH_TIMEOUT(fileBytes(settings).contains("small.bmp"), 30000);
+        program.kill();
+        program.waitForFinished();
+        QCOMPARE(QDir(home.filePath("config")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Spotra"});
+
+        // In this program, named as the program names itself: the data folder is where Qt put an
+        // application's data while it had only its file's name.
+        const QString ownName = QCoreApplication::applicationName();
+        QCoreApplication::setApplicationName(QLatin1String(ApplicationName));
+        const QString settingsNamed = settingsFilePath();
+        const QString studyData = Study::defaultDataRoot();
+        const QString recoveryData = RecoveryKeeper::defaultFolder();
+        QCoreApplication::setApplicationName(ownName);
+        QCOMPARE(settingsNamed, QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/Spotra/Spotra.conf");
+        const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/command_line_test";
+        QCOMPARE(studyData, dataFolder);
+        QCOMPARE(recoveryData, dataFolder);
+    }
+
     void answersInTheUsersLanguage()
     {
         QFETCH(QString, locale);

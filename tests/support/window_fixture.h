@@ -1,5 +1,6 @@
 #pragma once
 
+#include "controllers/settings_file.h"
 #include "model/workspace.h"
 #include "support/test_prompts.h"
 #include "window/main_window.h"
@@ -39,8 +40,10 @@ struct WindowFixture {
     static QFont narrowFont();
 
     // The window is made with font as the application's font (the desktop's face).
+    // The application is named as main() names it, so the window's settings are the program's.
     explicit WindowFixture(const QString &recoveryPath = QString(), const QFont &font = narrowFont())
-        : window((QApplication::setFont(font), std::make_unique<MainWindow>(*ws, Title, prompts, nullptr, recoveryPath)))
+        : window((QApplication::setFont(font), QCoreApplication::setApplicationName(QLatin1String(ApplicationName)),
+                  std::make_unique<MainWindow>(*ws, Title, prompts, nullptr, recoveryPath)))
     {
         window->show();
         window->activateWindow();

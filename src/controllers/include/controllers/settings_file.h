@@ -12,8 +12,21 @@ namespace spotra {
 // The largest settings file the program reads: its own holds a few kilobytes.
 inline constexpr qint64 MaxSettingsFileBytes = 1024 * 1024;
 
-// Where the program keeps its settings: Spotra/Spotra.conf in the user's configuration folder.
+// The application's name, which main() gives QCoreApplication (and no organisation name), so that
+// Qt's places for the program's files are named after it.
+inline constexpr char ApplicationName[] = "Spotra";
+
+// Where the program keeps its settings: Spotra.conf in the application's configuration folder,
+// Spotra in the user's configuration folder.
 QString settingsFilePath();
+
+// The name the program was started under: the program file's name as the command gave it.
+QString startedProgramName();
+
+// The program's data folder (the recovery files, the counts of a study whose folder cannot be
+// written): in the user's data folder, named after the program file, whatever the application's
+// name, so that a program file of another name keeps its counts apart.
+QString dataFolderPath();
 
 // Whether the file at path may be read and written as settings: there is none yet, or it is a
 // regular file (also through a link) of at most MaxSettingsFileBytes. A FIFO would block the reader
