@@ -55,46 +55,44 @@ void openRegularFile(QFile &file, const QString &path)
     }
 }
 
-QByteArray readWholeFile(const QString &path)
+namespace {
+
+// The first n bytes of the open file, fewer when it ends sooner (it may shrink while it is read).
+QByteArray readUpTo(QFile &file, qint64 n)
 {
-    QFile file;
-    openRegularFile(file, path);
-    const qint64 size = file.size();
     QByteArray data;
     try {
-        data.resize(qsizetype(size));
+        data.resize(qsizetype(n));
     } catch (const std::bad_alloc &) {
         throw AppError::outOfMemory();
     }
     qint64 done = 0;
-    while (done < size) {
-        const qint64 n = file.read(data.data() + done, size - done);
-        if (n < 0)
+    while (done < n) {
+        const qint64 got = file.read(data.data() + done, n - done);
+        if (got < 0)
             throw CodecMessages::streamRead().becauseOfSystemError(errno);
-        if (n == 0)
-            break; // the file shrank while we read it
-        done += n;
+        if (got == 0)
+            break;
+        done += got;
     }
     data.truncate(qsizetype(done));
     return data;
+}
+
+} // namespace
+
+QByteArray readWholeFile(const QString &path)
+{
+    QFile file;
+    openRegularFile(file, path);
+    return readUpTo(file, file.size());
 }
 
 QByteArray readFileHead(const QString &path, qsizetype n)
 {
     QFile file;
     openRegularFile(file, path);
-    QByteArray head(n, Qt::Uninitialized);
-    qsizetype done = 0;
-    while (done < n) {
-        const qint64 got = file.read(head.data() + done, n - done);
-        if (got < 0)
-            throw CodecMessages::streamRead().becauseOfSystemError(errno);
-        if (got == 0)
-            break;
-        done += qsizetype(got);
-    }
-    head.truncate(done);
-    return head;
+    return readUpTo(file, n);
 }
 
 void writeFileAtomically(const QString &path, const QByteArray &data, LinkAtName link)
