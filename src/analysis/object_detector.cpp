@@ -59,6 +59,11 @@ constexpr double DipShare = 0.25;
 // with it, and is parted from it by the seam alone.
 constexpr double InsideShare = 1.3;
 constexpr double InsideStrengthShare = 0.9;
+// A maximum of the finest scale within InsideShare of the radius of a blob of scale GrainSpanScale
+// or coarser is grain on that object, however strong: objects of half the diameter are not told
+// apart from a larger object they lie in, while touching objects of the diameter, whose own
+// maxima lie at the scales above the finest, stay apart.
+constexpr int GrainSpanScale = 2;
 // At the default sensitivity an object's response must rise above the largest that noise alone
 // would likely reach somewhere in the area (the universal threshold, sqrt(2 ln n) noise widths,
 // n the area in squares of the finest scale's sigma, counting the maxima the scales add) and reach StrengthShare of the typical strong
@@ -1079,20 +1084,54 @@ std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Pla
             return true;
         return seams.dip({c.x, c.y}, {o.x, o.y}) <= DipShare * c.value;
     };
+    // The blobs a grain maximum of the finest scale may lie in: every kept maximum, and every
+    // coarser one dropped for the stronger maximum it overlaps (its owner: on a large object
+    // with a grainy inside, a grain maximum may outshine the object's own blob).
+    struct Span {
+        Candidate blob;
+        int owner;
+    };
+    std::vector<Span> spans;
+    std::vector<std::vector<int>> spanGrid(size_t(cols) * rows);
+    const auto addSpan = [&](const Candidate &blob, int owner) {
+        spanGrid[size_t(int(blob.y / cell)) * cols + int(blob.x / cell)].push_back(int(spans.size()));
+        spans.push_back({blob, owner});
+    };
+    // The owner of the blob a finest-scale maximum lies in as grain, or -1.
+    const auto grainOf = [&](const Candidate &c, int cx, int cy) {
+        if (c.scale != 0)
+            return -1;
+        for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1); ++gy)
+            for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1); ++gx)
+                for (int k : spanGrid[size_t(gy) * cols + gx]) {
+                    const Span &span = spans[size_t(k)];
+                    const double reach = InsideShare * plan.radius[span.blob.scale];
+                    const double dx = c.x - span.blob.x, dy = c.y - span.blob.y;
+                    if (span.blob.scale >= GrainSpanScale && dx * dx + dy * dy < reach * reach)
+                        return span.owner;
+                }
+        return -1;
+    };
     for (const auto &c : candidates) {
         const int cx = int(c.x / cell);
         const int cy = int(c.y / cell);
-        bool overlaps = false;
-        for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1) && !overlaps; ++gy)
-            for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1) && !overlaps; ++gx)
+        int owner = -1;
+        for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1) && owner < 0; ++gy)
+            for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1) && owner < 0; ++gx)
                 for (int k : grid[size_t(gy) * cols + gx])
                     if (joined(c, kept[k])) {
-                        overlaps = true;
+                        owner = k;
                         break;
                     }
-        if (overlaps)
+        if (owner < 0)
+            owner = grainOf(c, cx, cy);
+        if (owner >= 0) {
+            if (c.scale > kept[size_t(owner)].scale)
+                addSpan(c, owner);
             continue;
+        }
         grid[size_t(cy) * cols + cx].push_back(int(kept.size()));
+        addSpan(c, int(kept.size()));
         kept.push_back(c);
     }
     return kept;

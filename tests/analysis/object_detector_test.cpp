@@ -294,11 +294,10 @@ void ObjectDetectorTest::findsKnownObjects()
 
 // The generated set, the eight pictures of each kind the settings were chosen on, with the
 // default settings and only the diameter given: floors a little below what the detector reaches,
-// so that a fault breaking one kind fails its row. Every kind but the textured ones holds F1 0.9
-// (the objects of half to twice the diameter 0.88); a shaded ground reaching the edge gives no
-// proposal there (a dark one and bands along the edge one or two in eight pictures); objects get at most 1.05 proposals
-// each (those of half to twice the diameter, with grainy insides, 1.2); on textured grounds
-// precision and recall hold 0.7.
+// so that a fault breaking one kind fails its row. Every kind but the textured ones holds F1 0.9;
+// a shaded ground reaching the edge gives no proposal there (a dark one and bands along the edge
+// one or two in eight pictures); objects get at most 1.05 proposals each (those of half to twice
+// the diameter, with grainy insides, 1.12); on textured grounds precision and recall hold 0.7.
 void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet_data()
 {
     QTest::addColumn<int>("kind");
@@ -312,7 +311,7 @@ void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet_data()
     };
     row(DetectionSetKind::Shaded, 0.97, 0.95, 0.95, 1.05, 0);
     row(DetectionSetKind::DarkShaded, 0.98, 0.98, 0.98, 1.05, 2);
-    row(DetectionSetKind::Sizes, 0.80, 0.95, 0.88, 1.20, 38);
+    row(DetectionSetKind::Sizes, 0.87, 0.96, 0.92, 1.12, 24);
     row(DetectionSetKind::Touching, 0.97, 0.86, 0.91, 1.05, 0);
     row(DetectionSetKind::EdgeBands, 0.97, 0.98, 0.98, 1.05, 3);
     row(DetectionSetKind::NoiseJpeg, 0.97, 0.97, 0.97, 1.05, 1);
