@@ -227,6 +227,24 @@ void ObjectDetectorTest::findsKnownObjects_data()
         QTest::newRow("half to twice the diameter") << img << 14 << bright << brightness << c << 0.25;
     }
     {
+        // Objects up to twice the diameter with grainy insides (bright specks a quarter of the
+        // diameter across, some brighter than the object's middle): one proposal each.
+        QImage img = plainPicture(size.width(), size.height(), 30);
+        const std::vector<QPoint> c{{60, 60}, {170, 70}, {250, 160}, {90, 160}, {240, 50}};
+        const double diameters[] = {28, 24, 28, 20, 26};
+        std::mt19937 rng(12);
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (size_t i = 0; i < c.size(); ++i) {
+            addDisk(img, c[i], diameters[i], 60);
+            for (int k = 0; k < 6; ++k) {
+                const double angle = 2 * M_PI * unit(rng), reach = 0.3 * diameters[i] * unit(rng);
+                addDisk(img, QPointF(c[i]) + reach * QPointF(std::cos(angle), std::sin(angle)), 3.5, 70);
+            }
+        }
+        addNoise(img, 3, 13);
+        QTest::newRow("grainy objects up to twice the diameter") << img << 14 << bright << brightness << c << 0.25;
+    }
+    {
         // Bars two and a half times as long as wide are one object each, though the ends of each respond apart.
         QImage img = plainPicture(size.width(), size.height(), 30);
         std::vector<QPoint> c;
