@@ -12,6 +12,7 @@
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 // How objects are found: a scale-normalised Laplacian of Gaussian at five scales from half to
@@ -27,7 +28,8 @@
 // filtered at once, whatever the tiling; the tiles go to one worker thread per core (at most four).
 // Each scale is blurred only as far around the core as the later scales and the maxima read, and
 // the tiles are as large as a fixed memory budget allows, so little work goes into the margins.
-// Outside the area the picture is mirrored.
+// Outside the area the picture is mirrored; a maximum near the edge must show itself in the
+// pixels inside.
 
 namespace spotra {
 
@@ -57,6 +59,11 @@ constexpr double DipShare = 0.25;
 // with it, and is parted from it by the seam alone.
 constexpr double InsideShare = 1.3;
 constexpr double InsideStrengthShare = 0.9;
+// A maximum of the finest scale within InsideShare of the radius of a blob of scale GrainSpanScale
+// or coarser is grain on that object, however strong: objects of half the diameter are not told
+// apart from a larger object they lie in, while touching objects of the diameter, whose own
+// maxima lie at the scales above the finest, stay apart.
+constexpr int GrainSpanScale = 2;
 // At the default sensitivity an object's response must rise above the largest that noise alone
 // would likely reach somewhere in the area (the universal threshold, sqrt(2 ln n) noise widths,
 // n the area in squares of the finest scale's sigma, counting the maxima the scales add) and reach StrengthShare of the typical strong
@@ -88,6 +95,16 @@ constexpr double BetweenCosine = -0.5;
 constexpr double LeastGrainShare = 0.15;
 // Dark blobs shallower than this (grey levels) are never grain: it spares counting the noise's.
 constexpr float LeastDarkDepth = 1.0f;
+// A maximum within EdgeReach blob radii of the area's edge is judged by the pixels inside the area
+// alone: the inside part of its disc must stand above the ground (a plane fitted to the inside part
+// of the ring from RingInner to RingOuter radii), and above the strips beside it along an edge
+// within a radius, by EdgeContrastShare of the contrast its response implies (a disc of contrast C
+// at its best scale responds with 2 C / e).
+constexpr double EdgeReach = 2.0;
+constexpr double RingInner = 1.5;
+constexpr double RingOuter = 2.5;
+constexpr double EdgeContrastShare = 0.4;
+constexpr double DiscContrastPerResponse = M_E / 2.0;
 // The typical strong object: this percentile of the responses that clear the noise.
 constexpr double TypicalPercentile = 0.90;
 // Responses below this (grey levels) are never objects: it ends a constant picture at once.
@@ -909,6 +926,124 @@ private:
     int m_step;
 };
 
+// What a maximum near the area's edge shows in the pixels inside the area alone. The mirror at the
+// edge makes a blob of a ground that rises towards the edge, and of the end of a band along it;
+// an object cut by the edge shows itself inside. The ground is a plane fitted to the inside part
+// of the ring around the blob (then again to the ring's pixels not far above that plane: the
+// ground between neighbours), which follows shading; the blob's contrast is how far the inside
+// part of its disc stands above that ground, and above the strips beside it along each edge it
+// lies near (a band's end has the band there, an object cut by the edge has the ground).
+class InsideContrast {
+public:
+    InsideContrast(const std::vector<std::uint8_t> &grey, int width, int height)
+        : m_grey(grey), m_width(width), m_height(height)
+    {
+    }
+
+    // The least contrast of the disc of radius r around c over the ground and over the strips in
+    // the directions `along` (unit vectors); nullopt where the ring shows too little of the area.
+    std::optional<double> contrast(QPointF c, double r, const std::vector<QPointF> &along) const
+    {
+        const double inner = RingInner * r, outer = RingOuter * r;
+        // At most about 25 x 25 samples, whatever the diameter.
+        const int step = std::max(1, int(outer / 12));
+        const int x0 = std::max(0, int(std::floor(c.x() - outer))), x1 = std::min(m_width - 1, int(std::ceil(c.x() + outer)));
+        const int y0 = std::max(0, int(std::floor(c.y() - outer))), y1 = std::min(m_height - 1, int(std::ceil(c.y() + outer)));
+        std::vector<Sample> ring, disc;
+        for (int y = y0; y <= y1; y += step)
+            for (int x = x0; x <= x1; x += step) {
+                const double dx = x - c.x(), dy = y - c.y(), d2 = dx * dx + dy * dy;
+                const double v = m_grey[size_t(y) * m_width + x];
+                if (d2 <= r * r)
+                    disc.push_back({dx, dy, v});
+                else if (d2 >= inner * inner && d2 <= outer * outer)
+                    ring.push_back({dx, dy, v});
+            }
+        const std::optional<Plane> first = fitPlane(ring);
+        if (disc.empty() || !first)
+            return std::nullopt;
+        double spread = 0;
+        for (const Sample &p : ring)
+            spread += std::pow(p.v - first->at(p), 2);
+        spread = std::sqrt(spread / double(ring.size()));
+        std::vector<Sample> ground;
+        for (const Sample &p : ring)
+            if (p.v - first->at(p) <= spread)
+                ground.push_back(p);
+        const Plane plane = fitPlane(ground).value_or(*first);
+
+        double sum = 0;
+        for (const Sample &p : disc)
+            sum += p.v - plane.at(p);
+        const double raised = sum / double(disc.size());
+        double least = raised;
+        for (QPointF t : along) {
+            double side = 0;
+            int n = 0;
+            for (const Sample &p : ring)
+                if (p.x * t.x() + p.y * t.y() > 0 && std::fabs(p.x * t.y() - p.y * t.x()) <= r) {
+                    side += p.v - plane.at(p);
+                    ++n;
+                }
+            if (n > 0)
+                least = std::min(least, raised - side / n);
+        }
+        return least;
+    }
+
+private:
+    struct Sample {
+        double x, y, v; // x and y from the blob's centre
+    };
+
+    struct Plane {
+        double a, bx, by;
+        double at(const Sample &p) const { return a + bx * p.x + by * p.y; }
+    };
+
+    // The least-squares plane through the samples; nullopt for too few or all on a line.
+    static std::optional<Plane> fitPlane(const std::vector<Sample> &samples)
+    {
+        if (samples.size() < 12)
+            return std::nullopt;
+        double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0, syy = 0, sv = 0, sxv = 0, syv = 0;
+        for (const Sample &p : samples) {
+            n += 1;
+            sx += p.x;
+            sy += p.y;
+            sxx += p.x * p.x;
+            sxy += p.x * p.y;
+            syy += p.y * p.y;
+            sv += p.v;
+            sxv += p.x * p.v;
+            syv += p.y * p.v;
+        }
+        // The normal equations by Cramer's rule.
+        using Matrix = std::array<std::array<double, 3>, 3>;
+        const Matrix a{{{n, sx, sy}, {sx, sxx, sxy}, {sy, sxy, syy}}};
+        const std::array<double, 3> b{sv, sxv, syv};
+        const auto det = [](const Matrix &m) {
+            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        };
+        const double d = det(a);
+        if (std::fabs(d) <= 1e-9 * n * sxx * syy)
+            return std::nullopt;
+        std::array<double, 3> solution{};
+        for (size_t k = 0; k < 3; ++k) {
+            Matrix m = a;
+            for (size_t i = 0; i < 3; ++i)
+                m[i][k] = b[i];
+            solution[k] = det(m) / d;
+        }
+        return Plane{solution[0], solution[1], solution[2]};
+    }
+
+    const std::vector<std::uint8_t> &m_grey;
+    int m_width;
+    int m_height;
+};
+
 // The strongest first; a maximum is dropped when its blob overlaps a stronger kept one and no
 // seam parts them. A grid of cells as wide as the largest such distance finds the neighbours.
 std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Plan &plan, const SeamProbe &seams)
@@ -949,20 +1084,54 @@ std::vector<Candidate> keepSeparate(std::vector<Candidate> candidates, const Pla
             return true;
         return seams.dip({c.x, c.y}, {o.x, o.y}) <= DipShare * c.value;
     };
+    // The blobs a grain maximum of the finest scale may lie in: every kept maximum, and every
+    // coarser one dropped for the stronger maximum it overlaps (its owner: on a large object
+    // with a grainy inside, a grain maximum may outshine the object's own blob).
+    struct Span {
+        Candidate blob;
+        int owner;
+    };
+    std::vector<Span> spans;
+    std::vector<std::vector<int>> spanGrid(size_t(cols) * rows);
+    const auto addSpan = [&](const Candidate &blob, int owner) {
+        spanGrid[size_t(int(blob.y / cell)) * cols + int(blob.x / cell)].push_back(int(spans.size()));
+        spans.push_back({blob, owner});
+    };
+    // The owner of the blob a finest-scale maximum lies in as grain, or -1.
+    const auto grainOf = [&](const Candidate &c, int cx, int cy) {
+        if (c.scale != 0)
+            return -1;
+        for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1); ++gy)
+            for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1); ++gx)
+                for (int k : spanGrid[size_t(gy) * cols + gx]) {
+                    const Span &span = spans[size_t(k)];
+                    const double reach = InsideShare * plan.radius[span.blob.scale];
+                    const double dx = c.x - span.blob.x, dy = c.y - span.blob.y;
+                    if (span.blob.scale >= GrainSpanScale && dx * dx + dy * dy < reach * reach)
+                        return span.owner;
+                }
+        return -1;
+    };
     for (const auto &c : candidates) {
         const int cx = int(c.x / cell);
         const int cy = int(c.y / cell);
-        bool overlaps = false;
-        for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1) && !overlaps; ++gy)
-            for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1) && !overlaps; ++gx)
+        int owner = -1;
+        for (int gy = std::max(0, cy - 1); gy <= std::min(rows - 1, cy + 1) && owner < 0; ++gy)
+            for (int gx = std::max(0, cx - 1); gx <= std::min(cols - 1, cx + 1) && owner < 0; ++gx)
                 for (int k : grid[size_t(gy) * cols + gx])
                     if (joined(c, kept[k])) {
-                        overlaps = true;
+                        owner = k;
                         break;
                     }
-        if (overlaps)
+        if (owner < 0)
+            owner = grainOf(c, cx, cy);
+        if (owner >= 0) {
+            if (c.scale > kept[size_t(owner)].scale)
+                addSpan(c, owner);
             continue;
+        }
         grid[size_t(cy) * cols + cx].push_back(int(kept.size()));
+        addSpan(c, int(kept.size()));
         kept.push_back(c);
     }
     return kept;
@@ -1162,9 +1331,24 @@ std::vector<QPoint> detectObjects(const QImage &picture, const DetectionSettings
     }
 
     std::vector<Candidate> candidates;
+    // A maximum near the area's edge must show itself inside it (see InsideContrast).
+    const InsideContrast inside(grey, area.width(), area.height());
+    const auto madeByTheEdge = [&](const Candidate &c) {
+        const double r = plan.radius[c.scale];
+        const double near = EdgeReach * r;
+        if (c.x >= near && c.y >= near && c.x <= area.width() - 1 - near && c.y <= area.height() - 1 - near)
+            return false;
+        std::vector<QPointF> along;
+        if (c.x < r || c.x > area.width() - 1 - r)
+            along.insert(along.end(), {QPointF(0, 1), QPointF(0, -1)});
+        if (c.y < r || c.y > area.height() - 1 - r)
+            along.insert(along.end(), {QPointF(1, 0), QPointF(-1, 0)});
+        const std::optional<double> contrast = inside.contrast({c.x, c.y}, r, along);
+        return contrast && *contrast < EdgeContrastShare * DiscContrastPerResponse * c.value;
+    };
     for (auto &tileFound : found) {
         for (const auto &c : tileFound)
-            if (c.value > floors[c.scale] && c.value > 0)
+            if (c.value > floors[c.scale] && c.value > 0 && !madeByTheEdge(c))
                 candidates.push_back(c);
         std::vector<Candidate>().swap(tileFound);
     }

@@ -227,6 +227,24 @@ void ObjectDetectorTest::findsKnownObjects_data()
         QTest::newRow("half to twice the diameter") << img << 14 << bright << brightness << c << 0.25;
     }
     {
+        // Objects up to twice the diameter with grainy insides (bright specks a quarter of the
+        // diameter across, some brighter than the object's middle): one proposal each.
+        QImage img = plainPicture(size.width(), size.height(), 30);
+        const std::vector<QPoint> c{{60, 60}, {170, 70}, {250, 160}, {90, 160}, {240, 50}};
+        const double diameters[] = {28, 24, 28, 20, 26};
+        std::mt19937 rng(12);
+        std::uniform_real_distribution<double> unit(0, 1);
+        for (size_t i = 0; i < c.size(); ++i) {
+            addDisk(img, c[i], diameters[i], 60);
+            for (int k = 0; k < 6; ++k) {
+                const double angle = 2 * M_PI * unit(rng), reach = 0.3 * diameters[i] * unit(rng);
+                addDisk(img, QPointF(c[i]) + reach * QPointF(std::cos(angle), std::sin(angle)), 3.5, 70);
+            }
+        }
+        addNoise(img, 3, 13);
+        QTest::newRow("grainy objects up to twice the diameter") << img << 14 << bright << brightness << c << 0.25;
+    }
+    {
         // Bars two and a half times as long as wide are one object each, though the ends of each respond apart.
         QImage img = plainPicture(size.width(), size.height(), 30);
         std::vector<QPoint> c;
@@ -240,6 +258,23 @@ void ObjectDetectorTest::findsKnownObjects_data()
         addNoise(img, 3, 12);
         // Either end of the bar's spine is on the object.
         QTest::newRow("elongated") << img << 14 << bright << brightness << c << 11.0 / 14;
+    }
+    {
+        // A ground brightening towards every edge, most at the corners (a dark-field picture's
+        // vignette turned round): mirrored at the edge it would make a blob of each corner.
+        // Objects cut by the edge with most of themselves inside count.
+        QImage img(size, QImage::Format_RGB888);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const double dx = (x - 150.0) / 150.0, dy = (y - 110.0) / 110.0;
+                std::fill_n(img.scanLine(y) + 3 * x, 3, uchar(20 + 45 * (dx * dx + dy * dy)));
+            }
+        std::vector<QPoint> c = lattice(size, 60, 50, 4);
+        c.insert(c.end(), {{80, 4}, {210, 215}, {3, 120}, {296, 70}});
+        for (QPoint p : c)
+            addDisk(img, p, 16, 70);
+        addNoise(img, 3, 10);
+        QTest::newRow("ground rising to the edges") << img << 16 << bright << brightness << c << 0.25;
     }
     {
         // Crowded: objects of uneven brightness over more than a third of the picture, a few
@@ -277,11 +312,10 @@ void ObjectDetectorTest::findsKnownObjects()
 
 // The generated set, the eight pictures of each kind the settings were chosen on, with the
 // default settings and only the diameter given: floors a little below what the detector reaches,
-// so that a fault breaking one kind fails its row. Every kind but the textured ones holds F1 0.9
-// (the objects of half to twice the diameter 0.88); a shaded ground reaching the edge gives no
-// proposal there (a dark one and bands along the edge a few); objects get at most 1.05 proposals
-// each (those of half to twice the diameter, with grainy insides, 1.2); on textured grounds
-// precision and recall hold 0.7.
+// so that a fault breaking one kind fails its row. Every kind but the textured ones holds F1 0.9;
+// a shaded ground reaching the edge gives no proposal there (a dark one and bands along the edge
+// one or two in eight pictures); objects get at most 1.05 proposals each (those of half to twice
+// the diameter, with grainy insides, 1.12); on textured grounds precision and recall hold 0.7.
 void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet_data()
 {
     QTest::addColumn<int>("kind");
@@ -294,14 +328,14 @@ void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet_data()
         QTest::newRow(qPrintable(detectionSetKindName(kind))) << int(kind) << p << r << f1 << perObject << stray;
     };
     row(DetectionSetKind::Shaded, 0.97, 0.95, 0.95, 1.05, 0);
-    row(DetectionSetKind::DarkShaded, 0.96, 0.95, 0.95, 1.05, 40);
-    row(DetectionSetKind::Sizes, 0.80, 0.95, 0.88, 1.20, 38);
+    row(DetectionSetKind::DarkShaded, 0.98, 0.98, 0.98, 1.05, 2);
+    row(DetectionSetKind::Sizes, 0.87, 0.96, 0.92, 1.12, 24);
     row(DetectionSetKind::Touching, 0.97, 0.86, 0.91, 1.05, 0);
-    row(DetectionSetKind::EdgeBands, 0.96, 0.97, 0.96, 1.05, 10);
+    row(DetectionSetKind::EdgeBands, 0.97, 0.98, 0.98, 1.05, 3);
     row(DetectionSetKind::NoiseJpeg, 0.97, 0.97, 0.97, 1.05, 1);
     row(DetectionSetKind::Deep, 0.97, 0.97, 0.97, 1.05, 1);
-    row(DetectionSetKind::FineTexture, 0.78, 0.95, 0.86, 1.05, 115);
-    row(DetectionSetKind::CoarseTexture, 0.70, 0.95, 0.82, 1.05, 170);
+    row(DetectionSetKind::FineTexture, 0.80, 0.95, 0.87, 1.05, 100);
+    row(DetectionSetKind::CoarseTexture, 0.72, 0.95, 0.83, 1.05, 150);
 }
 
 void ObjectDetectorTest::holdsItsQualityOnTheDetectionSet()
