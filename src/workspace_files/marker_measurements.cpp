@@ -1,0 +1,162 @@
+#include "workspace_files/marker_measurements.h"
+
+#include "core/parallel_for.h"
+#include "model/marker_figure.h"
+#include "workspace_files/csv_text.h"
+
+#include <cmath>
+#include <limits>
+
+namespace spotra {
+
+namespace {
+
+bool channelsAgree(const QImage &rgb888)
+{
+    for (int y = 0; y < rgb888.height(); ++y) {
+        const uchar *row = rgb888.constScanLine(y);
+        for (int x = 0; x < rgb888.width(); ++x, row += 3)
+            if (row[0] != row[1] || row[1] != row[2])
+                return false;
+    }
+    return true;
+}
+
+// The samples' layout: values per pixel in a row, their width, and which of them are measured.
+struct Layout {
+    int stride = 3;       // values per pixel
+    bool wide = false;    // 16-bit values
+    int channels = 3;     // measured: the first channels values of a pixel
+};
+
+Layout layoutOf(const QImage &samples, int channelCount)
+{
+    switch (samples.format()) {
+    case QImage::Format_Grayscale16:
+        return {.stride = 1, .wide = true, .channels = 1};
+    case QImage::Format_RGBX64:
+        return {.stride = 4, .wide = true, .channels = channelCount};
+    default:
+        return {.stride = 3, .wide = false, .channels = channelCount};
+    }
+}
+
+struct Sums {
+    std::uint64_t sum = 0;
+    std::uint64_t squares = 0;
+};
+
+QByteArray decimal(double v) { return QByteArray::number(v, 'f', 3); }
+
+} // namespace
+
+QStringList measuredChannels(const QImage &samples)
+{
+    const QStringList colour{QStringLiteral("red"), QStringLiteral("green"), QStringLiteral("blue")};
+    switch (samples.format()) {
+    case QImage::Format_Grayscale16:
+        return {QStringLiteral("grey")};
+    case QImage::Format_RGBX64:
+        return colour;
+    default:
+        return channelsAgree(samples) ? QStringList{QStringLiteral("grey")} : colour;
+    }
+}
+
+QByteArray markerMeasurementsHeader(const QStringList &channels)
+{
+    QList<QByteArray> fields{"class", "name", "x", "y", "pixels"};
+    for (const QString &c : channels) {
+        const QByteArray name = c.toUtf8();
+        fields << name << name + "_mean" << name + "_sd";
+    }
+    return csvRecord(fields);
+}
+
+QByteArray markerMeasurementsRecords(const QImage &samples, const QStringList &channels,
+                                     const std::vector<MarkerCentre> &markers, std::int32_t size,
+                                     const ClassNames &names, const QByteArray &lead)
+{
+    const Layout layout = layoutOf(samples, int(channels.size()));
+    const QRect picture(QPoint(0, 0), samples.size());
+    std::array<QByteArray, MarkerClassCount> classFields;
+    for (MarkerClass c : AllMarkerClasses)
+        classFields[size_t(classIndex(c))] = QByteArray(1, classLetter(c)) + ',' + csvTextField(names.name(c));
+
+    // Markers in blocks on the worker pool, each block's records in a text of its own.
+    constexpr std::size_t Block = 1024;
+    const std::size_t blocks = (markers.size() + Block - 1) / Block;
+    std::vector<QByteArray> texts(blocks);
+    parallelFor(int(blocks), workerLimit(), [&](int, int b) {
+        QByteArray &text = texts[size_t(b)];
+        const std::size_t end = std::min(markers.size(), (size_t(b) + 1) * Block);
+        for (std::size_t k = size_t(b) * Block; k < end; ++k) {
+            const MarkerCentre &m = markers[k];
+            std::array<Sums, 3> sums{};
+            std::int64_t pixels = 0;
+            const std::int32_t half = size / 2;
+            const std::int64_t left = std::int64_t(m.x) - half, top = std::int64_t(m.y) - half;
+            if (left >= std::numeric_limits<std::int32_t>::min() && top >= std::numeric_limits<std::int32_t>::min())
+                forEachFigureSpan(std::int32_t(left), std::int32_t(top), size, picture,
+                                  [&](std::int64_t y, std::int64_t x0, std::int64_t x1, FigurePart) {
+                                      pixels += x1 - x0 + 1;
+                                      const uchar *row = samples.constScanLine(int(y));
+                                      for (int c = 0; c < layout.channels; ++c) {
+                                          Sums &s = sums[size_t(c)];
+                                          for (std::int64_t x = x0; x <= x1; ++x) {
+                                              const std::uint64_t v =
+                                                  layout.wide ? reinterpret_cast<const quint16 *>(row)[x * layout.stride + c]
+                                                              : row[x * layout.stride + c];
+                                              s.sum += v;
+                                              s.squares += v * v;
+                                          }
+                                      }
+                                  });
+            QList<QByteArray> fields;
+            if (!lead.isEmpty())
+                fields << lead;
+            fields << classFields[size_t(classIndex(m.cls))] << QByteArray::number(m.x) << QByteArray::number(m.y)
+                   << QByteArray::number(pixels);
+            const bool centreInside = picture.contains(m.x, m.y);
+            for (int c = 0; c < layout.channels; ++c) {
+                if (centreInside) {
+                    const uchar *row = samples.constScanLine(m.y);
+                    const int v = layout.wide ? reinterpret_cast<const quint16 *>(row)[m.x * layout.stride + c]
+                                              : row[m.x * layout.stride + c];
+                    fields << QByteArray::number(v);
+                } else {
+                    fields << QByteArray();
+                }
+                if (pixels == 0) {
+                    fields << QByteArray() << QByteArray();
+                    continue;
+                }
+                const Sums &s = sums[size_t(c)];
+                const double mean = double(s.sum) / double(pixels);
+                // n * sum of squares - sum^2, exact in 128 bits, is n^2 times the variance.
+                const unsigned __int128 spread =
+                    (unsigned __int128)s.squares * std::uint64_t(pixels) - (unsigned __int128)s.sum * s.sum;
+                const double sd = std::sqrt(double(spread)) / double(pixels);
+                fields << decimal(mean) << decimal(sd);
+            }
+            text += csvRecord(fields);
+        }
+    });
+    QByteArray all;
+    qsizetype total = 0;
+    for (const QByteArray &t : texts)
+        total += t.size();
+    all.reserve(total);
+    for (const QByteArray &t : texts)
+        all += t;
+    return all;
+}
+
+QByteArray markerMeasurementsCsv(const QImage &samples, const std::vector<MarkerCentre> &markers, std::int32_t size,
+                                 const ClassNames &names)
+{
+    const QStringList channels = measuredChannels(samples);
+    return markerMeasurementsHeader(channels) + markerMeasurementsRecords(samples, channels, markers, size, names);
+}
+
+} // namespace spotra
