@@ -53,6 +53,8 @@ bool isWindowSystemOption(const QString &argument, bool *takesValue)
 QString referenceName() { return CommandLine::tr("REFERENCE", "the help's name of the reference count's file"); }
 QString countName() { return CommandLine::tr("COUNT", "the help's name of the compared count's file"); }
 QString proposedPictureName() { return CommandLine::tr("PICTURE", "the help's name of the picture searched"); }
+QString convertedName() { return CommandLine::tr("IN", "the help's name of the file converted"); }
+QString writtenName() { return CommandLine::tr("OUT", "the help's name of the file written"); }
 
 // The markers' sizes --measure takes: the size box's.
 constexpr int MinMeasuredMarkerSize = 8;
@@ -100,8 +102,7 @@ struct Parser {
                                CommandLine::tr("Rewrite the markers of the file %1 into the file %2, each of the "
                                                "type its name gives (.txt marker text, .csv, .geojson or .json, "
                                                ".xml for ImageJ's Cell Counter): --convert %1 %2.")
-                                   .arg(CommandLine::tr("IN", "the help's name of the file converted"),
-                                        CommandLine::tr("OUT", "the help's name of the file written")),
+                                   .arg(convertedName(), writtenName())
     };
     QCommandLineOption names{QStringLiteral("names"),
                              CommandLine::tr("With --convert or --measure: the classes' names, as in "
@@ -275,7 +276,8 @@ bool readExchangeCommand(const Parser &p, const QStringList &positional, Command
         line.names = *names;
     }
     if (positional.size() != 2)
-        return mistake(converting ? CommandLine::tr("--convert takes two marker files, IN and OUT; %1 given.")
+        return mistake(converting ? CommandLine::tr("--convert takes two marker files, %1 and %2; %3 given.")
+                                        .arg(convertedName(), writtenName())
                                         .arg(positional.size())
                                   : CommandLine::tr("--measure takes a picture and a marker file; %1 given.")
                                         .arg(positional.size()));
