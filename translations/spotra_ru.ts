@@ -144,6 +144,17 @@
     </message>
 </context>
 <context>
+    <name>spotra::ClassNamesDialog</name>
+    <message>
+        <source>Class names</source>
+        <translation>Имена классов</translation>
+    </message>
+    <message>
+        <source>A name for each class, shown beside its letter and written into the exports. Empty: the letter alone.</source>
+        <translation>Имя каждого класса: оно показывается рядом с буквой и записывается при экспорте. Пусто — только буква.</translation>
+    </message>
+</context>
+<context>
     <name>spotra::CodecMessages</name>
     <message>
         <source>%1 bits per pixel</source>
@@ -1299,6 +1310,66 @@
     <message>
         <source>Keyboard shortcuts|List every key of the window and what it does</source>
         <translation>Сочетания клавиш|Перечислить все клавиши окна и что они делают</translation>
+    </message>
+    <message>
+        <source>Class &amp;names...</source>
+        <translation>&amp;Имена классов...</translation>
+    </message>
+    <message>
+        <source>Class names|Name the four classes; the names show beside the letters and go into every export</source>
+        <translation>Имена классов|Дать имена четырём классам; имена показываются рядом с буквами и записываются при любом экспорте</translation>
+    </message>
+    <message>
+        <source>Export markers &amp;as...</source>
+        <translation>Экспорт меток &amp;как...</translation>
+    </message>
+    <message>
+        <source>Export markers as|Export the markers as a CSV table or in the file of another program</source>
+        <translation>Экспорт меток как|Экспортировать метки в таблицу CSV или в файл другой программы</translation>
+    </message>
+    <message>
+        <source>Import mar&amp;kers from...</source>
+        <translation>Импорт меток и&amp;з...</translation>
+    </message>
+    <message>
+        <source>Import markers from|Add the markers of a CSV table or of another program&apos;s file</source>
+        <translation>Импорт меток из|Добавить метки из таблицы CSV или из файла другой программы</translation>
+    </message>
+    <message>
+        <source>Export marker meas&amp;urements...</source>
+        <translation>Экспорт изме&amp;рений меток...</translation>
+    </message>
+    <message>
+        <source>Export marker measurements|Write the picture&apos;s values under every marker to a CSV table</source>
+        <translation>Экспорт измерений меток|Записать значения картинки под каждой меткой в таблицу CSV</translation>
+    </message>
+    <message>
+        <source>CSV tables</source>
+        <translation>Таблицы CSV</translation>
+    </message>
+    <message>
+        <source>GeoJSON points</source>
+        <translation>Точки GeoJSON</translation>
+    </message>
+    <message>
+        <source>ImageJ Cell Counter files</source>
+        <translation>Файлы Cell Counter из ImageJ</translation>
+    </message>
+    <message>
+        <source>Marker text files</source>
+        <translation>Текстовые файлы меток</translation>
+    </message>
+    <message>
+        <source>Export markers as</source>
+        <translation>Экспорт меток как</translation>
+    </message>
+    <message>
+        <source>Import markers from</source>
+        <translation>Импорт меток из</translation>
+    </message>
+    <message>
+        <source>Export marker measurements</source>
+        <translation>Экспорт измерений меток</translation>
     </message>
 </context>
 <context>

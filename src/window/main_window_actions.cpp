@@ -216,6 +216,9 @@ void MainWindow::createMenus()
     fillRecentMenu();
     fileMenu->addSeparator();
     fileMenu->addAction(m_compareAct);
+    fileMenu->addAction(m_importMarkersFromAct);
+    fileMenu->addAction(m_exportMarkersAsAct);
+    fileMenu->addAction(m_exportMeasurementsAct);
     fileMenu->addSeparator();
     fileMenu->addAction(m_exitAct);
 
@@ -228,6 +231,7 @@ void MainWindow::createMenus()
     editMenu->addAction(m_recoverAct);
     editMenu->addSeparator();
     editMenu->addAction(m_proposeMarkersAct);
+    editMenu->addAction(m_classNamesAct);
 
     QMenu *viewMenu = addMenu("viewMenu", tr("&View"), tr("Zoom"));
     viewMenu->addAction(m_zoomInAct);
