@@ -374,8 +374,49 @@ QByteArray cellCounterText(const QString &pictureFileName, const std::vector<Mar
     return text;
 }
 
+// The elements of a Cell Counter file the reader looks at; every other is Other.
+enum class CellCounterElement { Other, Root, ImageFilename, MarkerType, Type, Marker, MarkerX, MarkerY, MarkerZ };
+
+CellCounterElement cellCounterElement(QStringView name, CellCounterElement parent)
+{
+    using E = CellCounterElement;
+    switch (parent) {
+    case E::Marker:
+        if (name == u"MarkerX")
+            return E::MarkerX;
+        if (name == u"MarkerY")
+            return E::MarkerY;
+        if (name == u"MarkerZ")
+            return E::MarkerZ;
+        return E::Other;
+    case E::MarkerType:
+        if (name == u"Marker")
+            return E::Marker;
+        if (name == u"Type")
+            return E::Type;
+        return E::Other;
+    default:
+        if (name == u"Marker_Type")
+            return E::MarkerType;
+        if (name == u"Image_Filename")
+            return E::ImageFilename;
+        return E::Other;
+    }
+}
+
+// The whole number of an element's text, as a coordinate is read.
+std::int32_t wholeNumber(QStringView text, const std::function<AppError(const QString &)> &fail)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (ok)
+        return value;
+    return coordinateOfWord(text.toString(), fail);
+}
+
 std::vector<MarkerCentre> readCellCounter(const QString &path, MarkerFileNotes *notes)
 {
+    using E = CellCounterElement;
     TextFileReader file(path);
     QXmlStreamReader xml;
     std::vector<char> chunk(ChunkSize);
@@ -383,10 +424,9 @@ std::vector<MarkerCentre> readCellCounter(const QString &path, MarkerFileNotes *
     auto fail = [&](const QString &what) { return ExchangeMessages::onLine(path, xml.lineNumber(), what); };
 
     std::vector<MarkerCentre> markers;
-    QStringList open; // the names of the elements the reader stands in
-    QString text;
-    // What the reader has met of the present type and marker (the plain values and flags keep the
-    // compiler's checks of optionals quiet in this loop).
+    std::vector<E> open; // the elements the reader stands in
+    QString text;        // of the value element it stands in
+    // What the reader has met of the present type and marker.
     std::int32_t type = 0, x = 0, y = 0, z = 1;
     bool hasType = false, hasX = false, hasY = false;
     QString imageName;
@@ -413,43 +453,53 @@ std::vector<MarkerCentre> readCellCounter(const QString &path, MarkerFileNotes *
         if (token == QXmlStreamReader::EndDocument)
             break;
         if (token == QXmlStreamReader::StartElement) {
-            const QString name = xml.name().toString();
+            E element = E::Root;
             if (!rootSeen) {
-                if (name != QLatin1String("CellCounter_Marker_File"))
+                if (xml.name() != u"CellCounter_Marker_File")
                     throw fail(ExchangeMessages::notCellCounter());
                 rootSeen = true;
+            } else {
+                element = cellCounterElement(xml.name(), open.empty() ? E::Other : open.back());
             }
-            open.append(name);
+            open.push_back(element);
             text.clear();
-            if (name == QLatin1String("Marker_Type")) {
+            if (element == E::MarkerType) {
                 hasType = false;
-            } else if (name == QLatin1String("Marker")) {
+            } else if (element == E::Marker) {
                 hasX = hasY = false;
                 z = 1;
             }
         } else if (token == QXmlStreamReader::Characters) {
-            text += xml.text();
-            if (text.size() > MaxXmlText)
-                throw fail(ExchangeMessages::recordTooLong(MaxXmlText));
+            if (!open.empty() && (open.back() == E::ImageFilename || open.back() == E::Type ||
+                                  open.back() == E::MarkerX || open.back() == E::MarkerY || open.back() == E::MarkerZ)) {
+                text += xml.text();
+                if (text.size() > MaxXmlText)
+                    throw fail(ExchangeMessages::recordTooLong(MaxXmlText));
+            }
         } else if (token == QXmlStreamReader::EndElement) {
-            const QString name = open.takeLast();
-            rootClosed = open.isEmpty();
-            const QString parent = open.value(open.size() - 1);
-            auto integer = [&] { return coordinateOfWord(text, fail); };
-            if (name == QLatin1String("Image_Filename")) {
+            const E element = open.back();
+            open.pop_back();
+            rootClosed = open.empty();
+            switch (element) {
+            case E::ImageFilename:
                 imageName = text.trimmed();
-            } else if (name == QLatin1String("Type") && parent == QLatin1String("Marker_Type")) {
-                type = integer();
+                break;
+            case E::Type:
+                type = wholeNumber(text, fail);
                 hasType = true;
-            } else if (name == QLatin1String("MarkerX") && parent == QLatin1String("Marker")) {
-                x = integer();
+                break;
+            case E::MarkerX:
+                x = wholeNumber(text, fail);
                 hasX = true;
-            } else if (name == QLatin1String("MarkerY") && parent == QLatin1String("Marker")) {
-                y = integer();
+                break;
+            case E::MarkerY:
+                y = wholeNumber(text, fail);
                 hasY = true;
-            } else if (name == QLatin1String("MarkerZ") && parent == QLatin1String("Marker")) {
-                z = integer();
-            } else if (name == QLatin1String("Marker") && parent == QLatin1String("Marker_Type")) {
+                break;
+            case E::MarkerZ:
+                z = wholeNumber(text, fail);
+                break;
+            case E::Marker:
                 if (!hasType)
                     throw fail(ExchangeMessages::missingElement(QStringLiteral("Type")));
                 if (!hasX)
@@ -465,6 +515,9 @@ std::vector<MarkerCentre> readCellCounter(const QString &path, MarkerFileNotes *
                 } else {
                     markers.push_back({AllMarkerClasses[size_t(type - 1)], x, y});
                 }
+                break;
+            default:
+                break;
             }
             text.clear();
         }

@@ -4,6 +4,7 @@
 #include "model/marker_figure.h"
 #include "workspace_files/csv_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -46,7 +47,40 @@ struct Sums {
     std::uint64_t squares = 0;
 };
 
-QByteArray decimal(double v) { return QByteArray::number(v, 'f', 3); }
+// Adds the span's values x0..x1 of one row to the sums, each pixel's measured channels at once.
+template <typename Sample>
+void addSpan(const Sample *row, std::int64_t x0, std::int64_t x1, const Layout &layout, std::array<Sums, 3> &sums)
+{
+    const Sample *p = row + x0 * layout.stride;
+    const Sample *const end = row + (x1 + 1) * layout.stride;
+    if (layout.channels == 1) {
+        std::uint64_t sum = 0, squares = 0;
+        for (; p < end; p += layout.stride) {
+            const std::uint64_t v = p[0];
+            sum += v;
+            squares += v * v;
+        }
+        sums[0].sum += sum;
+        sums[0].squares += squares;
+        return;
+    }
+    std::uint64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
+    for (; p < end; p += layout.stride) {
+        const std::uint64_t a = p[0], b = p[1], c = p[2];
+        s0 += a;
+        s1 += b;
+        s2 += c;
+        q0 += a * a;
+        q1 += b * b;
+        q2 += c * c;
+    }
+    sums[0].sum += s0;
+    sums[1].sum += s1;
+    sums[2].sum += s2;
+    sums[0].squares += q0;
+    sums[1].squares += q1;
+    sums[2].squares += q2;
+}
 
 } // namespace
 
@@ -101,34 +135,40 @@ QByteArray markerMeasurementsRecords(const QImage &samples, const QStringList &c
                                   [&](std::int64_t y, std::int64_t x0, std::int64_t x1, FigurePart) {
                                       pixels += x1 - x0 + 1;
                                       const uchar *row = samples.constScanLine(int(y));
-                                      for (int c = 0; c < layout.channels; ++c) {
-                                          Sums &s = sums[size_t(c)];
-                                          for (std::int64_t x = x0; x <= x1; ++x) {
-                                              const std::uint64_t v =
-                                                  layout.wide ? reinterpret_cast<const quint16 *>(row)[x * layout.stride + c]
-                                                              : row[x * layout.stride + c];
-                                              s.sum += v;
-                                              s.squares += v * v;
-                                          }
-                                      }
+                                      if (layout.wide)
+                                          addSpan(reinterpret_cast<const quint16 *>(row), x0, x1, layout, sums);
+                                      else
+                                          addSpan(row, x0, x1, layout, sums);
                                   });
-            QList<QByteArray> fields;
+            // The record is written straight into the text, numbers by std::to_chars: the same
+            // fields csvRecord() would join, at a fraction of the cost for 65535 records.
+            char number[64];
+            const auto whole = [&](std::int64_t v) {
+                text.append(number, std::to_chars(number, number + sizeof number, v).ptr - number);
+            };
+            const auto fixed = [&](double v) {
+                text.append(number,
+                            std::to_chars(number, number + sizeof number, v, std::chars_format::fixed, 3).ptr - number);
+            };
             if (!lead.isEmpty())
-                fields << lead;
-            fields << classFields[size_t(classIndex(m.cls))] << QByteArray::number(m.x) << QByteArray::number(m.y)
-                   << QByteArray::number(pixels);
+                text += lead + ',';
+            text += classFields[size_t(classIndex(m.cls))];
+            text += ',';
+            whole(m.x);
+            text += ',';
+            whole(m.y);
+            text += ',';
+            whole(pixels);
             const bool centreInside = picture.contains(m.x, m.y);
             for (int c = 0; c < layout.channels; ++c) {
+                text += ',';
                 if (centreInside) {
                     const uchar *row = samples.constScanLine(m.y);
-                    const int v = layout.wide ? reinterpret_cast<const quint16 *>(row)[m.x * layout.stride + c]
-                                              : row[m.x * layout.stride + c];
-                    fields << QByteArray::number(v);
-                } else {
-                    fields << QByteArray();
+                    whole(layout.wide ? reinterpret_cast<const quint16 *>(row)[m.x * layout.stride + c]
+                                      : row[m.x * layout.stride + c]);
                 }
                 if (pixels == 0) {
-                    fields << QByteArray() << QByteArray();
+                    text += ",,";
                     continue;
                 }
                 const Sums &s = sums[size_t(c)];
@@ -137,9 +177,12 @@ QByteArray markerMeasurementsRecords(const QImage &samples, const QStringList &c
                 const unsigned __int128 spread =
                     (unsigned __int128)s.squares * std::uint64_t(pixels) - (unsigned __int128)s.sum * s.sum;
                 const double sd = std::sqrt(double(spread)) / double(pixels);
-                fields << decimal(mean) << decimal(sd);
+                text += ',';
+                fixed(mean);
+                text += ',';
+                fixed(sd);
             }
-            text += csvRecord(fields);
+            text += "\r\n";
         }
     });
     QByteArray all;
