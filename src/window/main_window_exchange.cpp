@@ -1,6 +1,7 @@
 #include "window/main_window.h"
 
 #include "controllers/class_names_file.h"
+#include "controllers/study.h"
 #include "controllers/study_controller.h"
 #include "controllers/study_session.h"
 #include "files/text_file.h"
@@ -192,8 +193,33 @@ void MainWindow::exportMarkerMeasurements()
         return;
     BusyCursor busy;
     const QString path = m_measurementsDialog.fileName;
-    const QByteArray table = markerMeasurementsCsv(ownSamples(m_ws.layers()), markerCentres(m_ws.store()),
-                                                   m_ws.store().markerSize(), m_classNames);
+    const std::int32_t size = m_ws.store().markerSize();
+    QByteArray table;
+    if (const StudySession *session = m_studies->session()) {
+        // A study's one table: the picture open with the markers on screen, every other counted
+        // picture with its count as kept, read one at a time.
+        const Study &study = session->study();
+        std::vector<PictureMeasurements> parts;
+        for (int index = 0; index < study.size(); ++index) {
+            const StudyPicture &picture = study.picture(index);
+            if (index == session->current()) {
+                parts.push_back(measurePicture(picture.name, ownSamples(m_ws.layers()), markerCentres(m_ws.store()),
+                                               size, m_classNames));
+                continue;
+            }
+            if (picture.state != CountState::Counted || picture.pictureGone)
+                continue;
+            const std::vector<MarkerCentre> markers =
+                readMarkerExchangeFile(study.countSource(index), MarkerFileType::Text, m_classNames);
+            if (markers.empty())
+                continue;
+            const SamplePicture read = readPictureFile(study.picturePath(index));
+            parts.push_back(measurePicture(picture.name, read.samples, markers, size, m_classNames));
+        }
+        table = studyMeasurementsCsv(parts);
+    } else {
+        table = markerMeasurementsCsv(ownSamples(m_ws.layers()), markerCentres(m_ws.store()), size, m_classNames);
+    }
     namingFailuresAfter(path, [&] { replaceTextFile(path, table); });
 }
 

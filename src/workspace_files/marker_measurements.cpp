@@ -202,4 +202,54 @@ QByteArray markerMeasurementsCsv(const QImage &samples, const std::vector<Marker
     return markerMeasurementsHeader(channels) + markerMeasurementsRecords(samples, channels, markers, size, names);
 }
 
+PictureMeasurements measurePicture(const QString &pictureName, const QImage &samples,
+                                   const std::vector<MarkerCentre> &markers, std::int32_t size, const ClassNames &names)
+{
+    PictureMeasurements part;
+    part.channels = measuredChannels(samples);
+    part.records = markerMeasurementsRecords(samples, part.channels, markers, size, names, csvTextField(pictureName));
+    return part;
+}
+
+QByteArray studyMeasurementsCsv(const std::vector<PictureMeasurements> &pictures)
+{
+    QStringList columns;
+    for (const char *channel : {"grey", "red", "green", "blue"})
+        for (const PictureMeasurements &p : pictures)
+            if (p.channels.contains(QLatin1String(channel))) {
+                columns << QLatin1String(channel);
+                break;
+            }
+    QByteArray table = "picture," + markerMeasurementsHeader(columns);
+    for (const PictureMeasurements &p : pictures) {
+        if (p.channels == columns) {
+            table += p.records;
+            continue;
+        }
+        // The channels' cells are the record's last three per channel, numbers without a comma:
+        // what comes before them (names may hold commas) stays as it is.
+        const qsizetype cells = 3 * p.channels.size();
+        for (QByteArray record : p.records.split('\n')) {
+            if (record.endsWith('\r'))
+                record.chop(1);
+            if (record.isEmpty())
+                continue;
+            qsizetype split = record.size();
+            for (qsizetype k = 0; k < cells; ++k)
+                split = record.lastIndexOf(',', split - 1);
+            table += record.first(split);
+            const QList<QByteArray> values = record.sliced(split + 1).split(',');
+            for (const QString &column : columns) {
+                const qsizetype at = p.channels.indexOf(column);
+                if (at < 0)
+                    table += ",,,";
+                else
+                    table += ',' + values[3 * at] + ',' + values[3 * at + 1] + ',' + values[3 * at + 2];
+            }
+            table += "\r\n";
+        }
+    }
+    return table;
+}
+
 } // namespace spotra

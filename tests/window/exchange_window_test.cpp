@@ -203,6 +203,36 @@ private slots:
         QCOMPARE(w.counterField(MarkerClass::G)->toolTip(), "G: negative");
     }
 
+    // In a study the measurements are one table: the picture open with its markers on screen, the
+    // other counted pictures with their kept counts.
+    void exportsAStudysMeasurements()
+    {
+        QVERIFY(QDir().mkpath(path("measured-study/spotra-counts")));
+        QImage grey(20, 20, QImage::Format_RGB888);
+        grey.fill(QColor(7, 7, 7));
+        QVERIFY(grey.save(path("measured-study/a.bmp"), "BMP"));
+        QImage colour(20, 20, QImage::Format_RGB888);
+        colour.fill(QColor(1, 2, 3));
+        QVERIFY(colour.save(path("measured-study/b.bmp"), "BMP"));
+        writeBytes(path("measured-study/spotra-counts/b.bmp.txt"), "; b\r\n; Color   X   Y\r\nG 5 5\r\n");
+        WindowFixture w;
+        w.window->openStudyFolder(path("measured-study"));
+        QTRY_COMPARE(w.ws->pictureFileName(), path("measured-study/a.bmp"));
+        w.ws->addMarkers({{MarkerClass::R, 10, 10}}, Workspace::AddedMarkers::Imported);
+        w.prompts.answer(path("study-measurements.csv"));
+        w.action("exportMeasurementsAction")->trigger();
+        QVERIFY2(w.prompts.errors.isEmpty(), qPrintable(w.prompts.errors.value(0).second));
+        const QList<QByteArray> lines = readBytes(path("study-measurements.csv")).split('\n');
+        QCOMPARE(lines.value(0), "picture,class,name,x,y,pixels,grey,grey_mean,grey_sd,red,red_mean,red_sd,green,"
+                                 "green_mean,green_sd,blue,blue_mean,blue_sd\r");
+        QVERIFY2(lines.value(1).startsWith("a.bmp,R,,10,10,") && lines.value(1).endsWith(",7,7.000,0.000,,,,,,,,,\r"),
+                 lines.value(1).constData());
+        QVERIFY2(lines.value(2).startsWith("b.bmp,G,,5,5,") &&
+                     lines.value(2).endsWith(",,,,1,1.000,0.000,2,2.000,0.000,3,3.000,0.000\r"),
+                 lines.value(2).constData());
+        QCOMPARE(lines.size(), 4);
+    }
+
     // The measurements of the picture's own samples under every marker, with the classes' names.
     void exportsMeasurements()
     {

@@ -81,6 +81,28 @@ private slots:
         QCOMPARE(markerMeasurementsCsv(picture, {{MarkerClass::R, 2, 2}}, 4, ClassNames()), csv);
     }
 
+    // A study's table: the picture first, the union of the channels, a grey picture's colour cells
+    // empty and a colour picture's grey ones; names with commas stay whole.
+    void study()
+    {
+        QImage colour(5, 5, QImage::Format_RGB888);
+        colour.fill(QColor(1, 2, 3));
+        ClassNames names;
+        names.setName(MarkerClass::R, QStringLiteral("a, b"));
+        const QByteArray csv = studyMeasurementsCsv(
+            {measurePicture(QStringLiteral("grey, 16.tif"), grey16(), {{MarkerClass::R, 1, 1}}, 4, names),
+             measurePicture(QStringLiteral("=colour.png"), colour, {{MarkerClass::G, 2, 2}, {MarkerClass::R, 9, 9}}, 4,
+                            names)});
+        QCOMPARE(csv, QByteArray("picture,class,name,x,y,pixels,grey,grey_mean,grey_sd,red,red_mean,red_sd,green,"
+                                 "green_mean,green_sd,blue,blue_mean,blue_sd\r\n"
+                                 "\"grey, 16.tif\",R,\"a, b\",1,1,9,500,500.000,336.650,,,,,,,,,\r\n"
+                                 "'=colour.png,G,,2,2,9,,,,1,1.000,0.000,2,2.000,0.000,3,3.000,0.000\r\n"
+                                 "'=colour.png,R,\"a, b\",9,9,0,,,,,,,,,,,,\r\n"));
+        // Pictures alike need no rewriting.
+        QCOMPARE(studyMeasurementsCsv({measurePicture("one", grey16(), {{MarkerClass::K, 0, 0}}, 4, ClassNames())}),
+                 QByteArray("picture,class,name,x,y,pixels,grey,grey_mean,grey_sd\r\none,K,,0,0,4,0,250.000,206.155\r\n"));
+    }
+
     // The figure at actual size decides which pixels count: a marker of size 20 covers the 19-pixel
     // circle's pixels, not its square.
     void figureNotSquare()

@@ -34,4 +34,18 @@ QByteArray markerMeasurementsRecords(const QImage &samples, const QStringList &c
 QByteArray markerMeasurementsCsv(const QImage &samples, const std::vector<MarkerCentre> &markers, std::int32_t size,
                                  const ClassNames &names);
 
+// One picture's part of a study's table: its channels and its records, each led by the picture's
+// name.
+struct PictureMeasurements {
+    QStringList channels;
+    QByteArray records;
+};
+PictureMeasurements measurePicture(const QString &pictureName, const QImage &samples,
+                                   const std::vector<MarkerCentre> &markers, std::int32_t size, const ClassNames &names);
+
+// A study's table: "picture" first, then the columns of one picture's, for the union of the
+// pictures' channels (grey, red, green, blue, as far as any picture has them); a picture's cells of
+// a channel it does not have are left empty.
+QByteArray studyMeasurementsCsv(const std::vector<PictureMeasurements> &pictures);
+
 } // namespace spotra
