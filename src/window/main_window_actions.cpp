@@ -215,10 +215,11 @@ void MainWindow::createMenus()
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     fillRecentMenu();
     fileMenu->addSeparator();
-    fileMenu->addAction(m_compareAct);
     fileMenu->addAction(m_importMarkersFromAct);
     fileMenu->addAction(m_exportMarkersAsAct);
     fileMenu->addAction(m_exportMeasurementsAct);
+    fileMenu->addSeparator();
+    fileMenu->addAction(m_compareAct);
     fileMenu->addSeparator();
     fileMenu->addAction(m_exitAct);
 
@@ -230,8 +231,9 @@ void MainWindow::createMenus()
     editMenu->addAction(m_redoAct);
     editMenu->addAction(m_recoverAct);
     editMenu->addSeparator();
-    editMenu->addAction(m_proposeMarkersAct);
     editMenu->addAction(m_classNamesAct);
+    editMenu->addSeparator();
+    editMenu->addAction(m_proposeMarkersAct);
 
     QMenu *viewMenu = addMenu("viewMenu", tr("&View"), tr("Zoom"));
     viewMenu->addAction(m_zoomInAct);

@@ -340,15 +340,17 @@ private slots:
         QCOMPARE(w.menu("editMenu")->title(), "&Edit");
         QCOMPARE(w.menu("helpMenu")->title(), "&Help");
         // The study's group stands between the file commands and Exit, each group after a separator.
-        // The exchange with other tools follows the comparison, among the marker files' commands.
-        QCOMPARE(w.menu("fileMenu")->actions().size(), 19);
+        // The exchange with other tools is a group of its own between the study's and the comparison.
+        QCOMPARE(w.menu("fileMenu")->actions().size(), 20);
         QVERIFY(w.menu("fileMenu")->actions().at(6)->isSeparator());
         QVERIFY(w.menu("fileMenu")->actions().at(12)->isSeparator());
-        QCOMPARE(w.menu("fileMenu")->actions().mid(13, 4),
-                 QList<QAction *>({w.action("compareAction"), w.action("importMarkersFromAction"),
-                                   w.action("exportMarkersAsAction"), w.action("exportMeasurementsAction")}));
-        QVERIFY(w.menu("fileMenu")->actions().at(17)->isSeparator());
-        QCOMPARE(w.menu("fileMenu")->actions().at(18), w.action("exitAction"));
+        QCOMPARE(w.menu("fileMenu")->actions().mid(13, 3),
+                 QList<QAction *>({w.action("importMarkersFromAction"), w.action("exportMarkersAsAction"),
+                                   w.action("exportMeasurementsAction")}));
+        QVERIFY(w.menu("fileMenu")->actions().at(16)->isSeparator());
+        QCOMPARE(w.menu("fileMenu")->actions().at(17), w.action("compareAction"));
+        QVERIFY(w.menu("fileMenu")->actions().at(18)->isSeparator());
+        QCOMPARE(w.menu("fileMenu")->actions().at(19), w.action("exitAction"));
 
         // Highlighting an item shows its long hint in the hint panel.
         w.action("saveMaskAction")->showStatusText(&f);
