@@ -144,6 +144,17 @@
     </message>
 </context>
 <context>
+    <name>spotra::ClassNamesDialog</name>
+    <message>
+        <source>Class names</source>
+        <translation>Имена классов</translation>
+    </message>
+    <message>
+        <source>A name for each class, shown beside its letter and written into the exports. Empty: the letter alone.</source>
+        <translation>Имя каждого класса: оно показывается рядом с буквой и записывается при экспорте. Пусто — только буква.</translation>
+    </message>
+</context>
+<context>
     <name>spotra::CodecMessages</name>
     <message>
         <source>%1 bits per pixel</source>
@@ -488,6 +499,74 @@
         <comment>the help&apos;s name of the picture opened at start</comment>
         <translation>картинка</translation>
     </message>
+    <message>
+        <source>Rewrite the markers of the file %1 into the file %2, each of the type its name gives (.txt marker text, .csv, .geojson or .json, .xml for ImageJ&apos;s Cell Counter): --convert %1 %2.</source>
+        <translation>Переписать метки из файла %1 в файл %2, каждый того типа, что даёт его имя (.txt — текстовый файл меток, .csv, .geojson или .json, .xml — файл Cell Counter из ImageJ): --convert %1 %2.</translation>
+    </message>
+    <message>
+        <source>IN</source>
+        <comment>the help&apos;s name of the file converted</comment>
+        <translation>ИСХОДНЫЙ</translation>
+    </message>
+    <message>
+        <source>OUT</source>
+        <comment>the help&apos;s name of the file written</comment>
+        <translation>ИТОГОВЫЙ</translation>
+    </message>
+    <message>
+        <source>With --convert or --measure: the classes&apos; names, as in &quot;R=Ki-67 positive,G=negative&quot;.</source>
+        <translation>С --convert или --measure: имена классов, например &quot;R=Ki-67 positive,G=negative&quot;.</translation>
+    </message>
+    <message>
+        <source>LIST</source>
+        <comment>the help&apos;s name of the value of --names</comment>
+        <translation>СПИСОК</translation>
+    </message>
+    <message>
+        <source>Print as CSV what lies on the picture under each marker of the marker file %2: --measure %1 %2.</source>
+        <translation>Вывести в CSV, что лежит на картинке под каждой меткой из файла меток %2: --measure %1 %2.</translation>
+    </message>
+    <message>
+        <source>With --measure: the markers&apos; size in picture pixels (%1 to %2; default %3).</source>
+        <translation>С --measure: размер меток в пикселях картинки (от %1 до %2; по умолчанию %3).</translation>
+    </message>
+    <message>
+        <source>S</source>
+        <comment>the help&apos;s name of the value of --size</comment>
+        <translation>РАЗМЕР</translation>
+    </message>
+    <message>
+        <source>--names belongs to --convert or --measure.</source>
+        <translation>--names задаётся только вместе с --convert или --measure.</translation>
+    </message>
+    <message>
+        <source>--size belongs to --measure.</source>
+        <translation>--size задаётся только вместе с --measure.</translation>
+    </message>
+    <message>
+        <source>--compare, --propose, --convert and --measure go one at a time.</source>
+        <translation>--compare, --propose, --convert и --measure задаются по одному.</translation>
+    </message>
+    <message>
+        <source>--%1 does not go with --convert or --measure.</source>
+        <translation>--%1 не задаётся вместе с --convert или --measure.</translation>
+    </message>
+    <message>
+        <source>--names takes names as in &quot;R=Ki-67 positive,G=negative&quot;, not &apos;%1&apos;.</source>
+        <translation>--names принимает имена вида &quot;R=Ki-67 positive,G=negative&quot;, а не &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--measure takes a picture and a marker file; %1 given.</source>
+        <translation>--measure принимает картинку и файл меток; задано: %1.</translation>
+    </message>
+    <message>
+        <source>--size takes a whole number of pixels from %1 to %2, not &apos;%3&apos;.</source>
+        <translation>--size принимает целое число пикселей от %1 до %2, а не &apos;%3&apos;.</translation>
+    </message>
+    <message>
+        <source>--convert takes two marker files, %1 and %2; %3 given.</source>
+        <translation>--convert принимает два файла меток, %1 и %2; задано: %3.</translation>
+    </message>
 </context>
 <context>
     <name>spotra::ComparisonLegend</name>
@@ -635,6 +714,93 @@
     <message>
         <source>File: %1</source>
         <translation>Файл: %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ExchangeMessages</name>
+    <message>
+        <source>%1, line %2: %3</source>
+        <translation>%1, строка %2: %3</translation>
+    </message>
+    <message>
+        <source>%1, feature %2: %3</source>
+        <translation>%1, объект %2: %3</translation>
+    </message>
+    <message>
+        <source>%1: larger than %2 MiB, which no marker file of this type needs</source>
+        <translation>%1: больше %2 МиБ, а файлу меток этого типа столько не нужно</translation>
+    </message>
+    <message>
+        <source>%1: the marker file&apos;s type is not known by its name (.txt, .csv, .geojson, .json, .xml)</source>
+        <translation>%1: тип файла меток не распознан по имени (.txt, .csv, .geojson, .json, .xml)</translation>
+    </message>
+    <message>
+        <source>the header has no %1 column</source>
+        <translation>в заголовке нет столбца %1</translation>
+    </message>
+    <message>
+        <source>the header has neither a class nor a name column</source>
+        <translation>в заголовке нет ни столбца class, ни столбца name</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no class letter or class name</source>
+        <translation>&apos;%1&apos; — не буква и не имя класса</translation>
+    </message>
+    <message>
+        <source>&apos;%1&apos; is no number</source>
+        <translation>&apos;%1&apos; — не число</translation>
+    </message>
+    <message>
+        <source>%1 is out of range</source>
+        <translation>%1 вне допустимого диапазона</translation>
+    </message>
+    <message>
+        <source>a quoted field is not closed</source>
+        <translation>поле в кавычках не закрыто</translation>
+    </message>
+    <message>
+        <source>a record is longer than %1 bytes</source>
+        <translation>запись длиннее %1 байт</translation>
+    </message>
+    <message>
+        <source>not valid JSON (%1)</source>
+        <translation>недопустимый JSON (%1)</translation>
+    </message>
+    <message>
+        <source>not a GeoJSON FeatureCollection, Feature or list of features</source>
+        <translation>не FeatureCollection, не Feature и не список объектов GeoJSON</translation>
+    </message>
+    <message>
+        <source>not a GeoJSON Feature</source>
+        <translation>не объект Feature GeoJSON</translation>
+    </message>
+    <message>
+        <source>a %1 where points are expected</source>
+        <translation>%1 там, где ожидаются точки</translation>
+    </message>
+    <message>
+        <source>the coordinates are not a list of points [x, y]</source>
+        <translation>координаты — не список точек [x, y]</translation>
+    </message>
+    <message>
+        <source>the feature has no classification</source>
+        <translation>у объекта нет классификации</translation>
+    </message>
+    <message>
+        <source>not valid XML (%1)</source>
+        <translation>недопустимый XML (%1)</translation>
+    </message>
+    <message>
+        <source>not an ImageJ Cell Counter marker file</source>
+        <translation>не файл меток Cell Counter из ImageJ</translation>
+    </message>
+    <message>
+        <source>a marker without %1</source>
+        <translation>метка без %1</translation>
+    </message>
+    <message>
+        <source>Markers left out: %1 of types other than 1 to 4, %2 on slices other than the first</source>
+        <translation>Пропущено меток: %1 других типов, кроме 1–4, %2 не на первом срезе</translation>
     </message>
 </context>
 <context>
@@ -1144,6 +1310,66 @@
     <message>
         <source>Keyboard shortcuts|List every key of the window and what it does</source>
         <translation>Сочетания клавиш|Перечислить все клавиши окна и что они делают</translation>
+    </message>
+    <message>
+        <source>Class &amp;names...</source>
+        <translation>&amp;Имена классов...</translation>
+    </message>
+    <message>
+        <source>Class names|Name the four classes; the names show beside the letters and go into every export</source>
+        <translation>Имена классов|Дать имена четырём классам; имена показываются рядом с буквами и записываются при любом экспорте</translation>
+    </message>
+    <message>
+        <source>Export markers &amp;as...</source>
+        <translation>Экспорт меток &amp;как...</translation>
+    </message>
+    <message>
+        <source>Export markers as|Export the markers as a CSV table or in the file of another program</source>
+        <translation>Экспорт меток как|Экспортировать метки в таблицу CSV или в файл другой программы</translation>
+    </message>
+    <message>
+        <source>Import mar&amp;kers from...</source>
+        <translation>Импорт меток и&amp;з...</translation>
+    </message>
+    <message>
+        <source>Import markers from|Add the markers of a CSV table or of another program&apos;s file</source>
+        <translation>Импорт меток из|Добавить метки из таблицы CSV или из файла другой программы</translation>
+    </message>
+    <message>
+        <source>Export marker meas&amp;urements...</source>
+        <translation>Экспорт изме&amp;рений меток...</translation>
+    </message>
+    <message>
+        <source>Export marker measurements|Write the picture&apos;s values under every marker to a CSV table</source>
+        <translation>Экспорт измерений меток|Записать значения картинки под каждой меткой в таблицу CSV</translation>
+    </message>
+    <message>
+        <source>CSV tables</source>
+        <translation>Таблицы CSV</translation>
+    </message>
+    <message>
+        <source>GeoJSON points</source>
+        <translation>Точки GeoJSON</translation>
+    </message>
+    <message>
+        <source>ImageJ Cell Counter files</source>
+        <translation>Файлы Cell Counter из ImageJ</translation>
+    </message>
+    <message>
+        <source>Marker text files</source>
+        <translation>Текстовые файлы меток</translation>
+    </message>
+    <message>
+        <source>Export markers as</source>
+        <translation>Экспорт меток как</translation>
+    </message>
+    <message>
+        <source>Import markers from</source>
+        <translation>Импорт меток из</translation>
+    </message>
+    <message>
+        <source>Export marker measurements</source>
+        <translation>Экспорт измерений меток</translation>
     </message>
 </context>
 <context>

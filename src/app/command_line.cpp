@@ -12,6 +12,9 @@
 #include "model/marker_store.h"
 #include "window/main_window.h"
 #include "workspace_files/comparison_table.h"
+#include "workspace_files/exchange_messages.h"
+#include "workspace_files/marker_exchange.h"
+#include "workspace_files/marker_measurements.h"
 #include "workspace_files/marker_text.h"
 #include "workspace_files/picture_file.h"
 
@@ -51,6 +54,12 @@ bool isWindowSystemOption(const QString &argument, bool *takesValue)
 QString referenceName() { return CommandLine::tr("REFERENCE", "the help's name of the reference count's file"); }
 QString countName() { return CommandLine::tr("COUNT", "the help's name of the compared count's file"); }
 QString proposedPictureName() { return CommandLine::tr("PICTURE", "the help's name of the picture searched"); }
+QString convertedName() { return CommandLine::tr("IN", "the help's name of the file converted"); }
+QString writtenName() { return CommandLine::tr("OUT", "the help's name of the file written"); }
+
+// The markers' sizes --measure takes: the size box's.
+constexpr int MinMeasuredMarkerSize = 8;
+constexpr int MaxMeasuredMarkerSize = 100;
 
 struct Parser {
     QCommandLineParser parser;
@@ -89,8 +98,34 @@ struct Parser {
                                        .arg(DetectionSettings::MaxSensitivity)
                                        .arg(DetectionSettings::DefaultSensitivity),
                                    CommandLine::tr("S", "the help's name of the value of --sensitivity")};
+    // The marker files' exchange and the measurements at the markers.
+    QCommandLineOption convert{QStringLiteral("convert"),
+                               CommandLine::tr("Rewrite the markers of the file %1 into the file %2, each of the "
+                                               "type its name gives (.txt marker text, .csv, .geojson or .json, "
+                                               ".xml for ImageJ's Cell Counter): --convert %1 %2.")
+                                   .arg(convertedName(), writtenName())
+    };
+    QCommandLineOption names{QStringLiteral("names"),
+                             CommandLine::tr("With --convert or --measure: the classes' names, as in "
+                                             "\"R=Ki-67 positive,G=negative\"."),
+                             CommandLine::tr("LIST", "the help's name of the value of --names")};
+    QCommandLineOption measure{QStringLiteral("measure"),
+                               CommandLine::tr("Print as CSV what lies on the picture under each marker of the "
+                                               "marker file %2: --measure %1 %2.")
+                                   .arg(proposedPictureName(), countName())};
+    QCommandLineOption size{QStringLiteral("size"),
+                            CommandLine::tr("With --measure: the markers' size in picture pixels (%1 to %2; "
+                                            "default %3).")
+                                .arg(MinMeasuredMarkerSize)
+                                .arg(MaxMeasuredMarkerSize)
+                                .arg(MarkerStore::InitialMarkerSize),
+                            CommandLine::tr("S", "the help's name of the value of --size")};
     Parser()
     {
+        parser.addOption(convert);
+        parser.addOption(names);
+        parser.addOption(measure);
+        parser.addOption(size);
         parser.setApplicationDescription(CommandLine::tr("Count objects on a picture by hand."));
         parser.addHelpOption();
         parser.addVersionOption();
@@ -211,6 +246,118 @@ int printProposals(const CommandLine &line)
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
+// --convert and --measure, read into line; false when the command line asks for neither.
+bool readExchangeCommand(const Parser &p, const QStringList &positional, CommandLine &line)
+{
+    const auto mistake = [&line](const QString &text) {
+        line.use = CommandLine::Use::Mistake;
+        line.mistake = text;
+        return true;
+    };
+    const bool converting = p.parser.isSet(p.convert);
+    const bool measuring = p.parser.isSet(p.measure);
+    if (!converting && !measuring) {
+        if (p.parser.isSet(p.names))
+            return mistake(CommandLine::tr("--names belongs to --convert or --measure."));
+        if (p.parser.isSet(p.size))
+            return mistake(CommandLine::tr("--size belongs to --measure."));
+        return false;
+    }
+    if (int(converting) + int(measuring) + int(p.parser.isSet(p.compare)) + int(p.parser.isSet(p.propose)) > 1)
+        return mistake(CommandLine::tr("--compare, --propose, --convert and --measure go one at a time."));
+    for (const QCommandLineOption *option : {&p.radius, &p.diameter, &p.objects, &p.channel, &p.sensitivity}) {
+        if (p.parser.isSet(*option))
+            return mistake(CommandLine::tr("--%1 does not go with --convert or --measure.").arg(option->names().constFirst()));
+    }
+    if (p.parser.isSet(p.names)) {
+        const auto names = classNamesFromList(p.parser.value(p.names));
+        if (!names)
+            return mistake(CommandLine::tr("--names takes names as in \"R=Ki-67 positive,G=negative\", not '%1'.")
+                               .arg(p.parser.value(p.names)));
+        line.names = *names;
+    }
+    if (positional.size() != 2)
+        return mistake(converting ? CommandLine::tr("--convert takes two marker files, %1 and %2; %3 given.")
+                                        .arg(convertedName(), writtenName())
+                                        .arg(positional.size())
+                                  : CommandLine::tr("--measure takes a picture and a marker file; %1 given.")
+                                        .arg(positional.size()));
+    if (converting) {
+        if (p.parser.isSet(p.size))
+            return mistake(CommandLine::tr("--size belongs to --measure."));
+        line.use = CommandLine::Use::Convert;
+        line.input = positional[0];
+        line.output = positional[1];
+        return true;
+    }
+    line.use = CommandLine::Use::Measure;
+    line.picture = positional[0];
+    line.input = positional[1];
+    line.markerSize = MarkerStore::InitialMarkerSize;
+    if (p.parser.isSet(p.size)) {
+        bool number = false;
+        line.markerSize = p.parser.value(p.size).toInt(&number);
+        if (!number || line.markerSize < MinMeasuredMarkerSize || line.markerSize > MaxMeasuredMarkerSize)
+            return mistake(CommandLine::tr("--size takes a whole number of pixels from %1 to %2, not '%3'.")
+                               .arg(MinMeasuredMarkerSize)
+                               .arg(MaxMeasuredMarkerSize)
+                               .arg(p.parser.value(p.size)));
+    }
+    return true;
+}
+
+// The marker file's type by its name; "not known" otherwise.
+MarkerFileType markerFileTypeOrFail(const QString &path)
+{
+    const auto type = markerFileTypeOf(path);
+    if (!type)
+        throw ExchangeMessages::unknownType(path);
+    return *type;
+}
+
+// Rewrites the markers of one file into another, each of the type its name gives; nothing is
+// written unless the whole input was read. The exit code.
+int convertMarkerFile(const CommandLine &line)
+{
+    const QString input = localFileOfArgument(line.input);
+    const QString output = localFileOfArgument(line.output);
+    const MarkerFileType inputType = markerFileTypeOrFail(input);
+    const MarkerFileType outputType = markerFileTypeOrFail(output);
+    MarkerFileNotes notes;
+    const std::vector<MarkerCentre> markers = readMarkerExchangeFile(input, inputType, line.names, &notes);
+    if (notes.leftOutAny())
+        std::fprintf(stderr, "%s: %s: %s\n", qPrintable(programName()), qPrintable(input),
+                     qPrintable(ExchangeMessages::leftOutNotice(notes.otherTypes, notes.otherSlices)));
+    writeMarkerExchangeFile(output, outputType, notes.pictureFileName, markers, line.names);
+    return 0;
+}
+
+// Prints what lies under each marker of the count on the picture's own samples; the exit code.
+int printMeasurements(const CommandLine &line)
+{
+    const QString picturePath = localFileOfArgument(line.picture);
+    const QString countPath = localFileOfArgument(line.input);
+    const std::vector<MarkerCentre> markers =
+        readMarkerExchangeFile(countPath, markerFileTypeOf(countPath).value_or(MarkerFileType::Text), line.names);
+    ReadingNotes notes;
+    const SamplePicture read = readPictureFile(picturePath, &notes);
+    if (notes.endsEarly)
+        std::fprintf(stderr, "%s: %s\n", qPrintable(programName()),
+                     qPrintable(CodecMessages::fileEndsEarlyNotice(picturePath)));
+    const QByteArray table = markerMeasurementsCsv(read.samples, markers, line.markerSize, line.names);
+    std::fwrite(table.constData(), 1, size_t(table.size()), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// A failure of a command that opens no window, on one line of standard error, naming its file.
+void printFailure(const AppError &e)
+{
+    const QString message = e.fileName().isEmpty() ? e.message() : e.fileName() + QStringLiteral(": ") + e.message();
+    QString oneLine = message;
+    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(oneLine));
+}
+
 } // namespace
 
 CommandLine readCommandLine(const QStringList &arguments)
@@ -240,6 +387,8 @@ CommandLine readCommandLine(const QStringList &arguments)
         return line;
     }
     const QStringList positional = p.parser.positionalArguments();
+    if (readExchangeCommand(p, positional, line))
+        return line;
     if (p.parser.isSet(p.compare) && p.parser.isSet(p.propose)) {
         line.use = CommandLine::Use::Mistake;
         line.mistake = CommandLine::tr("--compare and --propose go one at a time.");
@@ -349,6 +498,17 @@ int answerWithoutWindow(const CommandLine &line)
             return 1;
         } catch (const std::bad_alloc &) {
             std::fprintf(stderr, "%s: %s\n", qPrintable(programName()), qPrintable(AppError::outOfMemory().message()));
+            return 1;
+        }
+    case CommandLine::Use::Convert:
+    case CommandLine::Use::Measure:
+        try {
+            return line.use == CommandLine::Use::Convert ? convertMarkerFile(line) : printMeasurements(line);
+        } catch (const AppError &e) {
+            printFailure(e);
+            return 1;
+        } catch (const std::bad_alloc &) {
+            printFailure(AppError::outOfMemory());
             return 1;
         }
     case CommandLine::Use::Mistake:

@@ -66,10 +66,12 @@ MainWindow::MainWindow(Workspace &ws, const QString &title, Prompts &prompts, QW
     });
     createWidgets();
     createActions();
+    createExchangeActions();
     createClassKeys();
     createMenus();
     createDialogs();
     connectStudy();
+    connectClassNames();
     showPictureName();
     auto openDropped = [this](const DroppedFile &file) {
         runGuarded([this, &file] {

@@ -211,6 +211,10 @@ void MainWindow::createMenus()
     connect(m_recentMenu, &QMenu::aboutToShow, this, &MainWindow::fillRecentMenu);
     fillRecentMenu();
     fileMenu->addSeparator();
+    fileMenu->addAction(m_importMarkersFromAct);
+    fileMenu->addAction(m_exportMarkersAsAct);
+    fileMenu->addAction(m_exportMeasurementsAct);
+    fileMenu->addSeparator();
     fileMenu->addAction(m_compareAct);
     fileMenu->addSeparator();
     fileMenu->addAction(m_exitAct);
@@ -222,6 +226,8 @@ void MainWindow::createMenus()
     editMenu->addAction(m_undoAct);
     editMenu->addAction(m_redoAct);
     editMenu->addAction(m_recoverAct);
+    editMenu->addSeparator();
+    editMenu->addAction(m_classNamesAct);
     editMenu->addSeparator();
     editMenu->addAction(m_proposeMarkersAct);
 

@@ -30,6 +30,12 @@ StudyTableModel::StudyTableModel(QObject *parent)
     connect(&m_updates, &QTimer::timeout, this, &StudyTableModel::passOnChanges);
 }
 
+void StudyTableModel::setClassNames(const ClassNames &names)
+{
+    m_classNames = names;
+    emit headerDataChanged(Qt::Horizontal, R, K);
+}
+
 void StudyTableModel::setSession(const StudySession *session)
 {
     beginResetModel();
@@ -74,7 +80,7 @@ QVariant StudyTableModel::headerData(int section, Qt::Orientation orientation, i
         // The header asks for sections the table does not have while it lays itself out.
         if (section < R || section >= Total)
             return {};
-        return QString(QChar::fromLatin1(classLetter(AllMarkerClasses[size_t(section - R)])));
+        return m_classNames.heading(AllMarkerClasses[size_t(section - R)]);
     }
 }
 

@@ -234,6 +234,12 @@ void ToolStrip::setTabOrderAfter(QWidget *first)
     setTabOrder(m_gridSpacingBox, m_gridCheckBox);
 }
 
+void ToolStrip::setClassNames(const ClassNames &names)
+{
+    for (MarkerClass c : AllMarkerClasses)
+        m_counters[size_t(classIndex(c))]->setToolTip(names.name(c).isEmpty() ? QString() : names.heading(c));
+}
+
 void ToolStrip::setCount(MarkerClass c, int count)
 {
     m_counters[classIndex(c)]->setText(QString::number(count));

@@ -179,14 +179,16 @@ private slots:
         QCOMPARE(w.menu("viewMenu")->title(), "&View");
 
         const QList<QAction *> edit = w.menu("editMenu")->actions();
-        QCOMPARE(edit.size(), 8);
+        QCOMPARE(edit.size(), 10);
         QCOMPARE(edit.at(0), w.action("clearStaticMarkersAction"));
         QCOMPARE(edit.at(1), w.action("clearMarkersAction"));
         QVERIFY(edit.at(2)->isSeparator());
         QCOMPARE(edit.mid(3, 3), QList<QAction *>({w.action("undoAction"), w.action("redoAction"),
                                                    w.action("recoverCountAction")}));
         QVERIFY(edit.at(6)->isSeparator());
-        QCOMPARE(edit.at(7), w.action("proposeMarkersAction"));
+        QCOMPARE(edit.at(7), w.action("classNamesAction"));
+        QVERIFY(edit.at(8)->isSeparator());
+        QCOMPARE(edit.at(9), w.action("proposeMarkersAction"));
         const QList<QAction *> view = w.menu("viewMenu")->actions();
         QCOMPARE(view.size(), 8);
         QCOMPARE(view.first(4), QList<QAction *>({w.action("zoomInAction"), w.action("zoomOutAction"),

@@ -72,7 +72,11 @@ void checkAccessKeys(const WindowFixture &w)
                 continue;
             const std::optional<QChar> key = accessKey(a->text());
             QVERIFY2(key, qPrintable(where + ": no access key in " + a->text()));
-            QVERIFY2(!taken.contains(*key),
+            // Every letter of "Export marker measurements..." is another item's key: it shares the
+            // summary's, the other export to a table.
+            const QStringList sharing{"Export marker meas&urements...", "Export study s&ummary..."};
+            const bool sharedOnPurpose = sharing.contains(a->text()) && sharing.contains(taken.value(*key));
+            QVERIFY2(!taken.contains(*key) || sharedOnPurpose,
                      qPrintable(where + ": " + a->text() + " and " + taken.value(*key) + " share " + *key));
             taken.insert(*key, a->text());
         }
@@ -336,12 +340,17 @@ private slots:
         QCOMPARE(w.menu("editMenu")->title(), "&Edit");
         QCOMPARE(w.menu("helpMenu")->title(), "&Help");
         // The study's group stands between the file commands and Exit, each group after a separator.
-        QCOMPARE(w.menu("fileMenu")->actions().size(), 16);
+        // The exchange with other tools is a group of its own between the study's and the comparison.
+        QCOMPARE(w.menu("fileMenu")->actions().size(), 20);
         QVERIFY(w.menu("fileMenu")->actions().at(6)->isSeparator());
         QVERIFY(w.menu("fileMenu")->actions().at(12)->isSeparator());
-        QCOMPARE(w.menu("fileMenu")->actions().at(13), w.action("compareAction"));
-        QVERIFY(w.menu("fileMenu")->actions().at(14)->isSeparator());
-        QCOMPARE(w.menu("fileMenu")->actions().at(15), w.action("exitAction"));
+        QCOMPARE(w.menu("fileMenu")->actions().mid(13, 3),
+                 QList<QAction *>({w.action("importMarkersFromAction"), w.action("exportMarkersAsAction"),
+                                   w.action("exportMeasurementsAction")}));
+        QVERIFY(w.menu("fileMenu")->actions().at(16)->isSeparator());
+        QCOMPARE(w.menu("fileMenu")->actions().at(17), w.action("compareAction"));
+        QVERIFY(w.menu("fileMenu")->actions().at(18)->isSeparator());
+        QCOMPARE(w.menu("fileMenu")->actions().at(19), w.action("exitAction"));
 
         // Highlighting an item shows its long hint in the hint panel.
         w.action("saveMaskAction")->showStatusText(&f);

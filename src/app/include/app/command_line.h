@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/object_detector.h"
+#include "workspace_files/class_names.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -16,8 +17,10 @@ class MainWindow;
 // --help, --version, "--compare REFERENCE COUNT [--radius R]" and "--propose PICTURE [--diameter D]
 // [--objects bright|dark] [--channel brightness|red|green|blue] [--sensitivity S]" answer in the
 // terminal and end, as does a mistake (with a message and exit code 1). Those answers need no display.
+// So do "--convert IN OUT [--names LIST]", which rewrites a marker file in the type OUT's name gives,
+// and "--measure PICTURE COUNT [--size S] [--names LIST]", which prints what lies under each marker.
 struct CommandLine {
-    enum class Use { Window, Help, Version, Compare, Propose, Mistake };
+    enum class Use { Window, Help, Version, Compare, Propose, Convert, Measure, Mistake };
     Use use = Use::Window;
     // Window: the picture argument as given, or empty. Propose: the picture searched.
     QString picture;
@@ -29,6 +32,12 @@ struct CommandLine {
     QString reference;
     QString count;
     double radius = 0;
+    // Convert: the marker files read and written. Measure: the picture (in picture) and its count.
+    QString input;
+    QString output;
+    // Convert and Measure: the classes' names; Measure: the markers' size.
+    ClassNames names;
+    int markerSize = 0;
     // Mistake: what is wrong.
     QString mistake;
 

@@ -3,6 +3,7 @@
 #include "controllers/recent_list.h"
 #include "model/marker_class.h"
 #include "window/prompts.h"
+#include "workspace_files/class_names.h"
 #include "workspace_files/picture_file.h"
 
 #include <QMainWindow>
@@ -17,6 +18,7 @@ class NumberBoxLeaving;
 class StudyController;
 class WheelToFocus;
 class BackgroundReading;
+class ClassNamesDialog;
 class KeyboardShortcutsDialog;
 class LevelsDialog;
 class ComparisonLegend;
@@ -233,6 +235,34 @@ private:
     FileDialogState m_exportComparisonDialog;
     // Where the comparison's table went last; empty before the first.
     QString m_comparisonFolder;
+
+    // The markers' exchange with other tools, the classes' names and the measurements at the
+    // markers (main_window_exchange.cpp).
+public:
+    // The classes' names in force: the open study's, or those for pictures opened alone.
+    const ClassNames &classNames() const { return m_classNames; }
+    // Keeps the names (for the open study, or else as those for pictures opened alone) and shows
+    // them on the counters' tool tips and the study panel's headers.
+    void setClassNames(const ClassNames &names);
+
+private:
+    void createExchangeActions();
+    void connectClassNames();
+    void showClassNames();
+    void editClassNames();
+    void exportMarkersAs();
+    void importMarkersFrom();
+    void exportMarkerMeasurements();
+
+    ClassNames m_classNames;
+    ClassNamesDialog *m_classNamesDialog = nullptr;
+    QAction *m_classNamesAct = nullptr;
+    QAction *m_exportMarkersAsAct = nullptr;
+    QAction *m_importMarkersFromAct = nullptr;
+    QAction *m_exportMeasurementsAct = nullptr;
+    FileDialogState m_exchangeExportDialog;
+    FileDialogState m_exchangeImportDialog;
+    FileDialogState m_measurementsDialog;
 };
 
 } // namespace spotra

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "workspace_files/class_names.h"
+
 #include <QAbstractTableModel>
 #include <QDockWidget>
 #include <QPointer>
@@ -37,6 +39,8 @@ public:
 
     // The study shown, or none.
     void setSession(const StudySession *session);
+    // The class columns' headers name their classes ("R: Ki-67 positive").
+    void setClassNames(const ClassNames &names);
     // The rows reported changed and not yet passed on.
     bool updateDue() const { return !m_dueRows.isEmpty(); }
 
@@ -55,6 +59,7 @@ private:
 
     QPointer<const StudySession> m_session;
     QSet<int> m_dueRows;
+    ClassNames m_classNames;
     QTimer m_updates;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/marker_class.h"
+#include "workspace_files/class_names.h"
 
 #include <QWidget>
 #include <array>
@@ -33,6 +34,8 @@ public:
 public slots:
     void setCount(MarkerClass c, int count);
     void setCurrentClass(MarkerClass c);
+    // Each counter's tool tip names its class ("R: Ki-67 positive"); an unnamed class has none.
+    void setClassNames(const ClassNames &names);
 
 signals:
     // A left click (press and release on it) on the counter of class c or on its caption.
