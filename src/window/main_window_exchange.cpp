@@ -50,8 +50,8 @@ MarkerFileType chosenType(const FileDialogState &dialog)
 {
     if (const auto type = markerFileTypeOf(dialog.fileName))
         return *type;
-    const int entry = std::clamp(dialog.filterIndex, 1, int(std::size(ExchangeTypes)));
-    return ExchangeTypes[entry - 1];
+    const int entry = std::clamp(dialog.chosenFilter, 0, int(std::size(ExchangeTypes)) - 1);
+    return ExchangeTypes[entry];
 }
 
 // The picture's own samples as the readers gave them: an 8-bit picture whose shown raster holds
@@ -88,16 +88,15 @@ void MainWindow::createExchangeActions()
                                            {}, [this] { exportMarkerMeasurements(); });
 
     using Kind = FileDialogState::Kind;
-    const QString filter = dialogFilter({{tr("CSV tables"), {QStringLiteral("*.csv")}},
+    const QList<FileDialogFilter> filters = dialogFilter({{tr("CSV tables"), {QStringLiteral("*.csv")}},
                                          {tr("GeoJSON points"), {QStringLiteral("*.geojson"), QStringLiteral("*.json")}},
                                          {tr("ImageJ Cell Counter files"), {QStringLiteral("*.xml")}},
                                          {tr("Marker text files"), {QStringLiteral("*.txt")}}});
-    m_exchangeExportDialog = {.kind = Kind::Save, .title = tr("Export markers as"), .filter = filter, .filterIndex = 1,
+    m_exchangeExportDialog = {.kind = Kind::Save, .title = tr("Export markers as"), .filters = filters,
                               .overwritePrompt = true};
-    m_exchangeImportDialog = {.kind = Kind::Open, .title = tr("Import markers from"), .filter = filter,
-                              .filterIndex = 1};
-    m_measurementsDialog = {.kind = Kind::Save, .title = tr("Export marker measurements"), .filter = tableFilter(),
-                            .filterIndex = 1, .defaultExt = QStringLiteral("csv"), .overwritePrompt = true};
+    m_exchangeImportDialog = {.kind = Kind::Open, .title = tr("Import markers from"), .filters = filters};
+    m_measurementsDialog = {.kind = Kind::Save, .title = tr("Export marker measurements"), .filters = tableFilter(),
+                            .defaultExt = QStringLiteral("csv"), .overwritePrompt = true};
     const auto nameAfterPicture = [this](const QString &suffix) {
         const QString picture = m_ws.pictureFileName();
         if (picture.isEmpty())

@@ -77,24 +77,24 @@ private slots:
     void exportAndImportThroughTheMenus_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::addColumn<int>("filterIndex");
+        QTest::addColumn<int>("chosenFilter"); // -1: the dialog's own choice
         QTest::addColumn<QString>("written");
-        QTest::newRow("csv by its name") << "m.csv" << 0 << "m.csv";
-        QTest::newRow("geojson by the type list") << "points" << 2 << "points.geojson";
-        QTest::newRow("xml by its name over the list") << "cc.xml" << 1 << "cc.xml";
-        QTest::newRow("text by the type list") << "plain" << 4 << "plain.txt";
+        QTest::newRow("csv by its name") << "m.csv" << -1 << "m.csv";
+        QTest::newRow("geojson by the type list") << "points" << 1 << "points.geojson";
+        QTest::newRow("xml by its name over the list") << "cc.xml" << 0 << "cc.xml";
+        QTest::newRow("text by the type list") << "plain" << 3 << "plain.txt";
     }
     // What is exported comes back, behind the markers there, as one step of the history.
     void exportAndImportThroughTheMenus()
     {
         QFETCH(QString, name);
-        QFETCH(int, filterIndex);
+        QFETCH(int, chosenFilter);
         QFETCH(QString, written);
         WindowFixture w;
         w.ws->openPicture(QImage(200, 100, QImage::Format_RGB888), path("pic.bmp"));
         w.ws->addMarkers({{MarkerClass::R, 10, 20}, {MarkerClass::K, 200, 0}, {MarkerClass::G, 5, 6}},
                          Workspace::AddedMarkers::Imported);
-        w.prompts.answer(path(name), filterIndex);
+        w.prompts.answer(path(name), chosenFilter < 0 ? std::nullopt : std::optional<int>(chosenFilter));
         w.action("exportMarkersAsAction")->trigger();
         QVERIFY2(w.prompts.errors.isEmpty(), qPrintable(w.prompts.errors.value(0).second));
         QVERIFY(QFile::exists(path(written)));
