@@ -293,7 +293,7 @@ std::unique_ptr<TiledTiffPicture> TiledTiffPicture::open(std::unique_ptr<QIODevi
     if (int(candidates.size()) > MostLevels)
         candidates.resize(MostLevels);
 
-    const PictureLevel &full = state->pages.front().level;
+    const PictureLevel full = state->pages.front().level;
     for (const toff_t offset : candidates) {
         if (!TIFFSetSubDirectory(tif, offset))
             failReading(handle);
