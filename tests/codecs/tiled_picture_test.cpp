@@ -35,6 +35,7 @@ struct PyramidSpec {
     Layout layout = Layout::OneLevel;
     int levels = 1;
     bool bigTiff = false;
+    int photometric = -1; // -1: grey or RGB (YCbCr for JPEG colour)
 };
 
 // Samples with edges, gradients and noise, in SamplePicture's formats.
@@ -89,6 +90,8 @@ void writeTiledPage(TIFF *out, const QImage &samples, const PyramidSpec &spec, b
     if (spec.compression == COMPRESSION_JPEG && spec.channels == 3) {
         TIFFSetField(out, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_YCBCR);
         TIFFSetField(out, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+    } else if (spec.photometric >= 0) {
+        TIFFSetField(out, TIFFTAG_PHOTOMETRIC, spec.photometric);
     } else {
         TIFFSetField(out, TIFFTAG_PHOTOMETRIC, spec.channels == 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK);
     }
@@ -297,6 +300,7 @@ private slots:
     void wholePictureCutIntoTiles();
     void tiledTiffLevelsReadExactly_data();
     void tiledTiffLevelsReadExactly();
+    void renderedPagesReadExactly();
     void lyingFilesRefused_data();
     void lyingFilesRefused();
     void levelsThatGrowRefused();
@@ -386,6 +390,33 @@ void TiledPictureTest::tiledTiffLevelsReadExactly()
     const QImage last = stitched(*picture, levels - 1);
     QCOMPARE(stitched(*picture, 0), wholeDecode(path));
     QCOMPARE(stitched(*picture, levels - 1), last);
+}
+
+// Pages whose samples libtiff renders (here white-is-zero grey, in uncompressed and LZW tiles) read
+// the same as the program's whole decode of them.
+void TiledPictureTest::renderedPagesReadExactly()
+{
+    QTemporaryDir dir;
+    for (const uint16_t compression : {uint16_t(COMPRESSION_NONE), uint16_t(COMPRESSION_LZW)}) {
+        PyramidSpec spec{150, 100, 8, 1, 32, compression, Layout::SubIfds, 2, false};
+        spec.photometric = PHOTOMETRIC_MINISWHITE;
+        const std::vector<QImage> pictures = pyramidPictures(spec);
+        const QString path = dir.filePath(QStringLiteral("white-is-zero.tif"));
+        writePyramid(path, pictures, spec);
+        const auto picture = openTiled(path);
+        QCOMPARE(picture->levelCount(), 2);
+        QCOMPARE(picture->sampleFormat(), (TileSampleFormat{8, 3}));
+        for (int i = 0; i < 2; ++i) {
+            PyramidSpec alone = spec;
+            alone.layout = Layout::OneLevel;
+            const QString single = dir.filePath(QStringLiteral("level%1.tif").arg(i));
+            writePyramid(single, {pictures[size_t(i)]}, alone);
+            const QImage reference = wholeDecode(single);
+            QVERIFY(!reference.isNull());
+            QVERIFY(stitched(*picture, i) == reference);
+            QCOMPARE(reference.pixelColor(0, 0).red(), 255 - pictures[size_t(i)].pixelColor(0, 0).red());
+        }
+    }
 }
 
 void TiledPictureTest::lyingFilesRefused_data()
