@@ -1,6 +1,6 @@
 #!/bin/sh
 # Runs one fuzz target for a while, from a build made with clang and -DSPOTRA_FUZZ=ON:
-#   fuzz/run.sh <bmp_decode|mask_open|jpeg_decode|tiff_decode|png_decode|marker_text> <seconds> [more libFuzzer options]
+#   fuzz/run.sh <bmp_decode|mask_open|jpeg_decode|tiff_decode|png_decode|marker_text|tiled_tiff> <seconds> [more libFuzzer options]
 # The corpus grows in <build>/fuzz/corpus/<target>; crashes land in <build>/fuzz/artifacts/<target>.
 # The inputs kept in fuzz/regressions/<target>/ run too. SPOTRA_FUZZ_CORPUS, SPOTRA_FUZZ_ARTIFACTS
 # and SPOTRA_FUZZ_TIMEOUT (seconds an input may take, 10 unless set) override the defaults.
@@ -12,7 +12,7 @@ seconds=$2
 shift 2
 case $name in
 bmp_decode | mask_open) max_len=4096 ;;
-jpeg_decode | tiff_decode | png_decode) max_len=16384 ;;
+jpeg_decode | tiff_decode | png_decode | tiled_tiff) max_len=16384 ;;
 marker_text)
     max_len=4096
     set -- -dict="$root/fuzz/marker_text.dict" "$@"

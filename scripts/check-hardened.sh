@@ -38,7 +38,7 @@ echo "== Fuzzing, ${fuzz_seconds} s a target"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=()
-for target in bmp_decode mask_open jpeg_decode tiff_decode png_decode marker_text; do
+for target in bmp_decode mask_open jpeg_decode tiff_decode png_decode marker_text tiled_tiff; do
   mkdir -p "$work/corpus/$target" "$work/artifacts/$target"
   echo "-- $target"
   set +e

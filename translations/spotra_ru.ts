@@ -372,6 +372,38 @@
         <source>the picture&apos;s description lacks its &quot;%1&quot; field</source>
         <translation>в описании изображения нет поля «%1»</translation>
     </message>
+    <message>
+        <source>more than %1 pixels a side</source>
+        <translation>стороной более %1 пикселей</translation>
+    </message>
+    <message>
+        <source>strips instead of tiles</source>
+        <translation>полосами вместо тайлов</translation>
+    </message>
+    <message>
+        <source>colour space %1 at %2 bits</source>
+        <translation>цветовым пространством %1 при %2 битах</translation>
+    </message>
+    <message>
+        <source>the tile size is zero</source>
+        <translation>размер тайла равен нулю</translation>
+    </message>
+    <message>
+        <source>%1 tiles in one picture are far too many</source>
+        <translation>%1 тайлов в одном изображении — слишком много</translation>
+    </message>
+    <message>
+        <source>the file lists fewer tiles than the picture needs</source>
+        <translation>в файле указано меньше тайлов, чем нужно изображению</translation>
+    </message>
+    <message>
+        <source>a reduced level of %1 x %2 pixels is not smaller than the level before it</source>
+        <translation>уменьшенный уровень %1 x %2 пикселей не меньше предыдущего уровня</translation>
+    </message>
+    <message>
+        <source>a reduced level has other samples than the full picture</source>
+        <translation>отсчёты уменьшенного уровня отличаются от отсчётов полного изображения</translation>
+    </message>
 </context>
 <context>
     <name>spotra::CommandLine</name>
