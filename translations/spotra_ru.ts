@@ -1290,6 +1290,87 @@
     </message>
 </context>
 <context>
+    <name>spotra::RegionFileMessages</name>
+    <message>
+        <source>it is not JSON: %1 at byte %2</source>
+        <translation>это не JSON: %1 в байте %2</translation>
+    </message>
+    <message>
+        <source>it is no GeoJSON FeatureCollection</source>
+        <translation>это не GeoJSON FeatureCollection</translation>
+    </message>
+    <message>
+        <source>feature %1 is no GeoJSON Feature</source>
+        <translation>объект %1 — не GeoJSON Feature</translation>
+    </message>
+    <message>
+        <source>feature %1 has no geometry; a region is a Polygon</source>
+        <translation>у объекта %1 нет геометрии, а область — это Polygon</translation>
+    </message>
+    <message>
+        <source>feature %1 is a %2; a region is a Polygon</source>
+        <translation>объект %1 — это %2, а область — это Polygon</translation>
+    </message>
+    <message>
+        <source>feature %1 is a polygon with holes, which a region cannot have</source>
+        <translation>объект %1 — многоугольник с дырами, а у области их быть не может</translation>
+    </message>
+    <message>
+        <source>the coordinates of feature %1 are no ring of x, y numbers</source>
+        <translation>координаты объекта %1 — не кольцо из пар чисел x, y</translation>
+    </message>
+    <message>
+        <source>feature %1: %2</source>
+        <translation>объект %1: %2</translation>
+    </message>
+    <message>
+        <source>it holds %1 regions, more than %2</source>
+        <translation>в нём %1 областей, больше %2</translation>
+    </message>
+    <message>
+        <source>its scale is no pixel width and height greater than 0 in nm, um, mm, cm or m</source>
+        <translation>его масштаб — не ширина и высота пикселя больше 0 в nm, um, mm, cm или m</translation>
+    </message>
+    <message>
+        <source>it has %1 bytes, more than %2</source>
+        <translation>в нём %1 байт, больше %2</translation>
+    </message>
+    <message>
+        <source>Cannot read regions from %1: %2.</source>
+        <translation>Не удаётся прочитать области из %1: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RegionMessages</name>
+    <message>
+        <source>Region %1</source>
+        <translation>Область %1</translation>
+    </message>
+    <message>
+        <source>A region needs at least three different corners.</source>
+        <translation>Области нужны хотя бы три разные вершины.</translation>
+    </message>
+    <message>
+        <source>A region needs an area: its corners lie on one line.</source>
+        <translation>Области нужна площадь, а её вершины лежат на одной прямой.</translation>
+    </message>
+    <message>
+        <source>A region may have at most %1 corners, not %2.</source>
+        <translation>У области может быть не больше %1 вершин, а не %2.</translation>
+    </message>
+    <message>
+        <source>A region&apos;s corner lies too far from the picture (more than %1 pixels).</source>
+        <translation>Вершина области лежит слишком далеко от картинки (дальше %1 пикселей).</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ScaleMessages</name>
+    <message>
+        <source>&apos;%1&apos; is no pixel size: a number greater than 0 and a unit (nm, um, mm, cm, m) are needed, as in 0.25um.</source>
+        <translation>«%1» — не размер пикселя: нужны число больше 0 и единица (nm, um, mm, cm, m), например 0.25um.</translation>
+    </message>
+</context>
+<context>
     <name>spotra::StudyMessages</name>
     <message>
         <source>The count in %1 cannot be read: %2</source>
@@ -1392,6 +1473,13 @@
     <message>
         <source>The picture cannot be read: %1</source>
         <translation>Не удаётся прочитать картинку: %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::TallyMessages</name>
+    <message>
+        <source>The grid has %1 cells, more than %2 can be counted: choose a wider spacing.</source>
+        <translation>В сетке %1 ячеек, а сосчитать можно не больше %2: выберите шаг сетки крупнее.</translation>
     </message>
 </context>
 <context>
