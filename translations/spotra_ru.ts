@@ -488,6 +488,84 @@
         <comment>the help&apos;s name of the picture opened at start</comment>
         <translation>картинка</translation>
     </message>
+    <message>
+        <source>TARGET</source>
+        <comment>the help&apos;s name of the folder or picture of --region-counts</comment>
+        <translation>ЦЕЛЬ</translation>
+    </message>
+    <message>
+        <source>MARKERS</source>
+        <comment>the help&apos;s name of the value of --markers</comment>
+        <translation>МЕТКИ</translation>
+    </message>
+    <message>
+        <source>REGIONS</source>
+        <comment>the help&apos;s name of the value of --regions</comment>
+        <translation>ОБЛАСТИ</translation>
+    </message>
+    <message>
+        <source>SPACING</source>
+        <comment>the help&apos;s name of the value of --grid</comment>
+        <translation>ШАГ</translation>
+    </message>
+    <message>
+        <source>SIZE</source>
+        <comment>the help&apos;s name of the value of --scale</comment>
+        <translation>РАЗМЕР</translation>
+    </message>
+    <message>
+        <source>UNIT</source>
+        <comment>the help&apos;s name of the value of --density-unit</comment>
+        <translation>ЕДИНИЦА</translation>
+    </message>
+    <message>
+        <source>Print the markers counted in each region, on the whole picture and in each grid cell, with the areas and the densities, as CSV: --region-counts %1, a study folder (its counts, regions and scales as the study keeps them) or a picture.</source>
+        <translation>Вывести в CSV число меток в каждой области, на всей картинке и в каждой ячейке сетки, с площадями и плотностями: --region-counts %1, папка исследования (её подсчёты, области и масштабы, как их хранит исследование) или картинка.</translation>
+    </message>
+    <message>
+        <source>With --region-counts of a picture: the marker text file %1 counted.</source>
+        <translation>С --region-counts для картинки: текстовый файл меток %1, которые считаются.</translation>
+    </message>
+    <message>
+        <source>With --region-counts of a picture: the regions file %1 (GeoJSON) counted in.</source>
+        <translation>С --region-counts для картинки: файл областей %1 (GeoJSON), в которых считаются метки.</translation>
+    </message>
+    <message>
+        <source>With --region-counts: count in the cells of a grid of %1 pixels too.</source>
+        <translation>С --region-counts: считать также в ячейках сетки с шагом %1 пикселей.</translation>
+    </message>
+    <message>
+        <source>With --region-counts of a picture: the size %1 of a pixel, a number and nm, um, mm, cm or m (as 0.25um), instead of the one the picture or its regions file states.</source>
+        <translation>С --region-counts для картинки: размер пикселя %1, число и nm, um, mm, cm или m (например 0.25um), вместо указанного в картинке или в её файле областей.</translation>
+    </message>
+    <message>
+        <source>With --region-counts: the area %1 densities are given per: mm2, um2, cm2, m2, ha or mpx (default mm2 for a picture with a scale, mpx for one without).</source>
+        <translation>С --region-counts: единица площади %1, на которую даются плотности: mm2, um2, cm2, m2, ha или mpx (по умолчанию mm2 для картинки с масштабом, mpx для картинки без него).</translation>
+    </message>
+    <message>
+        <source>--%1 belongs to --region-counts.</source>
+        <translation>--%1 относится к --region-counts.</translation>
+    </message>
+    <message>
+        <source>--region-counts takes one folder or picture, %1; %2 given.</source>
+        <translation>--region-counts принимает одну папку или картинку, %1; задано: %2.</translation>
+    </message>
+    <message>
+        <source>--grid takes a whole number of pixels from 1, not &apos;%1&apos;.</source>
+        <translation>--grid принимает целое число пикселей от 1, а не &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--density-unit takes mm2, um2, cm2, m2, ha or mpx, not &apos;%1&apos;.</source>
+        <translation>--density-unit принимает mm2, um2, cm2, m2, ha или mpx, а не &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--%1 belongs to --region-counts of a picture, not of a folder.</source>
+        <translation>--%1 относится к --region-counts для картинки, а не для папки.</translation>
+    </message>
+    <message>
+        <source>--region-counts goes alone, without --compare or --propose.</source>
+        <translation>--region-counts задаётся отдельно, без --compare и --propose.</translation>
+    </message>
 </context>
 <context>
     <name>spotra::ComparisonLegend</name>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/object_detector.h"
+#include "model/picture_scale.h"
 
 #include <QCoreApplication>
 #include <QString>
@@ -12,12 +13,24 @@ namespace spotra {
 
 class MainWindow;
 
+// What "--region-counts FOLDER|PICTURE" asks for: the folder or picture as given, and for a picture
+// its marker text file, its regions file and its scale where given; the grid's spacing and the
+// area unit of the densities where given.
+struct RegionCountsRequest {
+    QString target;
+    QString markers;
+    QString regions;
+    std::optional<int> grid;
+    std::optional<PictureScale> scale;
+    std::optional<AreaUnit> densityUnit;
+};
+
 // What the command line asks for: "Spotra [options] [picture]" opens the window (with the picture);
 // --help, --version, "--compare REFERENCE COUNT [--radius R]" and "--propose PICTURE [--diameter D]
 // [--objects bright|dark] [--channel brightness|red|green|blue] [--sensitivity S]" answer in the
 // terminal and end, as does a mistake (with a message and exit code 1). Those answers need no display.
 struct CommandLine {
-    enum class Use { Window, Help, Version, Compare, Propose, Mistake };
+    enum class Use { Window, Help, Version, Compare, Propose, RegionCounts, Mistake };
     Use use = Use::Window;
     // Window: the picture argument as given, or empty. Propose: the picture searched.
     QString picture;
@@ -29,6 +42,8 @@ struct CommandLine {
     QString reference;
     QString count;
     double radius = 0;
+    // RegionCounts: what is counted.
+    RegionCountsRequest regionCounts;
     // Mistake: what is wrong.
     QString mistake;
 
