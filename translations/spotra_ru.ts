@@ -707,6 +707,38 @@
         <source>levels</source>
         <translation>уровни</translation>
     </message>
+    <message>
+        <source>set scale</source>
+        <translation>установку масштаба</translation>
+    </message>
+    <message>
+        <source>remove scale</source>
+        <translation>удаление масштаба</translation>
+    </message>
+    <message>
+        <source>add region</source>
+        <translation>добавление области</translation>
+    </message>
+    <message>
+        <source>import regions</source>
+        <translation>импорт областей</translation>
+    </message>
+    <message>
+        <source>remove region</source>
+        <translation>удаление области</translation>
+    </message>
+    <message>
+        <source>move region</source>
+        <translation>перемещение области</translation>
+    </message>
+    <message>
+        <source>reshape region</source>
+        <translation>изменение формы области</translation>
+    </message>
+    <message>
+        <source>rename region</source>
+        <translation>переименование области</translation>
+    </message>
 </context>
 <context>
     <name>spotra::ErrorBox</name>

@@ -24,6 +24,9 @@ struct Region {
     bool operator==(const Region &) const = default;
 };
 
+// What an edit did to the regions, which names its step.
+enum class RegionChange { Added, Imported, Removed, Moved, Reshaped, Renamed };
+
 // Bounds on what an outline may hold, so that a file cannot ask for unbounded work: at most this
 // many corners, each coordinate within MaxRegionCoordinate of the picture's origin.
 inline constexpr int MaxRegionCorners = 100000;
