@@ -814,6 +814,33 @@
     </message>
 </context>
 <context>
+    <name>spotra::GridCellsTableModel</name>
+    <message>
+        <source>%1 (partial)</source>
+        <translation>%1 (неполная)</translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation>Строка</translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation>Столбец</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Всего</translation>
+    </message>
+    <message>
+        <source>Area, px</source>
+        <translation>Площадь, пикс.</translation>
+    </message>
+    <message>
+        <source>Total %1</source>
+        <translation>Всего %1</translation>
+    </message>
+</context>
+<context>
     <name>spotra::HistoryActions</name>
     <message>
         <source>&amp;Undo</source>
@@ -1471,6 +1498,314 @@
     <message>
         <source>A region&apos;s corner lies too far from the picture (more than %1 pixels).</source>
         <translation>Вершина области лежит слишком далеко от картинки (дальше %1 пикселей).</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RegionsFeature</name>
+    <message>
+        <source>Region tools</source>
+        <translation>Инструменты областей</translation>
+    </message>
+    <message>
+        <source>GeoJSON files</source>
+        <translation>Файлы GeoJSON</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Все файлы</translation>
+    </message>
+    <message>
+        <source>Export regions</source>
+        <translation>Экспорт областей</translation>
+    </message>
+    <message>
+        <source>Import regions</source>
+        <translation>Импорт областей</translation>
+    </message>
+    <message>
+        <source>Export region counts</source>
+        <translation>Экспорт подсчёта по областям</translation>
+    </message>
+    <message>
+        <source>CSV files</source>
+        <translation>Файлы CSV</translation>
+    </message>
+    <message>
+        <source>&amp;Markers</source>
+        <translation>&amp;Метки</translation>
+    </message>
+    <message>
+        <source>Markers|The left button places markers</source>
+        <translation>Метки|Левая кнопка ставит метки</translation>
+    </message>
+    <message>
+        <source>&amp;Rectangle</source>
+        <translation>&amp;Прямоугольник</translation>
+    </message>
+    <message>
+        <source>Rectangle|The left button draws a rectangular region from corner to corner</source>
+        <translation>Прямоугольник|Левая кнопка рисует прямоугольную область от угла до угла</translation>
+    </message>
+    <message>
+        <source>&amp;Ellipse</source>
+        <translation>&amp;Эллипс</translation>
+    </message>
+    <message>
+        <source>Ellipse|The left button draws an elliptic region in the box dragged</source>
+        <translation>Эллипс|Левая кнопка рисует эллиптическую область в протянутой рамке</translation>
+    </message>
+    <message>
+        <source>&amp;Polygon</source>
+        <translation>Много&amp;угольник</translation>
+    </message>
+    <message>
+        <source>Polygon|Click the corners of a region; a double click or Enter closes it, Backspace takes back a corner</source>
+        <translation>Многоугольник|Щёлкайте по вершинам области; двойной щелчок или клавиша ввода замыкает её, клавиша возврата убирает последнюю вершину</translation>
+    </message>
+    <message>
+        <source>&amp;Freehand</source>
+        <translation>От &amp;руки</translation>
+    </message>
+    <message>
+        <source>Freehand|The left button draws a region along the path dragged</source>
+        <translation>От руки|Левая кнопка рисует область по протянутому пути</translation>
+    </message>
+    <message>
+        <source>Remove region|Remove the chosen region</source>
+        <translation>Удалить область|Удалить выбранную область</translation>
+    </message>
+    <message>
+        <source>Set &amp;scale...</source>
+        <translation>Задать мас&amp;штаб...</translation>
+    </message>
+    <message>
+        <source>Set scale|Give the size of the picture&apos;s pixels from a known length or directly</source>
+        <translation>Задать масштаб|Указать размер пикселей картинки по известной длине или напрямую</translation>
+    </message>
+    <message>
+        <source>Remove s&amp;cale</source>
+        <translation>Убрать масшта&amp;б</translation>
+    </message>
+    <message>
+        <source>Remove scale|Count in pixels again, without a size of the pixels</source>
+        <translation>Убрать масштаб|Снова считать в пикселях, без размера пикселя</translation>
+    </message>
+    <message>
+        <source>&amp;Apply to every picture of the study</source>
+        <translation>Применить ко &amp;всем картинкам серии</translation>
+    </message>
+    <message>
+        <source>Apply to every picture of the study|Give every picture of the study this scale</source>
+        <translation>Применить ко всем картинкам серии|Задать этот масштаб каждой картинке серии</translation>
+    </message>
+    <message>
+        <source>Export re&amp;gions...</source>
+        <translation>Экспорт об&amp;ластей...</translation>
+    </message>
+    <message>
+        <source>Export regions|Write the regions and the scale to a GeoJSON file</source>
+        <translation>Экспорт областей|Записать области и масштаб в файл формата ГеоДжейсон</translation>
+    </message>
+    <message>
+        <source>Im&amp;port regions...</source>
+        <translation>Импо&amp;рт областей...</translation>
+    </message>
+    <message>
+        <source>Import regions|Add the regions of a GeoJSON file</source>
+        <translation>Импорт областей|Добавить области из файла формата ГеоДжейсон</translation>
+    </message>
+    <message>
+        <source>Export region coun&amp;ts...</source>
+        <translation>Экспорт подсчёта по о&amp;бластям...</translation>
+    </message>
+    <message>
+        <source>Export region counts|Write the counts, areas and densities of the regions to a CSV file</source>
+        <translation>Экспорт подсчёта по областям|Записать число меток, площади и плотности областей в файл CSV</translation>
+    </message>
+    <message>
+        <source>Re&amp;gions panel</source>
+        <translation>Панель обл&amp;астей</translation>
+    </message>
+    <message>
+        <source>Regions panel|Show or hide the counts and densities of the regions</source>
+        <translation>Панель областей|Показать или скрыть число меток и плотности в областях</translation>
+    </message>
+    <message>
+        <source>Grid cell co&amp;unts</source>
+        <translation>Подсчёт в я&amp;чейках сетки</translation>
+    </message>
+    <message>
+        <source>Grid cell counts|Show the count of each cell of the grid in its corner</source>
+        <translation>Подсчёт в ячейках сетки|Показать число меток каждой ячейки сетки в её углу</translation>
+    </message>
+    <message>
+        <source>Re&amp;gions</source>
+        <translation>Обл&amp;асти</translation>
+    </message>
+    <message>
+        <source>Regions|Draw regions, and give the size of the picture&apos;s pixels</source>
+        <translation>Области|Рисование областей и размер пикселей картинки</translation>
+    </message>
+    <message>
+        <source>&amp;Delete region</source>
+        <translation>Уд&amp;алить область</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RegionsPanel</name>
+    <message>
+        <source>per mm²</source>
+        <translation>на мм²</translation>
+    </message>
+    <message>
+        <source>per µm²</source>
+        <translation>на мкм²</translation>
+    </message>
+    <message>
+        <source>per cm²</source>
+        <translation>на см²</translation>
+    </message>
+    <message>
+        <source>per m²</source>
+        <translation>на м²</translation>
+    </message>
+    <message>
+        <source>per ha</source>
+        <translation>на га</translation>
+    </message>
+    <message>
+        <source>per megapixel</source>
+        <translation>на мегапиксель</translation>
+    </message>
+    <message>
+        <source>MP</source>
+        <translation>Мп</translation>
+    </message>
+    <message>
+        <source>ha</source>
+        <translation>га</translation>
+    </message>
+    <message>
+        <source>Regions</source>
+        <translation>Области</translation>
+    </message>
+    <message>
+        <source>Grid cells</source>
+        <translation>Ячейки сетки</translation>
+    </message>
+    <message>
+        <source>Densities %1</source>
+        <translation>Плотности %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RegionsTableModel</name>
+    <message>
+        <source>The outline crosses itself: what it holds follows the even-odd rule.</source>
+        <translation>Контур пересекает сам себя: что в нём, решает правило чётности.</translation>
+    </message>
+    <message>
+        <source>(whole picture)</source>
+        <translation>(вся картинка)</translation>
+    </message>
+    <message>
+        <source>%1 (crosses itself)</source>
+        <translation>%1 (самопересечение)</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>Область</translation>
+    </message>
+    <message>
+        <source>Area, px</source>
+        <translation>Площадь, пикс.</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Площадь</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Всего</translation>
+    </message>
+    <message>
+        <source>R %1</source>
+        <translation>R %1</translation>
+    </message>
+    <message>
+        <source>G %1</source>
+        <translation>G %1</translation>
+    </message>
+    <message>
+        <source>B %1</source>
+        <translation>B %1</translation>
+    </message>
+    <message>
+        <source>K %1</source>
+        <translation>K %1</translation>
+    </message>
+    <message>
+        <source>Total %1</source>
+        <translation>Всего %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ScaleDialog</name>
+    <message>
+        <source>nm</source>
+        <translation>нм</translation>
+    </message>
+    <message>
+        <source>µm</source>
+        <translation>мкм</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>мм</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>см</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+    <message>
+        <source>Set scale</source>
+        <translation>Задать масштаб</translation>
+    </message>
+    <message>
+        <source>A &amp;known length on the picture</source>
+        <translation>&amp;Известная длина на картинке</translation>
+    </message>
+    <message>
+        <source>&amp;Pixels along it:</source>
+        <translation>&amp;Пикселей вдоль неё:</translation>
+    </message>
+    <message>
+        <source>&amp;Measures:</source>
+        <translation>&amp;Длина:</translation>
+    </message>
+    <message>
+        <source>&amp;Unit:</source>
+        <translation>&amp;Единица:</translation>
+    </message>
+    <message>
+        <source>The &amp;size of a pixel</source>
+        <translation>&amp;Размер пикселя</translation>
+    </message>
+    <message>
+        <source>&amp;Width:</source>
+        <translation>&amp;Ширина:</translation>
+    </message>
+    <message>
+        <source>&amp;Height:</source>
+        <translation>&amp;Высота:</translation>
+    </message>
+    <message>
+        <source>U&amp;nit:</source>
+        <translation>Едини&amp;ца:</translation>
     </message>
 </context>
 <context>

@@ -2,6 +2,7 @@
 
 #include "controllers/study.h"
 #include "controllers/study_messages.h"
+#include "controllers/study_regions.h"
 #include "core/app_error.h"
 #include "core/native_name.h"
 #include "workspace_files/comparison_table.h"
@@ -67,9 +68,7 @@ QByteArray studyTable(const CommandLine &line, const QString &folder)
         if (picture.pictureGone)
             continue;
         const std::vector<MarkerCentre> markers = study.readCount(i);
-        // The regions lie beside the count they were drawn with.
-        const QString regionsPath = QFileInfo(study.countSource(i)).absolutePath() + QLatin1Char('/') + picture.name +
-                                    QLatin1String(".regions.geojson");
+        const QString regionsPath = studyRegionsFile(study, i);
         RegionsFile regions;
         if (QFileInfo::exists(regionsPath))
             regions = readRegionsFile(regionsPath);

@@ -336,12 +336,16 @@ private slots:
         QCOMPARE(w.menu("editMenu")->title(), "&Edit");
         QCOMPARE(w.menu("helpMenu")->title(), "&Help");
         // The study's group stands between the file commands and Exit, each group after a separator.
-        QCOMPARE(w.menu("fileMenu")->actions().size(), 16);
-        QVERIFY(w.menu("fileMenu")->actions().at(6)->isSeparator());
-        QVERIFY(w.menu("fileMenu")->actions().at(12)->isSeparator());
-        QCOMPARE(w.menu("fileMenu")->actions().at(13), w.action("compareAction"));
-        QVERIFY(w.menu("fileMenu")->actions().at(14)->isSeparator());
-        QCOMPARE(w.menu("fileMenu")->actions().at(15), w.action("exitAction"));
+        // The regions' three commands follow the markers' ones.
+        QCOMPARE(w.menu("fileMenu")->actions().size(), 19);
+        QCOMPARE(w.menu("fileMenu")->actions().mid(6, 3),
+                 QList<QAction *>({w.action("exportRegionsAction"), w.action("importRegionsAction"),
+                                   w.action("exportRegionCountsAction")}));
+        QVERIFY(w.menu("fileMenu")->actions().at(9)->isSeparator());
+        QVERIFY(w.menu("fileMenu")->actions().at(15)->isSeparator());
+        QCOMPARE(w.menu("fileMenu")->actions().at(16), w.action("compareAction"));
+        QVERIFY(w.menu("fileMenu")->actions().at(17)->isSeparator());
+        QCOMPARE(w.menu("fileMenu")->actions().at(18), w.action("exitAction"));
 
         // Highlighting an item shows its long hint in the hint panel.
         w.action("saveMaskAction")->showStatusText(&f);
