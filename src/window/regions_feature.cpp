@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -276,22 +277,32 @@ RegionsFeature::RegionsFeature(MainWindow &window, Workspace &ws, PictureView &v
     connect(cellCounts, &QAction::toggled, this, [this](bool on) { m_tool->overlay().setCellCountsShown(on); });
     viewMenu.addAction(cellCounts);
 
-    connect(&ws, &Workspace::pictureChanged, this, &RegionsFeature::loadPictureRegions);
+    // A study shows its picture before it says which row it is: the regions are read once it has.
+    connect(&ws, &Workspace::pictureChanged, this, [this] {
+        m_keptFileUnreadable = false;
+        m_loadPending = true;
+        QTimer::singleShot(0, this, [this, picture = m_ws.pictureFileName()] {
+            if (m_loadPending && picture == m_ws.pictureFileName())
+                loadPictureRegions();
+            m_loadPending = false;
+        });
+    });
     connect(&ws, &Workspace::regionsChanged, this, &RegionsFeature::keepStudyRegions);
     connect(&ws, &Workspace::scaleChanged, this, &RegionsFeature::keepStudyRegions);
 }
 
 void RegionsFeature::loadPictureRegions()
 {
-    m_keptFileUnreadable = false;
     const QString picture = m_ws.pictureFileName();
-    if (picture.isEmpty())
+    // Nothing is read over what was drawn meanwhile.
+    if (picture.isEmpty() || !m_ws.regions().empty() || m_ws.scale() || m_ws.history().canUndo())
         return;
     RegionsFile kept;
     std::optional<QString> failure;
     const StudySession *session = m_window.studySession();
-    if (session && session->current() >= 0 && session->study().picturePath(session->current()) == picture) {
-        const QString file = studyRegionsFile(session->study(), session->current());
+    const int row = session ? session->study().indexOf(picture) : -1;
+    if (row >= 0) {
+        const QString file = studyRegionsFile(session->study(), row);
         if (QFileInfo::exists(file) || QFileInfo(file).isSymLink()) {
             try {
                 kept = readRegionsFile(file);
@@ -318,13 +329,13 @@ void RegionsFeature::loadPictureRegions()
 void RegionsFeature::keepStudyRegions()
 {
     const StudySession *session = m_window.studySession();
-    if (m_loading || !session || session->current() < 0 ||
-        session->study().picturePath(session->current()) != m_ws.pictureFileName())
-        return;
+    const int row = session && !m_ws.pictureFileName().isEmpty() ? session->study().indexOf(m_ws.pictureFileName()) : -1;
     // A file that could not be read is never replaced (it may hold what another program wrote).
-    if (m_keptFileUnreadable)
+    if (m_loading || row < 0 || m_keptFileUnreadable)
         return;
-    const QString file = studyRegionsFile(session->study(), session->current());
+    // An edit before the picture's regions were read reads them no more: the edit is kept.
+    m_loadPending = false;
+    const QString file = studyRegionsFile(session->study(), row);
     m_window.runGuarded([&] {
         if (m_ws.regions().empty() && !m_ws.scale() && !QFileInfo::exists(file))
             return;

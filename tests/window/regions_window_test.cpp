@@ -6,6 +6,7 @@
 #include "workspace_files/regions_geojson.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QDoubleSpinBox>
 #include <QFile>
 #include <QMenu>
@@ -266,6 +267,45 @@ private slots:
         QVERIFY(lines[0].startsWith("picture,region,area_px,area,R,G,B,K,total,"));
         QVERIFY(lines[1].startsWith(",(whole picture),240625,0.240625,1,0,0,0,1,4.1558441558"));
         QCOMPARE(lines[2], QByteArray(",A,10000,0.01,1,0,0,0,1,100,0,0,0,100,mpx\r"));
+    }
+
+    // A study keeps each picture's regions and scale beside its count, read as the picture opens
+    // and written after each change of them; a file it cannot read is left as it is.
+    void studyKeepsRegionsBesideTheCount()
+    {
+        const QString folder = m_dir.filePath("study");
+        QDir().mkpath(folder + "/spotra-counts");
+        QImage picture(120, 80, QImage::Format_RGB888);
+        picture.fill(Qt::gray);
+        QVERIFY(picture.save(folder + "/a.png"));
+        QVERIFY(picture.save(folder + "/b.png"));
+        const QString keptA = folder + "/spotra-counts/a.png.regions.geojson";
+        const QString keptB = folder + "/spotra-counts/b.png.regions.geojson";
+        const PictureScale scale{.pixelWidth = 0.5, .pixelHeight = 0.5, .unit = LengthUnit::Micrometre};
+        writeRegionsFile(keptA, {.regions = {{.name = "Kept", .corners = rectangleCorners({0, 0}, {50, 50})}}, .scale = scale});
+        QFile broken(keptB);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("not a regions file");
+        broken.close();
+
+        m_w->window->runGuarded([&] { m_w->window->openStudyFolder(folder); });
+        QTRY_VERIFY(ws().pictureFileName().endsWith("a.png") && !m_w->window->isReading());
+        QTRY_COMPARE(ws().regions().size(), size_t(1));
+        QCOMPARE(ws().regions()[0].name, QStringLiteral("Kept"));
+        QCOMPARE(ws().scale(), std::optional(scale));
+        ws().addRegion({.name = "New", .corners = rectangleCorners({60, 0}, {100, 50})});
+        QCOMPARE(readRegionsFile(keptA).regions.size(), size_t(2));
+        ws().undo();
+        QCOMPARE(readRegionsFile(keptA).regions.size(), size_t(1));
+
+        m_w->action("nextPictureAction")->trigger();
+        QTRY_VERIFY(ws().pictureFileName().endsWith("b.png") && !m_w->window->isReading());
+        QTRY_COMPARE(m_w->prompts.errors.size(), 1);
+        QVERIFY2(m_w->prompts.errors[0].second.contains(keptB), qPrintable(m_w->prompts.errors[0].second));
+        QVERIFY(ws().regions().empty());
+        ws().addRegion({.name = "New", .corners = rectangleCorners({60, 0}, {100, 50})});
+        QVERIFY(broken.open(QIODevice::ReadOnly));
+        QCOMPARE(broken.readAll(), QByteArray("not a regions file"));
     }
 
     void menusHaveTheirItems()

@@ -89,6 +89,7 @@ private:
     QToolBar *m_toolBar;
     QActionGroup *m_tools;
     bool m_loading = false;
+    bool m_loadPending = false;
     // The open study picture's regions file could not be read: it is left as it is.
     bool m_keptFileUnreadable = false;
 };
