@@ -28,17 +28,25 @@ void RegionTally::recount(const std::vector<MarkerCentre> &markers)
     m_picture = {};
     for (const MarkerCentre &m : markers)
         ++m_picture[size_t(classIndex(m.cls))];
-    // Region by region, so each outline's edges stay in the cache while every marker passes it.
+    if (m_outlines.empty())
+        return;
+    // The markers by row, so that each region looks only at those in the rows of its bounding box,
+    // region by region (its edges stay in the cache while they pass).
+    std::vector<MarkerCentre> byRow = markers;
+    std::sort(byRow.begin(), byRow.end(), [](const MarkerCentre &a, const MarkerCentre &b) { return a.y < b.y; });
     for (size_t r = 0; r < m_outlines.size(); ++r) {
         const RegionOutline &outline = m_outlines[r];
         const QRectF box = outline.bounds();
+        const double left = box.left(), right = box.right(), bottom = box.bottom();
         ClassTally &counts = m_counts[r];
-        for (const MarkerCentre &m : markers) {
-            const double x = m.x, y = m.y;
-            if (x < box.left() || x > box.right() || y < box.top() || y > box.bottom())
+        auto m = std::lower_bound(byRow.begin(), byRow.end(), box.top(),
+                                  [](const MarkerCentre &c, double top) { return c.y < top; });
+        for (; m != byRow.end() && m->y <= bottom; ++m) {
+            const double x = m->x;
+            if (x < left || x > right)
                 continue;
-            if (outline.holds(QPointF(x, y)))
-                ++counts[size_t(classIndex(m.cls))];
+            if (outline.holds(QPointF(x, m->y)))
+                ++counts[size_t(classIndex(m->cls))];
         }
     }
 }

@@ -62,12 +62,23 @@ QByteArray pictureRecords(const CommandLine &line, const QString &name, const QS
 QByteArray studyTable(const CommandLine &line, const QString &folder)
 {
     QByteArray table = regionCountsHeader();
-    Study study = Study::open(folder);
+    const Study study = Study::open(folder);
     for (int i = 0; i < study.size(); ++i) {
         const StudyPicture &picture = study.picture(i);
         if (picture.pictureGone)
             continue;
-        const std::vector<MarkerCentre> markers = study.readCount(i);
+        // The count as the study listed it: its count file with the highest number (read directly,
+        // without listing the count folder again for every picture).
+        std::vector<MarkerCentre> markers;
+        if (picture.state == CountState::Unreadable)
+            throw StudyMessages::countUnreadable(study.countSource(i), picture.unreadableReason);
+        if (picture.state == CountState::Counted) {
+            try {
+                markers = readMarkerCentres(study.countSource(i));
+            } catch (const AppError &e) {
+                throw StudyMessages::countUnreadable(study.countSource(i), e.message());
+            }
+        }
         const QString regionsPath = studyRegionsFile(study, i);
         RegionsFile regions;
         if (QFileInfo::exists(regionsPath))

@@ -45,21 +45,21 @@ RegionOverlay::RegionOverlay(Workspace &ws, PictureView &view) : QWidget(&view),
     setAttribute(Qt::WA_NoSystemBackground);
     setGeometry(view.rect());
     view.installEventFilter(this);
-    const auto repaint = [this] { update(); };
-    connect(&ws, &Workspace::regionsChanged, this, repaint);
-    connect(&ws, &Workspace::pictureChanged, this, repaint);
-    connect(&ws, &Workspace::markersChanged, this, [this] {
+    const auto regionsChanged = [this] {
+        m_boundsStale = true;
+        m_gridStale = true;
+        update();
+    };
+    connect(&ws, &Workspace::regionsChanged, this, regionsChanged);
+    connect(&ws, &Workspace::pictureChanged, this, regionsChanged);
+    const auto countsChanged = [this] {
+        m_gridStale = true;
         if (m_cellCounts)
             update();
-    });
-    connect(&ws, &Workspace::allMarkersChanged, this, [this] {
-        if (m_cellCounts)
-            update();
-    });
-    connect(&ws, &Workspace::layersChanged, this, [this] {
-        if (m_cellCounts)
-            update();
-    });
+    };
+    connect(&ws, &Workspace::markersChanged, this, countsChanged);
+    connect(&ws, &Workspace::allMarkersChanged, this, countsChanged);
+    connect(&ws, &Workspace::layersChanged, this, countsChanged);
 }
 
 bool RegionOverlay::eventFilter(QObject *watched, QEvent *event)
@@ -107,12 +107,20 @@ void RegionOverlay::paintEvent(QPaintEvent *event)
     const QRectF exposed = QRectF(event->rect()).adjusted(-200, -40, 40, 40);
     if (m_cellCounts && m_ws.gridShown())
         paintCellCounts(painter, QRectF(event->rect()));
-    painter.setRenderHint(QPainter::Antialiasing);
+    const double factor = m_view.zoom().factor() / m_view.devicePixelRatioF();
+    if (m_boundsStale) {
+        m_bounds.clear();
+        for (const Region &r : m_ws.regions())
+            m_bounds.push_back(RegionOutline(r.corners).bounds());
+        m_boundsStale = false;
+    }
+    // The part of the picture repainted, with room for the names above the regions.
+    const QRectF reach(exposed.topLeft() / factor - QPointF(1, 1), exposed.bottomRight() / factor + QPointF(1, 1));
     const auto outline = [&](const std::vector<QPointF> &corners, bool closed) {
         QPolygonF shown;
         shown.reserve(qsizetype(corners.size()));
         for (const QPointF &p : corners)
-            shown << toWidget(p);
+            shown << (p + QPointF(0.5, 0.5)) * factor;
         if (!shown.boundingRect().adjusted(-2, -2, 2, 2).intersects(exposed))
             return shown;
         // Black under white: one of the two shows on any picture.
@@ -129,17 +137,20 @@ void RegionOverlay::paintEvent(QPaintEvent *event)
     painter.setBrush(Qt::NoBrush);
     for (size_t i = 0; i < regions.size(); ++i) {
         const Region &r = m_previewIndex == int(i) ? m_preview : regions[i];
+        if (m_previewIndex != int(i) && i < m_bounds.size() && !m_bounds[i].adjusted(-1, -1, 1, 1).intersects(reach))
+            continue;
         const QPolygonF shown = outline(r.corners, true);
         if (shown.isEmpty())
             continue;
         const QRectF box = shown.boundingRect();
         if (box.adjusted(-2, -40, 200, 2).intersects(exposed)) {
-            // The name above the region's top left, outlined so it reads on any ground.
-            QPainterPath text;
-            text.addText(box.topLeft() + QPointF(2, -4), font(), r.name);
-            painter.setPen(QPen(QColor(0, 0, 0), 3));
-            painter.drawPath(text);
-            painter.fillPath(text, QColor(255, 255, 255));
+            // The name above the region's top left, white on a dark plate so it reads on any ground.
+            const QFontMetrics metrics(font());
+            const QRectF plate(box.left(), box.top() - metrics.height() - 2, metrics.horizontalAdvance(r.name) + 6,
+                               metrics.height());
+            painter.fillRect(plate, QColor(0, 0, 0, 170));
+            painter.setPen(QColor(255, 255, 255));
+            painter.drawText(plate, Qt::AlignCenter, r.name);
         }
         if (m_chosen == int(i) && r.corners.size() <= 256) {
             painter.setPen(QPen(QColor(0, 0, 0), 1));
@@ -153,7 +164,7 @@ void RegionOverlay::paintEvent(QPaintEvent *event)
         outline(m_draft, m_draftClosed);
 }
 
-void RegionOverlay::paintCellCounts(QPainter &painter, const QRectF &exposed) const
+void RegionOverlay::paintCellCounts(QPainter &painter, const QRectF &exposed)
 {
     const std::int32_t s = m_ws.gridSpacing();
     const double side = s * m_view.zoom().factor() / m_view.devicePixelRatioF();
@@ -161,8 +172,11 @@ void RegionOverlay::paintCellCounts(QPainter &painter, const QRectF &exposed) co
     // A count shows only where its cell has room for it.
     if (side < metrics.height() + 2)
         return;
-    std::vector<MarkerCentre> centres = centresOf(m_ws.store());
-    const GridTally grid(m_ws.pictureSize(), s, centres);
+    if (m_gridStale || m_grid.spacing() != s) {
+        m_grid = GridTally(m_ws.pictureSize(), s, centresOf(m_ws.store()));
+        m_gridStale = false;
+    }
+    const GridTally &grid = m_grid;
     if (!grid.isCounted())
         return;
     const double factor = m_view.zoom().factor() / m_view.devicePixelRatioF();
@@ -174,11 +188,12 @@ void RegionOverlay::paintCellCounts(QPainter &painter, const QRectF &exposed) co
             const QRect cell = grid.cell(row, column);
             if (metrics.horizontalAdvance(text) + 4 > cell.width() * factor || metrics.height() + 2 > cell.height() * factor)
                 continue;
-            QPainterPath path;
-            path.addText(QPointF(cell.left() * factor + 3, cell.top() * factor + 2 + metrics.ascent()), font(), text);
-            painter.setPen(QPen(QColor(0, 0, 0), 3));
-            painter.drawPath(path);
-            painter.fillPath(path, QColor(255, 255, 0));
+            // Yellow on a dark plate: legible on any picture.
+            const QRectF plate(cell.left() * factor + 1, cell.top() * factor + 1, metrics.horizontalAdvance(text) + 4,
+                               metrics.height());
+            painter.fillRect(plate, QColor(0, 0, 0, 170));
+            painter.setPen(QColor(255, 255, 0));
+            painter.drawText(plate, Qt::AlignCenter, text);
         }
 }
 

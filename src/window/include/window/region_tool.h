@@ -1,5 +1,6 @@
 #pragma once
 
+#include "analysis/region_tally.h"
 #include "model/regions.h"
 
 #include <QObject>
@@ -41,7 +42,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void paintCellCounts(QPainter &painter, const QRectF &exposed) const;
+    void paintCellCounts(QPainter &painter, const QRectF &exposed);
 
     Workspace &m_ws;
     PictureView &m_view;
@@ -51,6 +52,11 @@ private:
     std::optional<int> m_previewIndex;
     Region m_preview;
     bool m_cellCounts = false;
+    // Kept between paints: each region's bounds (picture pixels), and the cells' counts.
+    std::vector<QRectF> m_bounds;
+    bool m_boundsStale = true;
+    GridTally m_grid;
+    bool m_gridStale = true;
 };
 
 // The region tools: while one is chosen, the left button on the picture draws regions instead of
