@@ -64,7 +64,11 @@ RegionsTableModel::RegionsTableModel(Workspace &ws, QObject *parent) : QAbstract
 void RegionsTableModel::recount()
 {
     beginResetModel();
-    m_tally = RegionTally(m_ws.regions(), centresOf(m_ws.store()));
+    if (m_outlinesStale)
+        m_tally = RegionTally(m_ws.regions(), centresOf(m_ws.store()));
+    else
+        m_tally.recount(centresOf(m_ws.store()));
+    m_outlinesStale = false;
     endResetModel();
 }
 
@@ -293,9 +297,17 @@ RegionsPanel::RegionsPanel(Workspace &ws, QWidget *parent)
         m_regions->setAreaUnit(unit);
         m_cells->setAreaUnit(unit);
     });
-    for (auto signal : {&Workspace::regionsChanged, &Workspace::edited, &Workspace::pictureChanged,
-                        &Workspace::allMarkersChanged})
+    for (auto signal : {&Workspace::regionsChanged, &Workspace::pictureChanged}) {
+        connect(&ws, signal, m_regions, &RegionsTableModel::regionsChanged);
         connect(&ws, signal, this, &RegionsPanel::scheduleRecount);
+    }
+    connect(&ws, &Workspace::edited, this, &RegionsPanel::scheduleRecount);
+    connect(&ws, &Workspace::allMarkersChanged, this, &RegionsPanel::scheduleRecount);
+    // A hidden panel counts when it is shown.
+    connect(this, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (visible && m_stale)
+            scheduleRecount();
+    });
     connect(&ws, &Workspace::markersChanged, this, &RegionsPanel::scheduleRecount);
     connect(&ws, &Workspace::layersChanged, this, &RegionsPanel::scheduleRecount);
     connect(&ws, &Workspace::scaleChanged, this, [this] {
@@ -328,11 +340,13 @@ void RegionsPanel::fillUnits()
 void RegionsPanel::scheduleRecount()
 {
     // Many changes in one turn of the event loop (an import, a drag) are counted once.
-    if (m_recountQueued)
+    m_stale = true;
+    if (m_recountQueued || !isVisible())
         return;
     m_recountQueued = true;
     QTimer::singleShot(0, this, [this] {
         m_recountQueued = false;
+        m_stale = false;
         m_regions->recount();
         m_cells->recount();
         m_cellsNote->setText(m_cells->notListed());

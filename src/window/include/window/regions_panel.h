@@ -36,12 +36,15 @@ public:
 
     AreaUnit areaUnit() const { return m_unit; }
     void setAreaUnit(AreaUnit unit);
-    // Counts again from the workspace as it is now.
+    // Counts again from the workspace as it is now; the outlines are prepared again only after the
+    // regions changed (regionsChanged()).
     void recount();
+    void regionsChanged() { m_outlinesStale = true; }
 
 private:
     Workspace &m_ws;
     RegionTally m_tally;
+    bool m_outlinesStale = true;
     AreaUnit m_unit = AreaUnit::SquareMillimetre;
 };
 
@@ -93,6 +96,7 @@ private:
     QLabel *m_cellsNote;
     QComboBox *m_unitBox;
     bool m_recountQueued = false;
+    bool m_stale = true; // changes not yet counted (the panel was hidden)
 };
 
 } // namespace spotra
