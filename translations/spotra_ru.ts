@@ -599,6 +599,84 @@
         <source>--convert takes two marker files, %1 and %2; %3 given.</source>
         <translation>--convert принимает два файла меток, %1 и %2; задано: %3.</translation>
     </message>
+    <message>
+        <source>--region-counts goes alone, without --compare or --propose.</source>
+        <translation>--region-counts задаётся отдельно, без --compare и --propose.</translation>
+    </message>
+    <message>
+        <source>TARGET</source>
+        <comment>the help&apos;s name of the folder or picture of --region-counts</comment>
+        <translation>ЦЕЛЬ</translation>
+    </message>
+    <message>
+        <source>MARKERS</source>
+        <comment>the help&apos;s name of the value of --markers</comment>
+        <translation>МЕТКИ</translation>
+    </message>
+    <message>
+        <source>REGIONS</source>
+        <comment>the help&apos;s name of the value of --regions</comment>
+        <translation>ОБЛАСТИ</translation>
+    </message>
+    <message>
+        <source>SPACING</source>
+        <comment>the help&apos;s name of the value of --grid</comment>
+        <translation>ШАГ</translation>
+    </message>
+    <message>
+        <source>SIZE</source>
+        <comment>the help&apos;s name of the value of --scale</comment>
+        <translation>РАЗМЕР</translation>
+    </message>
+    <message>
+        <source>UNIT</source>
+        <comment>the help&apos;s name of the value of --density-unit</comment>
+        <translation>ЕДИНИЦА</translation>
+    </message>
+    <message>
+        <source>Print the markers counted in each region, on the whole picture and in each grid cell, with the areas and the densities, as CSV: --region-counts %1, a study folder (its counts, regions and scales as the study keeps them) or a picture.</source>
+        <translation>Вывести в CSV число меток в каждой области, на всей картинке и в каждой ячейке сетки, с площадями и плотностями: --region-counts %1, папка исследования (её подсчёты, области и масштабы, как их хранит исследование) или картинка.</translation>
+    </message>
+    <message>
+        <source>With --region-counts of a picture: the marker text file %1 counted.</source>
+        <translation>С --region-counts для картинки: текстовый файл меток %1, которые считаются.</translation>
+    </message>
+    <message>
+        <source>With --region-counts of a picture: the regions file %1 (GeoJSON) counted in.</source>
+        <translation>С --region-counts для картинки: файл областей %1 (GeoJSON), в которых считаются метки.</translation>
+    </message>
+    <message>
+        <source>With --region-counts: count in the cells of a grid of %1 pixels too.</source>
+        <translation>С --region-counts: считать также в ячейках сетки с шагом %1 пикселей.</translation>
+    </message>
+    <message>
+        <source>With --region-counts of a picture: the size %1 of a pixel, a number and nm, um, mm, cm or m (as 0.25um), instead of the one the picture or its regions file states.</source>
+        <translation>С --region-counts для картинки: размер пикселя %1, число и nm, um, mm, cm или m (например 0.25um), вместо указанного в картинке или в её файле областей.</translation>
+    </message>
+    <message>
+        <source>With --region-counts: the area %1 densities are given per: mm2, um2, cm2, m2, ha or mpx (default mm2 for a picture with a scale, mpx for one without).</source>
+        <translation>С --region-counts: единица площади %1, на которую даются плотности: mm2, um2, cm2, m2, ha или mpx (по умолчанию mm2 для картинки с масштабом, mpx для картинки без него).</translation>
+    </message>
+    <message>
+        <source>--%1 belongs to --region-counts.</source>
+        <translation>--%1 относится к --region-counts.</translation>
+    </message>
+    <message>
+        <source>--region-counts takes one folder or picture, %1; %2 given.</source>
+        <translation>--region-counts принимает одну папку или картинку, %1; задано: %2.</translation>
+    </message>
+    <message>
+        <source>--grid takes a whole number of pixels from 1, not &apos;%1&apos;.</source>
+        <translation>--grid принимает целое число пикселей от 1, а не &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--density-unit takes mm2, um2, cm2, m2, ha or mpx, not &apos;%1&apos;.</source>
+        <translation>--density-unit принимает mm2, um2, cm2, m2, ha или mpx, а не &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>--%1 belongs to --region-counts of a picture, not of a folder.</source>
+        <translation>--%1 относится к --region-counts для картинки, а не для папки.</translation>
+    </message>
 </context>
 <context>
     <name>spotra::ComparisonLegend</name>
@@ -739,6 +817,38 @@
     <message>
         <source>levels</source>
         <translation>уровни</translation>
+    </message>
+    <message>
+        <source>set scale</source>
+        <translation>установку масштаба</translation>
+    </message>
+    <message>
+        <source>remove scale</source>
+        <translation>удаление масштаба</translation>
+    </message>
+    <message>
+        <source>add region</source>
+        <translation>добавление области</translation>
+    </message>
+    <message>
+        <source>import regions</source>
+        <translation>импорт областей</translation>
+    </message>
+    <message>
+        <source>remove region</source>
+        <translation>удаление области</translation>
+    </message>
+    <message>
+        <source>move region</source>
+        <translation>перемещение области</translation>
+    </message>
+    <message>
+        <source>reshape region</source>
+        <translation>изменение формы области</translation>
+    </message>
+    <message>
+        <source>rename region</source>
+        <translation>переименование области</translation>
     </message>
 </context>
 <context>
@@ -899,6 +1009,33 @@
     <message>
         <source>I/O error %1</source>
         <translation>Ошибка ввода-вывода %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::GridCellsTableModel</name>
+    <message>
+        <source>%1 (partial)</source>
+        <translation>%1 (неполная)</translation>
+    </message>
+    <message>
+        <source>Row</source>
+        <translation>Строка</translation>
+    </message>
+    <message>
+        <source>Column</source>
+        <translation>Столбец</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Всего</translation>
+    </message>
+    <message>
+        <source>Area, px</source>
+        <translation>Площадь, пикс.</translation>
+    </message>
+    <message>
+        <source>Total %1</source>
+        <translation>Всего %1</translation>
     </message>
 </context>
 <context>
@@ -1369,7 +1506,7 @@
     </message>
     <message>
         <source>Export marker meas&amp;urements...</source>
-        <translation>Экспорт изме&amp;рений меток...</translation>
+        <translation>Экспорт измере&amp;ний меток...</translation>
     </message>
     <message>
         <source>Export marker measurements|Write the picture&apos;s values under every marker to a CSV table</source>
@@ -1548,6 +1685,395 @@
     </message>
 </context>
 <context>
+    <name>spotra::RegionFileMessages</name>
+    <message>
+        <source>it is not JSON: %1 at byte %2</source>
+        <translation>это не JSON: %1 в байте %2</translation>
+    </message>
+    <message>
+        <source>it is no GeoJSON FeatureCollection</source>
+        <translation>это не GeoJSON FeatureCollection</translation>
+    </message>
+    <message>
+        <source>feature %1 is no GeoJSON Feature</source>
+        <translation>объект %1 — не GeoJSON Feature</translation>
+    </message>
+    <message>
+        <source>feature %1 has no geometry; a region is a Polygon</source>
+        <translation>у объекта %1 нет геометрии, а область — это Polygon</translation>
+    </message>
+    <message>
+        <source>feature %1 is a %2; a region is a Polygon</source>
+        <translation>объект %1 — это %2, а область — это Polygon</translation>
+    </message>
+    <message>
+        <source>feature %1 is a polygon with holes, which a region cannot have</source>
+        <translation>объект %1 — многоугольник с дырами, а у области их быть не может</translation>
+    </message>
+    <message>
+        <source>the coordinates of feature %1 are no ring of x, y numbers</source>
+        <translation>координаты объекта %1 — не кольцо из пар чисел x, y</translation>
+    </message>
+    <message>
+        <source>feature %1: %2</source>
+        <translation>объект %1: %2</translation>
+    </message>
+    <message>
+        <source>it holds %1 regions, more than %2</source>
+        <translation>в нём %1 областей, больше %2</translation>
+    </message>
+    <message>
+        <source>its scale is no pixel width and height greater than 0 in nm, um, mm, cm or m</source>
+        <translation>его масштаб — не ширина и высота пикселя больше 0 в nm, um, mm, cm или m</translation>
+    </message>
+    <message>
+        <source>it has %1 bytes, more than %2</source>
+        <translation>в нём %1 байт, больше %2</translation>
+    </message>
+    <message>
+        <source>Cannot read regions from %1: %2.</source>
+        <translation>Не удаётся прочитать области из %1: %2.</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RegionMessages</name>
+    <message>
+        <source>Region %1</source>
+        <translation>Область %1</translation>
+    </message>
+    <message>
+        <source>A region needs at least three different corners.</source>
+        <translation>Области нужны хотя бы три разные вершины.</translation>
+    </message>
+    <message>
+        <source>A region needs an area: its corners lie on one line.</source>
+        <translation>Области нужна площадь, а её вершины лежат на одной прямой.</translation>
+    </message>
+    <message>
+        <source>A region may have at most %1 corners, not %2.</source>
+        <translation>У области может быть не больше %1 вершин, а не %2.</translation>
+    </message>
+    <message>
+        <source>A region&apos;s corner lies too far from the picture (more than %1 pixels).</source>
+        <translation>Вершина области лежит слишком далеко от картинки (дальше %1 пикселей).</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RegionsFeature</name>
+    <message>
+        <source>Region tools</source>
+        <translation>Инструменты областей</translation>
+    </message>
+    <message>
+        <source>GeoJSON files</source>
+        <translation>Файлы GeoJSON</translation>
+    </message>
+    <message>
+        <source>All files</source>
+        <translation>Все файлы</translation>
+    </message>
+    <message>
+        <source>Export regions</source>
+        <translation>Экспорт областей</translation>
+    </message>
+    <message>
+        <source>Import regions</source>
+        <translation>Импорт областей</translation>
+    </message>
+    <message>
+        <source>Export region counts</source>
+        <translation>Экспорт подсчёта по областям</translation>
+    </message>
+    <message>
+        <source>CSV files</source>
+        <translation>Файлы CSV</translation>
+    </message>
+    <message>
+        <source>Re&amp;gions</source>
+        <translation>Обл&amp;асти</translation>
+    </message>
+    <message>
+        <source>Regions|Draw regions, and give the size of the picture&apos;s pixels</source>
+        <translation>Области|Рисование областей и размер пикселей картинки</translation>
+    </message>
+    <message>
+        <source>&amp;Markers</source>
+        <translation>&amp;Метки</translation>
+    </message>
+    <message>
+        <source>Markers|The left button places markers</source>
+        <translation>Метки|Левая кнопка ставит метки</translation>
+    </message>
+    <message>
+        <source>&amp;Rectangle</source>
+        <translation>&amp;Прямоугольник</translation>
+    </message>
+    <message>
+        <source>Rectangle|The left button draws a rectangular region from corner to corner</source>
+        <translation>Прямоугольник|Левая кнопка рисует прямоугольную область от угла до угла</translation>
+    </message>
+    <message>
+        <source>&amp;Ellipse</source>
+        <translation>&amp;Эллипс</translation>
+    </message>
+    <message>
+        <source>Ellipse|The left button draws an elliptic region in the box dragged</source>
+        <translation>Эллипс|Левая кнопка рисует эллиптическую область в протянутой рамке</translation>
+    </message>
+    <message>
+        <source>&amp;Polygon</source>
+        <translation>Много&amp;угольник</translation>
+    </message>
+    <message>
+        <source>Polygon|Click the corners of a region; a double click or Enter closes it, Backspace takes back a corner</source>
+        <translation>Многоугольник|Щёлкайте по вершинам области; двойной щелчок или клавиша ввода замыкает её, клавиша возврата убирает последнюю вершину</translation>
+    </message>
+    <message>
+        <source>&amp;Freehand</source>
+        <translation>От &amp;руки</translation>
+    </message>
+    <message>
+        <source>Freehand|The left button draws a region along the path dragged</source>
+        <translation>От руки|Левая кнопка рисует область по протянутому пути</translation>
+    </message>
+    <message>
+        <source>&amp;Delete region</source>
+        <translation>Уд&amp;алить область</translation>
+    </message>
+    <message>
+        <source>Remove region|Remove the chosen region</source>
+        <translation>Удалить область|Удалить выбранную область</translation>
+    </message>
+    <message>
+        <source>Set &amp;scale...</source>
+        <translation>Задать мас&amp;штаб...</translation>
+    </message>
+    <message>
+        <source>Set scale|Give the size of the picture&apos;s pixels from a known length or directly</source>
+        <translation>Задать масштаб|Указать размер пикселей картинки по известной длине или напрямую</translation>
+    </message>
+    <message>
+        <source>Remove s&amp;cale</source>
+        <translation>Убрать масшта&amp;б</translation>
+    </message>
+    <message>
+        <source>Remove scale|Count in pixels again, without a size of the pixels</source>
+        <translation>Убрать масштаб|Снова считать в пикселях, без размера пикселя</translation>
+    </message>
+    <message>
+        <source>&amp;Apply to every picture of the study</source>
+        <translation>Применить ко &amp;всем картинкам серии</translation>
+    </message>
+    <message>
+        <source>Apply to every picture of the study|Give every picture of the study this scale</source>
+        <translation>Применить ко всем картинкам серии|Задать этот масштаб каждой картинке серии</translation>
+    </message>
+    <message>
+        <source>Export re&amp;gions...</source>
+        <translation>Экспорт об&amp;ластей...</translation>
+    </message>
+    <message>
+        <source>Export regions|Write the regions and the scale to a GeoJSON file</source>
+        <translation>Экспорт областей|Записать области и масштаб в файл формата ГеоДжейсон</translation>
+    </message>
+    <message>
+        <source>Im&amp;port regions...</source>
+        <translation>Импо&amp;рт областей...</translation>
+    </message>
+    <message>
+        <source>Import regions|Add the regions of a GeoJSON file</source>
+        <translation>Импорт областей|Добавить области из файла формата ГеоДжейсон</translation>
+    </message>
+    <message>
+        <source>Export region coun&amp;ts...</source>
+        <translation>Экспорт подсчёта по о&amp;бластям...</translation>
+    </message>
+    <message>
+        <source>Export region counts|Write the counts, areas and densities of the regions to a CSV file</source>
+        <translation>Экспорт подсчёта по областям|Записать число меток, площади и плотности областей в файл CSV</translation>
+    </message>
+    <message>
+        <source>Re&amp;gions panel</source>
+        <translation>Панель обл&amp;астей</translation>
+    </message>
+    <message>
+        <source>Regions panel|Show or hide the counts and densities of the regions</source>
+        <translation>Панель областей|Показать или скрыть число меток и плотности в областях</translation>
+    </message>
+    <message>
+        <source>Grid cell co&amp;unts</source>
+        <translation>Подсчёт в я&amp;чейках сетки</translation>
+    </message>
+    <message>
+        <source>Grid cell counts|Show the count of each cell of the grid in its corner</source>
+        <translation>Подсчёт в ячейках сетки|Показать число меток каждой ячейки сетки в её углу</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RegionsPanel</name>
+    <message>
+        <source>per mm²</source>
+        <translation>на мм²</translation>
+    </message>
+    <message>
+        <source>per µm²</source>
+        <translation>на мкм²</translation>
+    </message>
+    <message>
+        <source>per cm²</source>
+        <translation>на см²</translation>
+    </message>
+    <message>
+        <source>per m²</source>
+        <translation>на м²</translation>
+    </message>
+    <message>
+        <source>per ha</source>
+        <translation>на га</translation>
+    </message>
+    <message>
+        <source>per megapixel</source>
+        <translation>на мегапиксель</translation>
+    </message>
+    <message>
+        <source>MP</source>
+        <translation>Мп</translation>
+    </message>
+    <message>
+        <source>ha</source>
+        <translation>га</translation>
+    </message>
+    <message>
+        <source>Regions</source>
+        <translation>Области</translation>
+    </message>
+    <message>
+        <source>Grid cells</source>
+        <translation>Ячейки сетки</translation>
+    </message>
+    <message>
+        <source>Densities %1</source>
+        <translation>Плотности %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::RegionsTableModel</name>
+    <message>
+        <source>The outline crosses itself: what it holds follows the even-odd rule.</source>
+        <translation>Контур пересекает сам себя: что в нём, решает правило чётности.</translation>
+    </message>
+    <message>
+        <source>(whole picture)</source>
+        <translation>(вся картинка)</translation>
+    </message>
+    <message>
+        <source>%1 (crosses itself)</source>
+        <translation>%1 (самопересечение)</translation>
+    </message>
+    <message>
+        <source>Region</source>
+        <translation>Область</translation>
+    </message>
+    <message>
+        <source>Area, px</source>
+        <translation>Площадь, пикс.</translation>
+    </message>
+    <message>
+        <source>Area</source>
+        <translation>Площадь</translation>
+    </message>
+    <message>
+        <source>Total</source>
+        <translation>Всего</translation>
+    </message>
+    <message>
+        <source>R %1</source>
+        <translation>R %1</translation>
+    </message>
+    <message>
+        <source>G %1</source>
+        <translation>G %1</translation>
+    </message>
+    <message>
+        <source>B %1</source>
+        <translation>B %1</translation>
+    </message>
+    <message>
+        <source>K %1</source>
+        <translation>K %1</translation>
+    </message>
+    <message>
+        <source>Total %1</source>
+        <translation>Всего %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ScaleDialog</name>
+    <message>
+        <source>nm</source>
+        <translation>нм</translation>
+    </message>
+    <message>
+        <source>µm</source>
+        <translation>мкм</translation>
+    </message>
+    <message>
+        <source>mm</source>
+        <translation>мм</translation>
+    </message>
+    <message>
+        <source>cm</source>
+        <translation>см</translation>
+    </message>
+    <message>
+        <source>m</source>
+        <translation>м</translation>
+    </message>
+    <message>
+        <source>Set scale</source>
+        <translation>Задать масштаб</translation>
+    </message>
+    <message>
+        <source>A &amp;known length on the picture</source>
+        <translation>&amp;Известная длина на картинке</translation>
+    </message>
+    <message>
+        <source>&amp;Pixels along it:</source>
+        <translation>&amp;Пикселей вдоль неё:</translation>
+    </message>
+    <message>
+        <source>&amp;Measures:</source>
+        <translation>&amp;Длина:</translation>
+    </message>
+    <message>
+        <source>&amp;Unit:</source>
+        <translation>&amp;Единица:</translation>
+    </message>
+    <message>
+        <source>The &amp;size of a pixel</source>
+        <translation>&amp;Размер пикселя</translation>
+    </message>
+    <message>
+        <source>&amp;Width:</source>
+        <translation>&amp;Ширина:</translation>
+    </message>
+    <message>
+        <source>&amp;Height:</source>
+        <translation>&amp;Высота:</translation>
+    </message>
+    <message>
+        <source>U&amp;nit:</source>
+        <translation>Едини&amp;ца:</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::ScaleMessages</name>
+    <message>
+        <source>&apos;%1&apos; is no pixel size: a number greater than 0 and a unit (nm, um, mm, cm, m) are needed, as in 0.25um.</source>
+        <translation>«%1» — не размер пикселя: нужны число больше 0 и единица (nm, um, mm, cm, m), например 0.25um.</translation>
+    </message>
+</context>
+<context>
     <name>spotra::StudyMessages</name>
     <message>
         <source>The count in %1 cannot be read: %2</source>
@@ -1650,6 +2176,13 @@
     <message>
         <source>The picture cannot be read: %1</source>
         <translation>Не удаётся прочитать картинку: %1</translation>
+    </message>
+</context>
+<context>
+    <name>spotra::TallyMessages</name>
+    <message>
+        <source>The grid has %1 cells, more than %2 can be counted: choose a wider spacing.</source>
+        <translation>В сетке %1 ячеек, а сосчитать можно не больше %2: выберите шаг сетки крупнее.</translation>
     </message>
 </context>
 <context>

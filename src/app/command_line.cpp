@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include "region_counts_command.h"
+
 #include "analysis/count_comparison.h"
 #include "analysis/proposals.h"
 #include "codecs/codec_messages.h"
@@ -120,6 +122,7 @@ struct Parser {
                                 .arg(MaxMeasuredMarkerSize)
                                 .arg(MarkerStore::InitialMarkerSize),
                             CommandLine::tr("S", "the help's name of the value of --size")};
+    RegionCountsOptions regionCountOptions;
     Parser()
     {
         parser.addOption(convert);
@@ -136,6 +139,7 @@ struct Parser {
         parser.addOption(objects);
         parser.addOption(channel);
         parser.addOption(sensitivity);
+        regionCountOptions.addTo(parser);
         const QString picture = CommandLine::tr("picture", "the help's name of the picture opened at start");
         parser.addPositionalArgument(picture,
                                      CommandLine::tr("A picture to open at start, as File > Open image would, or a "
@@ -394,6 +398,15 @@ CommandLine readCommandLine(const QStringList &arguments)
         line.mistake = CommandLine::tr("--compare and --propose go one at a time.");
         return line;
     }
+    if (p.regionCountOptions.anySet(p.parser)) {
+        if (p.regionCountOptions.isSet(p.parser) && (p.parser.isSet(p.compare) || p.parser.isSet(p.propose))) {
+            line.use = CommandLine::Use::Mistake;
+            line.mistake = CommandLine::tr("--region-counts goes alone, without --compare or --propose.");
+            return line;
+        }
+        p.regionCountOptions.read(p.parser, positional, line);
+        return line;
+    }
     if (p.parser.isSet(p.propose)) {
         line.use = CommandLine::Use::Propose;
         if (positional.size() != 1) {
@@ -511,6 +524,8 @@ int answerWithoutWindow(const CommandLine &line)
             printFailure(AppError::outOfMemory());
             return 1;
         }
+    case CommandLine::Use::RegionCounts:
+        return printRegionCounts(line);
     case CommandLine::Use::Mistake:
         std::fprintf(stderr, "%s: %s\n", qPrintable(programName()),
                      qPrintable(CommandLine::tr("%1 Try --help.").arg(line.mistake)));

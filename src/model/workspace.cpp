@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "edit_steps.h"
+#include "region_steps.h"
 
 #include <QCoreApplication>
 
@@ -50,6 +51,10 @@ void Workspace::reportStep(StepTouches touches)
         emit layersChanged(QRect());
     if (touches & StepTouch::Levels)
         emit levelsChanged();
+    if (touches & StepTouch::Regions)
+        emit regionsChanged();
+    if (touches & StepTouch::Scale)
+        emit scaleChanged();
     emit edited();
 }
 
@@ -253,7 +258,65 @@ void Workspace::openPicture(QImage picture, const QString &name, const std::vect
     for (size_t i = 0; i < markers.size() && placed.size() < size_t(MarkerStore::MaxMarkers); ++i)
         placed.push_back(m_store.markerCentredOn(markers[i].cls, QPoint(markers[i].x, markers[i].y), pictureSize()));
     m_store.replaceAll(std::move(placed));
+    m_regions.clear();
+    m_scale.reset();
     emit pictureChanged();
+}
+
+void Workspace::addRegion(Region region)
+{
+    finishDrag();
+    std::vector<Region> regions = m_regions;
+    regions.push_back(std::move(region));
+    record(edit_steps::changeRegions(m_regions, std::move(regions), edit_steps::regionStepText(RegionChange::Added)));
+}
+
+void Workspace::addRegions(std::vector<Region> added)
+{
+    finishDrag();
+    if (added.empty())
+        return;
+    std::vector<Region> regions = m_regions;
+    regions.insert(regions.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    record(edit_steps::changeRegions(m_regions, std::move(regions), edit_steps::regionStepText(RegionChange::Imported)));
+}
+
+void Workspace::removeRegion(int index)
+{
+    finishDrag();
+    if (index < 0 || size_t(index) >= m_regions.size())
+        return;
+    std::vector<Region> regions = m_regions;
+    regions.erase(regions.begin() + index);
+    record(edit_steps::changeRegions(m_regions, std::move(regions), edit_steps::regionStepText(RegionChange::Removed)));
+}
+
+void Workspace::changeRegion(int index, Region region, RegionChange change)
+{
+    finishDrag();
+    if (index < 0 || size_t(index) >= m_regions.size() || m_regions[size_t(index)] == region)
+        return;
+    std::vector<Region> regions = m_regions;
+    regions[size_t(index)] = std::move(region);
+    record(edit_steps::changeRegions(m_regions, std::move(regions), edit_steps::regionStepText(change)));
+}
+
+void Workspace::setScale(std::optional<PictureScale> scale)
+{
+    finishDrag();
+    if (scale && !scale->isValid())
+        return;
+    if (scale == m_scale)
+        return;
+    record(edit_steps::changeScale(m_scale, scale));
+}
+
+void Workspace::loadRegions(std::vector<Region> regions, std::optional<PictureScale> scale)
+{
+    m_regions = std::move(regions);
+    m_scale = scale;
+    emit regionsChanged();
+    emit scaleChanged();
 }
 
 void Workspace::reset(std::int32_t spacing)

@@ -7,6 +7,7 @@
 #include "window/keyboard_shortcuts_dialog.h"
 #include "window/picture_scroll_area.h"
 #include "window/picture_view.h"
+#include "window/regions_feature.h"
 #include "window/study_panel.h"
 
 #include <QAction>
@@ -244,6 +245,13 @@ void MainWindow::createMenus()
     QMenu *helpMenu = addMenu("helpMenu", tr("&Help"), tr("Help topics"));
     helpMenu->addAction(m_keyboardShortcutsAct);
     helpMenu->addAction(m_aboutAct);
+
+    // The regions add their menu, toolbar, panel and the File menu's regions commands (after the
+    // markers' ones).
+    const QList<QAction *> fileItems = fileMenu->actions();
+    m_regions = new RegionsFeature(*this, m_ws, *m_view, *m_scrollArea, m_prompts, *fileMenu,
+                                   fileItems.value(fileItems.indexOf(m_openFolderAct) - 1), *editMenu,
+                                   *viewMenu);
 }
 
 void MainWindow::fillRecentMenu()

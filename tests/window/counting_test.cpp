@@ -179,7 +179,7 @@ private slots:
         QCOMPARE(w.menu("viewMenu")->title(), "&View");
 
         const QList<QAction *> edit = w.menu("editMenu")->actions();
-        QCOMPARE(edit.size(), 10);
+        QCOMPARE(edit.size(), 12);
         QCOMPARE(edit.at(0), w.action("clearStaticMarkersAction"));
         QCOMPARE(edit.at(1), w.action("clearMarkersAction"));
         QVERIFY(edit.at(2)->isSeparator());
@@ -189,14 +189,18 @@ private slots:
         QCOMPARE(edit.at(7), w.action("classNamesAction"));
         QVERIFY(edit.at(8)->isSeparator());
         QCOMPARE(edit.at(9), w.action("proposeMarkersAction"));
+        QVERIFY(edit.at(10)->isSeparator());
+        QCOMPARE(edit.at(11), w.action("regionsMenuAction"));
         const QList<QAction *> view = w.menu("viewMenu")->actions();
-        QCOMPARE(view.size(), 8);
+        QCOMPARE(view.size(), 10);
         QCOMPARE(view.first(4), QList<QAction *>({w.action("zoomInAction"), w.action("zoomOutAction"),
                                                   w.action("actualSizeAction"), w.action("fitToWindowAction")}));
         QVERIFY(view.at(4)->isSeparator());
         QCOMPARE(view.at(5), w.action("studyPanelAction"));
         QCOMPARE(view.at(6), w.action("levelsAction"));
         QCOMPARE(view.at(7), w.action("comparisonPanelAction"));
+        QCOMPARE(view.at(8), w.action("regionsPanelAction"));
+        QCOMPARE(view.at(9), w.action("gridCellCountsAction"));
 
         struct Item {
             const char *action, *caption, *shortcuts, *hint;

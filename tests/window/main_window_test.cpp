@@ -340,17 +340,20 @@ private slots:
         QCOMPARE(w.menu("editMenu")->title(), "&Edit");
         QCOMPARE(w.menu("helpMenu")->title(), "&Help");
         // The study's group stands between the file commands and Exit, each group after a separator.
-        // The exchange with other tools is a group of its own between the study's and the comparison.
-        QCOMPARE(w.menu("fileMenu")->actions().size(), 20);
-        QVERIFY(w.menu("fileMenu")->actions().at(6)->isSeparator());
-        QVERIFY(w.menu("fileMenu")->actions().at(12)->isSeparator());
-        QCOMPARE(w.menu("fileMenu")->actions().mid(13, 3),
-                 QList<QAction *>({w.action("importMarkersFromAction"), w.action("exportMarkersAsAction"),
-                                   w.action("exportMeasurementsAction")}));
-        QVERIFY(w.menu("fileMenu")->actions().at(16)->isSeparator());
-        QCOMPARE(w.menu("fileMenu")->actions().at(17), w.action("compareAction"));
-        QVERIFY(w.menu("fileMenu")->actions().at(18)->isSeparator());
-        QCOMPARE(w.menu("fileMenu")->actions().at(19), w.action("exitAction"));
+        // The regions' three commands follow the markers' ones; the exchange with other tools is a
+        // group of its own between the study's and the comparison.
+        const QList<QAction *> file = w.menu("fileMenu")->actions();
+        QCOMPARE(file.size(), 23);
+        QCOMPARE(file.mid(6, 3), QList<QAction *>({w.action("exportRegionsAction"), w.action("importRegionsAction"),
+                                                   w.action("exportRegionCountsAction")}));
+        QVERIFY(file.at(9)->isSeparator());
+        QVERIFY(file.at(15)->isSeparator());
+        QCOMPARE(file.mid(16, 3), QList<QAction *>({w.action("importMarkersFromAction"), w.action("exportMarkersAsAction"),
+                                                    w.action("exportMeasurementsAction")}));
+        QVERIFY(file.at(19)->isSeparator());
+        QCOMPARE(file.at(20), w.action("compareAction"));
+        QVERIFY(file.at(21)->isSeparator());
+        QCOMPARE(file.at(22), w.action("exitAction"));
 
         // Highlighting an item shows its long hint in the hint panel.
         w.action("saveMaskAction")->showStatusText(&f);

@@ -99,9 +99,12 @@ void ProposeMarkersTest::menuItemOpensTheDialog()
     QMenu *edit = f.w.menu("editMenu");
     const QList<QAction *> items = edit->actions();
     QAction *propose = f.w.action("proposeMarkersAction");
-    // In a group of its own below the earlier items, with its own access key.
-    QCOMPARE(items.last(), propose);
-    QVERIFY(items[items.size() - 2]->isSeparator());
+    // In a group of its own below the earlier items (the regions' submenu follows in another),
+    // with its own access key.
+    const qsizetype at = items.indexOf(propose);
+    QCOMPARE(items[at + 2], f.w.action("regionsMenuAction"));
+    QVERIFY(items[at - 1]->isSeparator());
+    QVERIFY(items[at + 1]->isSeparator());
     QCOMPARE(propose->text(), QStringLiteral("&Propose markers..."));
     for (QAction *other : items)
         if (other != propose && !other->isSeparator())

@@ -89,7 +89,8 @@ private slots:
         const QList<QAction *> file = w.menu("fileMenu")->actions();
         for (size_t i = 0; i < std::size(items); ++i) {
             QAction *action = w.action(items[i].action);
-            QCOMPARE(file.at(qsizetype(7 + i)), action);
+            // After the markers' and the regions' file commands and a separator.
+            QCOMPARE(file.at(qsizetype(10 + i)), action);
             QCOMPARE(action->text(), QString(items[i].caption));
             QCOMPARE(action->shortcut().toString(), QString(items[i].shortcut));
             QCOMPARE(action->toolTip(), QString(items[i].tip));

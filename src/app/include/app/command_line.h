@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/object_detector.h"
+#include "model/picture_scale.h"
 #include "workspace_files/class_names.h"
 
 #include <QCoreApplication>
@@ -13,6 +14,18 @@ namespace spotra {
 
 class MainWindow;
 
+// What "--region-counts FOLDER|PICTURE" asks for: the folder or picture as given, and for a picture
+// its marker text file, its regions file and its scale where given; the grid's spacing and the
+// area unit of the densities where given.
+struct RegionCountsRequest {
+    QString target;
+    QString markers;
+    QString regions;
+    std::optional<int> grid;
+    std::optional<PictureScale> scale;
+    std::optional<AreaUnit> densityUnit;
+};
+
 // What the command line asks for: "Spotra [options] [picture]" opens the window (with the picture);
 // --help, --version, "--compare REFERENCE COUNT [--radius R]" and "--propose PICTURE [--diameter D]
 // [--objects bright|dark] [--channel brightness|red|green|blue] [--sensitivity S]" answer in the
@@ -20,7 +33,7 @@ class MainWindow;
 // So do "--convert IN OUT [--names LIST]", which rewrites a marker file in the type OUT's name gives,
 // and "--measure PICTURE COUNT [--size S] [--names LIST]", which prints what lies under each marker.
 struct CommandLine {
-    enum class Use { Window, Help, Version, Compare, Propose, Convert, Measure, Mistake };
+    enum class Use { Window, Help, Version, Compare, Propose, Convert, Measure, RegionCounts, Mistake };
     Use use = Use::Window;
     // Window: the picture argument as given, or empty. Propose: the picture searched.
     QString picture;
@@ -38,6 +51,8 @@ struct CommandLine {
     // Convert and Measure: the classes' names; Measure: the markers' size.
     ClassNames names;
     int markerSize = 0;
+    // RegionCounts: what is counted.
+    RegionCountsRequest regionCounts;
     // Mistake: what is wrong.
     QString mistake;
 

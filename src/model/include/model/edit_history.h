@@ -15,6 +15,8 @@ enum class StepTouch {
     Markers = 0x1,
     StaticLayer = 0x2,
     Levels = 0x4, // the levels the picture is shown through, and so the shown picture
+    Regions = 0x8, // the regions drawn on the picture
+    Scale = 0x10,  // the size of the picture's pixels
 };
 Q_DECLARE_FLAGS(StepTouches, StepTouch)
 Q_DECLARE_OPERATORS_FOR_FLAGS(StepTouches)

@@ -3,6 +3,8 @@
 #include "model/edit_history.h"
 #include "model/image_layers.h"
 #include "model/marker_store.h"
+#include "model/picture_scale.h"
+#include "model/regions.h"
 
 #include <QObject>
 #include <QPoint>
@@ -63,6 +65,20 @@ public:
     // Shows the picture through these levels (clamped to its scale; see Levels), one step; ends
     // a preview.
     void setLevels(const Levels &levels);
+    // The regions drawn on the picture and the size of its pixels, kept with its count. Each
+    // change is one step of the same history (a change that changes nothing records nothing):
+    // a region added, several imported, one removed, one replaced (moved, reshaped, renamed; by
+    // its index from 0), the scale set or removed. An index out of range changes nothing.
+    const std::vector<Region> &regions() const { return m_regions; }
+    const std::optional<PictureScale> &scale() const { return m_scale; }
+    void addRegion(Region region);
+    void addRegions(std::vector<Region> regions);
+    void removeRegion(int index);
+    void changeRegion(int index, Region region, RegionChange change);
+    void setScale(std::optional<PictureScale> scale);
+    // Outside the history, as a picture opens: the regions and the scale its files keep.
+    void loadRegions(std::vector<Region> regions, std::optional<PictureScale> scale);
+
     void undo();
     void redo();
     // The state now is the one last kept in a file: the history's clean state (see
@@ -112,6 +128,9 @@ signals:
     void currentClassChanged(MarkerClass c);
     // The markers or the static markers changed through an edit, an undo or a redo.
     void edited();
+    // The regions, or the scale, changed (an edit, an undo, a redo, a picture opened, regions loaded).
+    void regionsChanged();
+    void scaleChanged();
 
 private:
     class StoreReports;
@@ -125,6 +144,8 @@ private:
     ImageLayers m_layers;
     EditHistory m_history;
     std::int32_t m_gridSpacing = InitialGridSpacing;
+    std::vector<Region> m_regions;
+    std::optional<PictureScale> m_scale;
     QString m_pictureFileName;
     std::unique_ptr<StoreReports> m_storeReports;
     struct Drag {

@@ -32,6 +32,7 @@ class Zoom;
 class PictureScrollArea;
 class PictureView;
 class ProposeDialog;
+class RegionsFeature;
 class StatusBar;
 class StudyPanel;
 class ToolStrip;
@@ -61,6 +62,8 @@ public:
     ~MainWindow() override;
 
     FileDialogState &fileDialog(FileDialog which);
+    // The regions: their tools, panel, scale and files.
+    RegionsFeature &regions() const { return *m_regions; }
 
     // Runs a command; a failure is shown in the error box and the program goes on.
     void runGuarded(const std::function<void()> &command);
@@ -192,6 +195,7 @@ private:
     ComparisonPanel *m_comparisonPanel = nullptr;
     ComparisonLegend *m_comparisonLegend = nullptr;
     DockPlacement *m_dockPlacement = nullptr;
+    RegionsFeature *m_regions = nullptr;
 
     QAction *m_openImageAct = nullptr;
     QAction *m_openMaskAct = nullptr;
