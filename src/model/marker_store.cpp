@@ -37,6 +37,15 @@ MarkerCentre MarkerStore::centreOf(const Marker &m) const
     return {m.cls, clampToInt32(std::int64_t(m.left) + m_size / 2), clampToInt32(std::int64_t(m.top) + m_size / 2)};
 }
 
+std::vector<MarkerCentre> MarkerStore::centres() const
+{
+    std::vector<MarkerCentre> all;
+    all.reserve(m_markers.size());
+    for (const Marker &m : m_markers)
+        all.push_back(centreOf(m));
+    return all;
+}
+
 QRect MarkerStore::square(int index) const
 {
     return squareOf(marker(index), m_size);

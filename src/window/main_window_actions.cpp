@@ -2,6 +2,7 @@
 
 #include "controllers/study_controller.h"
 #include "model/workspace.h"
+#include "window/action_hint.h"
 #include "window/comparison_panel.h"
 #include "window/history_actions.h"
 #include "window/keyboard_shortcuts_dialog.h"
@@ -16,19 +17,6 @@
 // The window's actions, its menus and the recent list's menu.
 
 namespace spotra {
-
-namespace {
-
-// A hint is "short|long": the short half is the action's tool tip, the long half its status tip,
-// which the hint panel shows. A hint without "|" is both.
-void setHint(QAction *action, const QString &hint)
-{
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    action->setToolTip(bar < 0 ? hint : hint.left(bar));
-    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
-}
-
-} // namespace
 
 QAction *MainWindow::createAction(const char *name, const QString &text, const QString &hint,
                                   const QKeySequence &shortcut, const std::function<void()> &command)

@@ -202,7 +202,7 @@ void MainWindow::exportMarkerMeasurements()
         for (int index = 0; index < study.size(); ++index) {
             const StudyPicture &picture = study.picture(index);
             if (index == session->current()) {
-                parts.push_back(measurePicture(picture.name, ownSamples(m_ws.layers()), markerCentres(m_ws.store()),
+                parts.push_back(measurePicture(picture.name, ownSamples(m_ws.layers()), m_ws.store().centres(),
                                                size, m_classNames));
                 continue;
             }
@@ -217,7 +217,7 @@ void MainWindow::exportMarkerMeasurements()
         }
         table = studyMeasurementsCsv(parts);
     } else {
-        table = markerMeasurementsCsv(ownSamples(m_ws.layers()), markerCentres(m_ws.store()), size, m_classNames);
+        table = markerMeasurementsCsv(ownSamples(m_ws.layers()), m_ws.store().centres(), size, m_classNames);
     }
     namingFailuresAfter(path, [&] { replaceTextFile(path, table); });
 }

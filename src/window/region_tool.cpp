@@ -27,15 +27,6 @@ double distanceToSegment(QPointF p, QPointF a, QPointF b)
     return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
 }
 
-std::vector<MarkerCentre> centresOf(const MarkerStore &store)
-{
-    std::vector<MarkerCentre> centres;
-    centres.reserve(store.markers().size());
-    for (const Marker &m : store.markers())
-        centres.push_back(store.centreOf(m));
-    return centres;
-}
-
 } // namespace
 
 RegionOverlay::RegionOverlay(Workspace &ws, PictureView &view) : QWidget(&view), m_ws(ws), m_view(view)
@@ -173,7 +164,7 @@ void RegionOverlay::paintCellCounts(QPainter &painter, const QRectF &exposed)
     if (side < metrics.height() + 2)
         return;
     if (m_gridStale || m_grid.spacing() != s) {
-        m_grid = GridTally(m_ws.pictureSize(), s, centresOf(m_ws.store()));
+        m_grid = GridTally(m_ws.pictureSize(), s, m_ws.store().centres());
         m_gridStale = false;
     }
     const GridTally &grid = m_grid;

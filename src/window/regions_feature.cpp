@@ -3,6 +3,7 @@
 #include "analysis/region_tally.h"
 #include "model/picture_scale.h"
 #include "model/workspace.h"
+#include "window/action_hint.h"
 #include "window/busy_cursor.h"
 #include "window/main_window.h"
 #include "window/picture_view.h"
@@ -60,22 +61,6 @@ QDoubleSpinBox *sizeBox(QWidget *parent, const char *name)
     box->setDecimals(6);
     box->setRange(0, 1e9);
     return box;
-}
-
-std::vector<MarkerCentre> centresOf(const MarkerStore &store)
-{
-    std::vector<MarkerCentre> centres;
-    centres.reserve(store.markers().size());
-    for (const Marker &m : store.markers())
-        centres.push_back(store.centreOf(m));
-    return centres;
-}
-
-void setHint(QAction *action, const QString &hint)
-{
-    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
-    action->setToolTip(bar < 0 ? hint : hint.left(bar));
-    action->setStatusTip(bar < 0 ? hint : hint.mid(bar + 1));
 }
 
 } // namespace
@@ -428,7 +413,7 @@ void RegionsFeature::exportRegionCountsFile(const QString &path)
 {
     BusyCursor busy;
     const std::optional<std::int32_t> grid = m_ws.gridShown() ? std::optional(m_ws.gridSpacing()) : std::nullopt;
-    const std::vector<CountRow> rows = countRows(m_ws.pictureSize(), centresOf(m_ws.store()), m_ws.regions(), grid);
+    const std::vector<CountRow> rows = countRows(m_ws.pictureSize(), m_ws.store().centres(), m_ws.regions(), grid);
     const QString picture = m_ws.pictureFileName().isEmpty() ? QString() : QFileInfo(m_ws.pictureFileName()).fileName();
     const AreaUnit unit = m_ws.scale() ? m_panel->regionsModel().areaUnit() : AreaUnit::Megapixel;
     writeFileAtomically(path, regionCountsHeader() + regionCountsRecords(picture, rows, m_ws.scale(), unit));

@@ -16,15 +16,6 @@ namespace spotra {
 
 namespace {
 
-std::vector<MarkerCentre> centresOf(const MarkerStore &store)
-{
-    std::vector<MarkerCentre> centres;
-    centres.reserve(store.markers().size());
-    for (const Marker &m : store.markers())
-        centres.push_back(store.centreOf(m));
-    return centres;
-}
-
 // A whole number whole, any other to six significant digits, in the user's decimal sign.
 QString number(double v)
 {
@@ -65,9 +56,9 @@ void RegionsTableModel::recount()
 {
     beginResetModel();
     if (m_outlinesStale)
-        m_tally = RegionTally(m_ws.regions(), centresOf(m_ws.store()));
+        m_tally = RegionTally(m_ws.regions(), m_ws.store().centres());
     else
-        m_tally.recount(centresOf(m_ws.store()));
+        m_tally.recount(m_ws.store().centres());
     m_outlinesStale = false;
     endResetModel();
 }
@@ -186,7 +177,7 @@ GridCellsTableModel::GridCellsTableModel(Workspace &ws, QObject *parent) : QAbst
 void GridCellsTableModel::recount()
 {
     beginResetModel();
-    m_grid = GridTally(m_ws.pictureSize(), m_ws.gridSpacing(), centresOf(m_ws.store()));
+    m_grid = GridTally(m_ws.pictureSize(), m_ws.gridSpacing(), m_ws.store().centres());
     endResetModel();
 }
 

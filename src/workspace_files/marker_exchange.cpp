@@ -597,18 +597,9 @@ void writeMarkerExchangeFile(const QString &path, MarkerFileType type, const QSt
     namingFailuresAfter(path, [&] { replaceTextFile(path, markerExchangeText(type, pictureFileName, markers, names)); });
 }
 
-std::vector<MarkerCentre> markerCentres(const MarkerStore &store)
-{
-    std::vector<MarkerCentre> centres;
-    centres.reserve(store.markers().size());
-    for (const Marker &m : store.markers())
-        centres.push_back(store.centreOf(m));
-    return centres;
-}
-
 void exportMarkers(const Workspace &ws, const QString &path, MarkerFileType type, const ClassNames &names)
 {
-    writeMarkerExchangeFile(path, type, ws.pictureFileName(), markerCentres(ws.store()), names);
+    writeMarkerExchangeFile(path, type, ws.pictureFileName(), ws.store().centres(), names);
 }
 
 MarkerImport importMarkers(Workspace &ws, const QString &path, MarkerFileType type, const ClassNames &names)

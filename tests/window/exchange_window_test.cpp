@@ -35,7 +35,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 QStringList centres(const Workspace &ws)
 {
     QStringList lines;
-    for (const MarkerCentre &m : markerCentres(ws.store()))
+    for (const MarkerCentre &m : ws.store().centres())
         lines << QStringLiteral("%1 %2 %3").arg(classLetter(m.cls)).arg(m.x).arg(m.y);
     return lines;
 }

@@ -11,8 +11,10 @@
 
 #include <QDir>
 #include <QProcess>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -222,6 +224,22 @@ int runChild()
 
     const WorkspaceSnapshot before = WorkspaceSnapshot::of(*w.ws);
     w.prompts.answer(target);
+
+    // A thread starting needs descriptors of its own (its event dispatcher's wake-up pipe), and
+    // GLib gives up the process when it gets none. The command is what is tried here, not a thread
+    // start that the machine's load happens to call for: every worker of the pool is started now
+    // and kept.
+    QThreadPool *pool = QThreadPool::globalInstance();
+    pool->setExpiryTimeout(-1);
+    QSemaphore started, release;
+    for (int i = 0; i < pool->maxThreadCount(); ++i)
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    started.acquire(pool->maxThreadCount());
+    release.release(pool->maxThreadCount());
+    pool->waitForDone();
 
     // Every descriptor below the limit is taken, so the next open fails with EMFILE.
     int lowestFree = 0;

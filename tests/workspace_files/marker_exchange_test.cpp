@@ -383,7 +383,7 @@ private slots:
         ws.addMarkers({{MarkerClass::B, 50, 50}}, Workspace::AddedMarkers::Imported);
         const MarkerImport import = importMarkers(ws, path, MarkerFileType::Csv, ClassNames());
         QCOMPARE(import.leftOutStoreFull, std::size_t(0));
-        QCOMPARE(texts(markerCentres(ws.store())),
+        QCOMPARE(texts(ws.store().centres()),
                  QStringList({"B 50 50", "R 0 0", "K 100 100", "G 17 3", "R 0 12", "R 100 0"}));
         ws.undo();
         QCOMPARE(ws.store().markerCount(), 1);

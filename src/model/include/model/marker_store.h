@@ -67,6 +67,8 @@ public:
     // Centre of the marker: (left + size div 2, top + size div 2), div truncating toward zero.
     QPoint centre(int index) const;
     MarkerCentre centreOf(const Marker &m) const;
+    // Every marker's centre, in index order.
+    std::vector<MarkerCentre> centres() const;
     // The marker's square in image coordinates (empty when the size is 0 or less).
     QRect square(int index) const;
 

@@ -53,8 +53,6 @@ std::vector<MarkerCentre> readMarkerExchangeFile(const QString &path, MarkerFile
 void writeMarkerExchangeFile(const QString &path, MarkerFileType type, const QString &pictureFileName,
                              const std::vector<MarkerCentre> &markers, const ClassNames &names);
 
-// The workspace's markers, their centres in index order.
-std::vector<MarkerCentre> markerCentres(const MarkerStore &store);
 
 // Writes the workspace's markers to the file at path as the type says.
 void exportMarkers(const Workspace &ws, const QString &path, MarkerFileType type, const ClassNames &names);
