@@ -91,10 +91,14 @@ QByteArray regionsGeoJson(const RegionsFile &file)
             ring.append(QJsonArray{p.x(), p.y()});
         if (!r.corners.empty())
             ring.append(QJsonArray{r.corners.front().x(), r.corners.front().y()});
+        // A polygon's coordinates are a list of rings; ours is the outer one alone. (Braces around
+        // one array would copy it rather than nest it, with some compilers.)
+        QJsonArray rings;
+        rings.append(ring);
         features.append(QJsonObject{
             {QStringLiteral("type"), QStringLiteral("Feature")},
             {QStringLiteral("geometry"),
-             QJsonObject{{QStringLiteral("type"), QStringLiteral("Polygon")}, {QStringLiteral("coordinates"), QJsonArray{ring}}}},
+             QJsonObject{{QStringLiteral("type"), QStringLiteral("Polygon")}, {QStringLiteral("coordinates"), rings}}},
             {QStringLiteral("properties"),
              QJsonObject{{QStringLiteral("name"), r.name}, {QStringLiteral("shape"), nameOf(r.shape)}}},
         });
